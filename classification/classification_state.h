@@ -1,0 +1,32 @@
+// The values one classification run produces.
+#pragma once
+
+#include <cstdint>
+
+namespace ltc {
+
+struct classification_state {
+    std::int32_t adl_score;
+    std::int32_t ulcer_total;
+    std::int32_t skin_care_count;
+    std::int32_t tube_feeding_indicator;
+    std::int32_t parenteral_nutrition_indicator;
+    std::int32_t category1_met, category2_met, category3_met;
+    std::int32_t category4_met, category5_met, category6_met;
+    char major_category[2];          // "A" .. "G"
+    std::int32_t category1_tier_count;
+    std::int32_t rule_set;           // 1, 2 or 3
+    // The subgroup_code of the rule that met each category ("1A" .. "6C"),
+    // empty when the category was not met; index 0 is category 1.
+    char subgroup_code[6][3];
+};
+
+// The state of the call running on this thread.
+classification_state *current_classification();
+int set_current_classification(classification_state *state);
+
+// Classifies current_record(): writes the record's group_code and copies it
+// to destination (3 characters and a NUL).  Returns 0.
+int classify_assessment(char *destination);
+
+} // namespace ltc

@@ -1,0 +1,42 @@
+// Where every field lies on the line, one table per layout family.
+#pragma once
+
+#include "assessment_record.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ltc {
+
+// The layout families.  The two version codes of a pair share a layout.
+enum class family : std::uint8_t { unversioned, f089, f090, f091, f092 };
+
+struct layout_row {
+    field_id field;
+    std::uint16_t start;  // 0-based byte position on the line
+    std::uint16_t width;  // bytes on the line (for entries: one entry)
+};
+
+struct line_layout {
+    family fam;
+    const char *label;            // "U", "089", ...
+    const layout_row *rows;
+    std::size_t row_count;
+    std::uint16_t fields_start;   // 3 after a version code, 0 for the unversioned line
+    std::uint16_t min_length;     // shortest accepted line
+    bool exact_length;            // only min_length is accepted; otherwise any
+                                  // longer line, read up to the layout length
+    std::uint16_t length;         // layout length
+};
+
+// The layout of a family.
+const line_layout &layout_of(family f);
+
+// The family of a 3-character version code ("089" .. "013"); any other
+// text, including a shorter one, belongs to the unversioned line.
+family family_of_version(const char *code);
+
+// The row of a field in a layout, or nullptr if the family does not carry it.
+const layout_row *find_row(const line_layout &layout, field_id id);
+
+} // namespace ltc

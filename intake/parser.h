@@ -1,0 +1,20 @@
+// Turns the work line into the current record.
+#pragma once
+
+#include "finding.h"
+
+namespace ltc {
+
+constexpr int work_line_size = 1024;
+constexpr int error_text_size = 1024;
+
+// Parses line (modifiable, NUL-terminated, at most 600 characters in a
+// zero-filled 1024-byte buffer) into current_record().  Returns 1, or -1 with
+// the message at the start of error_text (and, when failure is given, what
+// failed).  Returns -1 without a message when no record is current.
+int parse_input_line(char *line, char *error_text, finding *failure = nullptr);
+
+// Cuts the line end as parsing does and returns the resulting line length.
+int normalise_line_end(char *line);
+
+} // namespace ltc

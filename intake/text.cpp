@@ -1,0 +1,37 @@
+#include "text.h"
+
+namespace ltc {
+
+int remove_character(char c, char *text) {
+    if (text == nullptr) return 1;
+    char *out = text;
+    for (const char *in = text; *in != '\0'; ++in)
+        if (*in != c) *out++ = *in;
+    *out = '\0';
+    return 1;
+}
+
+int check_numeric(const char *text) {
+    if (text == nullptr || *text == '\0') return -1;
+    for (; *text != '\0'; ++text)
+        if (*text < '0' || *text > '9') return -1;
+    return 1;
+}
+
+std::int32_t decimal_value(const char *text) {
+    if (text == nullptr) return 0;
+    const char *p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    std::int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > INT32_MAX) value = static_cast<std::int64_t>(INT32_MAX) + 1;  // saturate
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) value = INT32_MAX;
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace ltc

@@ -1,0 +1,72 @@
+// The exported grouping function.
+#include "ltcgrouper.h"
+
+#include "grouping_call.h"
+
+#include <cstring>
+
+namespace ltc {
+
+namespace {
+
+// Points the stages at this call's record and state for as long as it runs.
+struct current_call_scope {
+    explicit current_call_scope(grouping_call &call) {
+        set_current_record(&call.record);
+        set_current_classification(&call.classification);
+    }
+    ~current_call_scope() {
+        set_current_record(nullptr);
+        set_current_classification(nullptr);
+    }
+};
+
+} // namespace
+
+int group_line(const char *input, grouping_call &call, finding_list *all) {
+    std::memset(call.work_line, 0, sizeof call.work_line);
+    std::memset(call.error_text, 0, sizeof call.error_text);
+    std::memset(&call.record, 0, sizeof call.record);
+    std::memset(&call.classification, 0, sizeof call.classification);
+    call.failure = finding{};
+    call.line_length = 0;
+
+    // Copy at most 600 bytes, stopping at the caller's NUL.
+    if (input != nullptr) {
+        for (int i = 0; i < LTC_MAX_LINE && input[i] != '\0'; ++i) call.work_line[i] = input[i];
+    }
+
+    current_call_scope scope(call);
+
+    call.stage = call_stage::parsing;
+    if (parse_input_line(call.work_line, call.error_text, &call.failure) < 0) {
+        call.line_length = static_cast<int>(std::strlen(call.work_line));
+        return -1;
+    }
+    call.line_length = static_cast<int>(std::strlen(call.work_line));
+
+    call.stage = call_stage::validation;
+    if (validate_assessment(call.error_text, &call.failure, all) < 0) return -1;
+
+    call.stage = call_stage::classified;
+    classify_assessment(call.record.group_code);
+    return 1;
+}
+
+} // namespace ltc
+
+extern "C" LTC_API int32_t LTC_CALL kx_cf_getcode12(const char *input_line, char *out_code, char *out_error) {
+    if (out_code == nullptr || out_error == nullptr) return -1;
+    ltc::grouping_call call;
+    if (ltc::group_line(input_line, call) < 0) {
+        std::memcpy(out_error, call.error_text, std::strlen(call.error_text) + 1);
+        return -1;
+    }
+    // Exactly three bytes: the code's characters, NUL for any that are missing.
+    bool ended = false;
+    for (int i = 0; i < LTC_CODE_SIZE; ++i) {
+        ended = ended || call.record.group_code[i] == '\0';
+        out_code[i] = ended ? '\0' : call.record.group_code[i];
+    }
+    return 1;
+}

@@ -1,0 +1,124 @@
+// The exported function: buffers, result convention, bounds and threads.
+#include "cp949.h"
+#include "fixture.h"
+
+#include "ltcgrouper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using ltc_test::baseline;
+using ltc_test::call_result;
+using ltc_test::cp949;
+using ltc_test::group;
+
+namespace {
+const std::string version_message = "오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다. ";
+}
+
+TEST(EntryPoint, AcceptedLineWritesExactlyThreeCodeBytes) {
+    for (const char *v : ltc_test::all_versions) {
+        const call_result r = group(baseline(v).str());
+        EXPECT_EQ(r.result, 1) << v << ": " << ltc_test::utf8_from_cp949(r.message);
+        EXPECT_EQ(r.code.size(), 3u) << v << " " << r.code;   // fixture flags bytes written past the third
+        EXPECT_EQ(r.message, "") << v;                           // out_error untouched
+    }
+}
+
+TEST(EntryPoint, RejectedLineWritesTheWholeMessageOnly) {
+    const call_result r = group("");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.message, cp949(version_message));
+    EXPECT_EQ(r.message.size(), 55u);
+    EXPECT_EQ(r.code, "");  // out_code untouched
+}
+
+TEST(EntryPoint, NullArguments) {
+    char code[4] = {'x', 'y', 'z', 'w'};
+    char message[200];
+    std::memset(message, 'q', sizeof message);
+    EXPECT_EQ(kx_cf_getcode12(nullptr, code, message), -1);
+    EXPECT_EQ(std::string(message), cp949(version_message));
+
+    std::memset(message, 'q', sizeof message);
+    const std::string line = baseline("091").str();
+    EXPECT_EQ(kx_cf_getcode12(line.c_str(), nullptr, message), -1);
+    EXPECT_EQ(message[0], 'q');
+    EXPECT_EQ(kx_cf_getcode12(line.c_str(), code, nullptr), -1);
+    EXPECT_EQ(std::string(code, 4), "xyzw");
+    EXPECT_EQ(kx_cf_getcode12(nullptr, nullptr, nullptr), -1);
+}
+
+TEST(EntryPoint, OnlyTheFirst600BytesCount) {
+    const std::string line = baseline("092").str();
+    const std::string first600 = line + std::string(600 - line.size(), ' ');
+    const call_result a = group(first600);
+    const call_result b = group(first600 + "this tail is beyond the 600th byte");
+    EXPECT_EQ(a.result, b.result);
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.message, b.message);
+
+    // A 600-byte buffer without a NUL: nothing after it may be read (the
+    // sanitizer build catches a read past the allocation).
+    auto exact = std::make_unique<char[]>(600);
+    std::memcpy(exact.get(), first600.data(), 600);
+    char code[3];
+    char message[LTC_MESSAGE_SIZE];
+    EXPECT_EQ(kx_cf_getcode12(exact.get(), code, message), a.result);
+}
+
+TEST(EntryPoint, ReadsNothingAfterTheCallersNul) {
+    // A short text whose NUL is the last byte of its allocation.
+    auto text = std::make_unique<char[]>(4);
+    std::memcpy(text.get(), "091", 4);
+    char code[3];
+    char message[LTC_MESSAGE_SIZE];
+    EXPECT_EQ(kx_cf_getcode12(text.get(), code, message), -1);
+    EXPECT_EQ(std::string(message), cp949(version_message));
+}
+
+TEST(EntryPoint, ConsecutiveCallsAreIndependent) {
+    const std::string good = baseline("090").str();
+    std::string bad = baseline("090").str();
+    bad[63] = 'x';  // a9_systolic_bp
+    const call_result first = group(good);
+    const call_result rejected = group(bad);
+    const call_result again = group(good);
+    EXPECT_EQ(rejected.result, -1);
+    EXPECT_EQ(first.result, again.result);
+    EXPECT_EQ(first.code, again.code);
+    EXPECT_EQ(again.message, "");
+}
+
+TEST(EntryPoint, ConcurrentCallsGiveTheSequentialResults) {
+    std::vector<std::string> lines;
+    for (const char *v : ltc_test::all_versions) {
+        lines.push_back(baseline(v).str());
+        ltc_test::test_line broken = baseline(v);
+        broken.set("h2_weight", "x000");
+        lines.push_back(broken.str());
+        lines.push_back(baseline(v).truncate(200).str());
+    }
+    std::vector<call_result> expected;
+    for (const auto &line : lines) expected.push_back(group(line));
+
+    constexpr int threads = 8;
+    std::vector<int> mismatches(threads, 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < 300; ++round) {
+                const std::size_t i = static_cast<std::size_t>(round * 7 + t) % lines.size();
+                const call_result r = group(lines[i]);
+                if (r.result != expected[i].result || r.code != expected[i].code || r.message != expected[i].message)
+                    ++mismatches[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto &th : pool) th.join();
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
+}

@@ -1,0 +1,215 @@
+#include "framework.h"
+
+#include "text.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ltc {
+
+version_set version_of(const char *v) {
+    if (v == nullptr || v[0] != '0' || v[3] != '\0') return v_unversioned;
+    const char a = v[1], b = v[2];
+    if (a == '8' && b == '9') return v089;
+    if (a == '1' && b == '0') return v010;
+    if (a == '9' && b == '0') return v090;
+    if (a == '1' && b == '1') return v011;
+    if (a == '9' && b == '1') return v091;
+    if (a == '1' && b == '2') return v012;
+    if (a == '9' && b == '2') return v092;
+    if (a == '1' && b == '3') return v013;
+    return v_unversioned;
+}
+
+std::int32_t tenths(float value) { return static_cast<std::int32_t>(std::lround(static_cast<double>(value) * 10.0)); }
+
+validator::validator(assessment_record &rec, char *error_text, finding_list *all)
+    : record(rec), error_text_(error_text), all_(all), version_(version_of(rec.form_version)) {}
+
+bool validator::is_one_of(code_ref c, const char *answers) const {
+    return known(c.id) && c.value != '\0' && std::strchr(answers, c.value) != nullptr;
+}
+
+bool validator::all_known(std::initializer_list<field_id> ids) const {
+    for (field_id id : ids)
+        if (!known(id)) return false;
+    return true;
+}
+
+void validator::fail(field_id id, msg m) {
+    if (stopped_) return;
+    if (failures_++ == 0) {
+        first_ = finding{m, id};
+        if (error_text_ != nullptr) {
+            const char *text = message_cp949(m);
+            std::memcpy(error_text_, text, std::strlen(text) + 1);
+        }
+    }
+    if (all_ == nullptr) {
+        stopped_ = true;
+        return;
+    }
+    if (id != field_id::count) failed_items_.set(static_cast<std::size_t>(id));
+    if (all_->count < all_->capacity)
+        all_->items[all_->count++] = finding{m, id};
+    else
+        all_->more = true;
+}
+
+void validator::digit_count(version_set vs, text_ref t, int n, msg m) {
+    if (!runs(vs) || !known(t.id)) return;
+    if (static_cast<int>(std::strlen(t.text)) != n || check_numeric(t.text) < 0) fail(t.id, m);
+}
+
+void validator::name_length(version_set vs, text_ref name, int limit, msg m) {
+    if (!runs(vs) || !known(name.id)) return;
+    remove_character(' ', name.text);
+    const auto length = std::strlen(name.text);
+    if (length == 0 || length > static_cast<std::size_t>(limit)) fail(name.id, m);
+}
+
+void validator::name_present(version_set vs, text_ref name, msg m) {
+    if (!runs(vs) || !known(name.id)) return;
+    remove_character(' ', name.text);
+    if (name.text[0] == '\0') fail(name.id, m);
+}
+
+void validator::valid_date(version_set vs, text_ref date, msg m) {
+    if (!runs(vs) || !known(date.id)) return;
+    if (form_date_value(date.text) == -1) fail(date.id, m);
+}
+
+void validator::date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m) {
+    if (!runs(vs) || !all_known({admission.id, care_start.id, written.id})) return;
+    const std::int32_t a = form_date_value(admission.text);
+    if (a > form_date_value(care_start.text) || a > form_date_value(written.text)) fail(admission.id, m);
+}
+
+void validator::code_range(version_set vs, code_ref c, char lo, char hi, msg m) {
+    if (!runs(vs) || !known(c.id)) return;
+    if (c.value < lo || c.value > hi) fail(c.id, m);
+}
+
+void validator::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
+    if (!runs(vs) || !known(c.id)) return;
+    if (c.value == '\0' || std::strchr(allowed, c.value) == nullptr) fail(c.id, m);
+}
+
+void validator::must_be_blank(version_set vs, code_ref c, msg m) {
+    if (!runs(vs) || !known(c.id)) return;
+    if (c.value != ' ') fail(c.id, m);
+}
+
+void validator::number_range(version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m) {
+    if (!runs(vs) || !known(n.id)) return;
+    if (n.value < lo || n.value > hi) fail(n.id, m);
+}
+
+void validator::number_range(version_set vs, dec_ref d, double lo, double hi, msg m) {
+    if (!runs(vs) || !known(d.id)) return;
+    const std::int32_t value = tenths(d.value);
+    if (value < std::lround(lo * 10.0) || value > std::lround(hi * 10.0)) fail(d.id, m);
+}
+
+void validator::zero_if_not_done(version_set vs, int_ref n, msg m) {
+    if (!runs(vs) || !known(n.id)) return;
+    if (n.value != 0) fail(n.id, m);
+}
+
+void validator::zero_if_not_done(version_set vs, dec_ref d, msg m) {
+    if (!runs(vs) || !known(d.id)) return;
+    if (d.value != 0.0f) fail(d.id, m);
+}
+
+void validator::zero_if_not_done(version_set vs, std::initializer_list<int_ref> values, msg m) {
+    if (!runs(vs) || values.size() == 0) return;
+    for (const int_ref &n : values)
+        if (!known(n.id)) return;
+    for (const int_ref &n : values) {
+        if (n.value != 0) {
+            fail(values.begin()->id, m);
+            return;
+        }
+    }
+}
+
+void validator::date_if_not_done(version_set vs, text_ref date, msg m) {
+    if (!runs(vs) || !known(date.id)) return;
+    if (std::strcmp(date.text, "00000000") != 0) fail(date.id, m);
+}
+
+void validator::zero_unless_marked(version_set vs, int_ref n, msg m) {
+    if (!runs(vs) || !known(n.id)) return;
+    if (n.value != 0) fail(n.id, m);
+}
+
+void validator::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
+                              msg none_must_be_0, msg none_must_be_1) {
+    if (!runs(vs) || !known(none.id)) return;
+    bool marked = false;
+    for (const code_ref &item : items) {
+        if (!known(item.id)) return;
+        if (item.value == '1') marked = true;
+    }
+    if (marked && none.value == '1')
+        fail(none.id, none_must_be_0);
+    else if (!marked && none.value == '0')
+        fail(none.id, none_must_be_1);
+}
+
+void validator::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+    if (!runs(vs) || !known(parent.id)) return;
+    for (const code_ref &site : sites) {
+        if (!known(site.id)) return;
+    }
+    for (const code_ref &site : sites)
+        if (site.value == '1') return;
+    fail(parent.id, m);
+}
+
+void validator::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+    if (!runs(vs) || !known(parent.id)) return;
+    for (const code_ref &site : sites) {
+        if (!known(site.id)) return;
+    }
+    for (const code_ref &site : sites) {
+        if (site.value != '0') {
+            fail(parent.id, m);
+            return;
+        }
+    }
+}
+
+void validator::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m) {
+    if (!runs(vs) || !known(parent.id)) return;
+    for (const int_ref &n : values) {
+        if (!known(n.id)) return;
+    }
+    for (const int_ref &n : values)
+        if (n.value != 0) return;
+    fail(parent.id, m);
+}
+
+void validator::cutoff_date(version_set vs, code_ref item, text_ref written, const char *cutoff, msg m) {
+    if (!runs(vs) || !known(item.id) || !known(written.id)) return;
+    // A plain byte comparison of the texts, not a date comparison.
+    const auto *a = reinterpret_cast<const unsigned char *>(written.text);
+    const auto *b = reinterpret_cast<const unsigned char *>(cutoff);
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    if (item.value == '1' && *a < *b) fail(item.id, m);
+}
+
+int validate_assessment(char *error_text, finding *first, finding_list *all) {
+    assessment_record *record = current_record();
+    if (record == nullptr) return -1;
+    validator v(*record, error_text, all);
+    check_sections_a_to_c(v);
+    check_sections_d_to_f(v);
+    check_sections_g_and_h(v);
+    check_sections_i_to_k(v);
+    if (!v.failed()) return 1;
+    if (first != nullptr) *first = v.first_failure();
+    return -1;
+}
+
+} // namespace ltc

@@ -1,0 +1,198 @@
+// The validation stage: the rule runner, the form-version sets and the check
+// idioms that the section units use.
+//
+// A section unit reads like the form: one call per rule, in the order of the
+// form, naming the versions it applies to, the field it checks and its
+// message.  A rule that only applies under an earlier answer is written
+// under an `if` on that answer, using is()/is_not()/is_one_of():
+//
+//     void check_section_a(validator &v) {
+//         auto &r = v.record;
+//         v.digit_count(v_all, F(a0_institution_code), 8, msg::a0_institution_code_digits);
+//         if (v.is(F(a5_assessment_type), '1'))
+//             v.code_range(v_all, F(a7_prior_residence), '1', '7', msg::a7_prior_residence_range);
+//         ...
+//     }
+//
+// The runner has two modes.  In the normal one the first failing rule writes
+// its message and every later rule is skipped.  In the collecting mode every
+// failing rule is recorded and the run goes on; a rule whose inputs include an
+// item that has already failed, or whose condition reads such an item, is
+// skipped, so each mistake is reported once and nothing that follows from it.
+#pragma once
+
+#include "assessment_record.h"
+#include "finding.h"
+
+#include <bitset>
+#include <cstdint>
+#include <initializer_list>
+
+namespace ltc {
+
+// ---- Form versions --------------------------------------------------------
+
+using version_set = std::uint16_t;
+
+constexpr version_set v089 = 1u << 0;
+constexpr version_set v010 = 1u << 1;
+constexpr version_set v090 = 1u << 2;
+constexpr version_set v011 = 1u << 3;
+constexpr version_set v091 = 1u << 4;
+constexpr version_set v012 = 1u << 5;
+constexpr version_set v092 = 1u << 6;
+constexpr version_set v013 = 1u << 7;
+constexpr version_set v_unversioned = 1u << 8;
+
+constexpr version_set v_old = v089 | v010;
+constexpr version_set v_current = v090 | v011 | v091 | v012 | v092 | v013;
+constexpr version_set v_all = v_old | v_current | v_unversioned;
+
+// The version bit of a record's form_version text (v_unversioned when it is
+// none of the eight codes).
+version_set version_of(const char *form_version);
+
+// ---- Field references -----------------------------------------------------
+//
+// F(name) names a record field in a rule: its value and its identity, so that
+// a finding can say which item of the form failed.  It expects the record in
+// scope as `r`.
+
+struct code_ref {
+    char value;
+    field_id id;
+};
+struct int_ref {
+    std::int32_t value;
+    field_id id;
+};
+struct dec_ref {
+    float value;
+    field_id id;
+};
+struct text_ref {
+    char *text;
+    field_id id;
+};
+
+inline code_ref field_ref(char &value, field_id id) { return {value, id}; }
+inline int_ref field_ref(std::int32_t &value, field_id id) { return {value, id}; }
+inline dec_ref field_ref(float &value, field_id id) { return {value, id}; }
+template <std::size_t N>
+text_ref field_ref(char (&text)[N], field_id id) { return {text, id}; }
+
+#define F(name) ::ltc::field_ref(r.name, ::ltc::field_id::name)
+
+// The tenths that intake read for a decimal field (36.5 -> 365).
+std::int32_t tenths(float value);
+
+// ---- The runner -----------------------------------------------------------
+
+// Room for every finding of one line in the collecting mode.
+struct finding_list {
+    finding *items = nullptr;
+    int capacity = 0;
+    int count = 0;
+    bool more = false;  // there were more findings than fit
+};
+
+class validator {
+public:
+    // all == nullptr: stop at the first failure.  Otherwise collect into all.
+    validator(assessment_record &record, char *error_text, finding_list *all);
+
+    assessment_record &record;
+
+    // True once a rule has failed in the stopping mode: nothing more runs.
+    bool stopped() const { return stopped_; }
+    bool failed() const { return failures_ > 0; }
+    const finding &first_failure() const { return first_; }
+
+    // Conditions on earlier answers.  False when the item itself has failed,
+    // so that nothing is judged on a wrong answer.
+    bool is(code_ref c, char answer) const { return known(c.id) && c.value == answer; }
+    bool is_not(code_ref c, char answer) const { return known(c.id) && c.value != answer; }
+    bool is_one_of(code_ref c, const char *answers) const;
+    bool known(field_id id) const { return !stopped_ && !failed_items_[static_cast<std::size_t>(id)]; }
+
+    // ---- Check idioms: each fails when what its comment says holds. ----
+
+    // The text is not exactly n digits.
+    void digit_count(version_set vs, text_ref t, int n, msg m);
+    // After removing its spaces in place, the name is empty or longer than limit bytes.
+    void name_length(version_set vs, text_ref name, int limit, msg m);
+    // After removing its spaces in place, nothing of the name is left.
+    void name_present(version_set vs, text_ref name, msg m);
+    // The date text is not a valid date (form_date_value gives -1).
+    void valid_date(version_set vs, text_ref date, msg m);
+    // The admission date is later than the care start date or the written date.
+    void date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m);
+    // The code is not a character from lo to hi.
+    void code_range(version_set vs, code_ref c, char lo, char hi, msg m);
+    // The code is none of the characters of allowed.
+    void code_set(version_set vs, code_ref c, const char *allowed, msg m);
+    // The code is not a space.
+    void must_be_blank(version_set vs, code_ref c, msg m);
+    // The number is below lo or above hi (both inclusive).
+    void number_range(version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m);
+    // The decimal is below lo or above hi (both inclusive, compared in tenths).
+    void number_range(version_set vs, dec_ref d, double lo, double hi, msg m);
+    // A result of a test not done is not exactly 0.
+    void zero_if_not_done(version_set vs, int_ref n, msg m);
+    void zero_if_not_done(version_set vs, dec_ref d, msg m);
+    // Reported on the first value: any of the values is not 0.
+    void zero_if_not_done(version_set vs, std::initializer_list<int_ref> values, msg m);
+    // The date of a test not done is not exactly "00000000".
+    void date_if_not_done(version_set vs, text_ref date, msg m);
+    // The count of an item not marked is not 0.
+    void zero_unless_marked(version_set vs, int_ref n, msg m);
+    // An item of the group is '1' and none is '1' (none_must_be_0), or no item
+    // is '1' and none is '0' (none_must_be_1).
+    void none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
+                       msg none_must_be_0, msg none_must_be_1);
+    // Reported on parent: none of the sites is '1'.
+    void sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
+    // Reported on parent: a site is not '0'.
+    void sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
+    // Reported on parent: every one of the values is 0.
+    void at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m);
+    // The item is '1' and the written date's text sorts before cutoff.
+    void cutoff_date(version_set vs, code_ref item, text_ref written, const char *cutoff, msg m);
+
+    // Records a failure of a rule on item `id`.  Section units call it
+    // directly for a rule that no idiom covers, after testing runs() and that
+    // the rule's inputs are known().
+    void fail(field_id id, msg m);
+
+    // The rule applies to this record and may run.
+    bool runs(version_set vs) const { return !stopped_ && (vs & version_) != 0; }
+
+private:
+    bool all_known(std::initializer_list<field_id> ids) const;
+
+    char *error_text_;
+    finding_list *all_;
+    version_set version_;
+    bool stopped_ = false;
+    int failures_ = 0;
+    finding first_{};
+    std::bitset<field_count> failed_items_{};
+};
+
+// The value of a date text: seconds from 1970-01-01 00:00 UTC to local
+// midnight of that day, or -1 when the text is not a valid date.
+std::int32_t form_date_value(const char *date_text);
+
+// The section units, in the order of the form.
+void check_sections_a_to_c(validator &v);
+void check_sections_d_to_f(validator &v);
+void check_sections_g_and_h(validator &v);
+void check_sections_i_to_k(validator &v);
+
+// Runs every rule on current_record().  Returns 1 when all pass; -1 with the
+// first failing rule's message at the start of error_text otherwise.  With
+// `all`, every failing rule is recorded there as well.  `first`, when given,
+// receives the first failure.
+int validate_assessment(char *error_text, finding *first = nullptr, finding_list *all = nullptr);
+
+} // namespace ltc
