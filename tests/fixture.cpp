@@ -179,10 +179,10 @@ const field_values common_values = {
     {"e4_voiding_diary", "0"},
     {"e4_voiding_diary_days", "00"},
     {"f1a_diabetes", "0"},
-    {"f1a_glucose_test_done", "0"},
+    {"f1a_glucose_test_done", " "},  // no diabetes: the test flags stay blank
     {"f1a_fasting_glucose", "000"},
     {"f1a_postprandial_glucose", "000"},
-    {"f1_hba1c_done", "0"},
+    {"f1_hba1c_done", " "},
     {"f1_hba1c", "000"},
     {"f1_hba1c_date", "00000000"},
     {"f1b_hypertension", "1"},
