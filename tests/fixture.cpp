@@ -223,7 +223,7 @@ const field_values common_values = {
     {"f2h_none", "1"},
     {"g1a_fever", "0"},
     {"g1a1_body_temperature", "000"},
-    {"g1a2_fever_workup", "0"},
+    {"g1a2_fever_workup", " "},  // no fever: no work-up
     {"g1a3_fever_days", "00"},
     {"g1b_dehydration", "0"},
     {"g1c_vomiting", "0"},
@@ -260,8 +260,8 @@ const field_values common_values = {
     {"h3a_parenteral_nutrition", "0"},
     {"h3b_tube_feeding", "0"},
     {"h3b2_tube_feeding_days", "00"},
-    {"h4a_calorie_intake", "0"},
-    {"h4b_fluid_intake", "0"},
+    {"h4a_calorie_intake", " "},  // not fed artificially: no calories
+    {"h4b_fluid_intake", " "},    // nor fluids
     {"i1a_pressure_ulcer_stage1", "00"},
     {"i1b_pressure_ulcer_stage2", "00"},
     {"i1c_pressure_ulcer_stage3", "00"},

@@ -199,6 +199,35 @@ void validator::cutoff_date(version_set vs, code_ref item, text_ref written, con
     if (item.value == '1' && *a < *b) fail(item.id, m);
 }
 
+void validator::zero_unless_marked(version_set vs, dec_ref d, msg m) {
+    if (!runs(vs) || !known(d.id)) return;
+    if (d.value != 0.0f) fail(d.id, m);
+}
+
+void validator::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
+                                any_above_zero when, const char *wrong, msg m) {
+    if (!runs(vs) || !known(answer.id)) return;
+    bool given = false;
+    for (const int_ref &n : values) {
+        if (!known(n.id)) return;
+        if (n.value > 0) given = true;
+    }
+    if (given != static_cast<bool>(when)) return;
+    if (answer.value != '\0' && std::strchr(wrong, answer.value) != nullptr) fail(answer.id, m);
+}
+
+void validator::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
+    if (!runs(vs) || !known(item.id)) return;
+    int above = 0, zero = 0;
+    for (const int_ref &n : values) {
+        if (!known(n.id)) return;
+        if (n.value > 0) ++above;
+        if (n.value == 0) ++zero;
+    }
+    if (above == 0) return;
+    if (above != 1 || zero != static_cast<int>(values.size()) - 1) fail(item.id, m);
+}
+
 int validate_assessment(char *error_text, finding *first, finding_list *all) {
     assessment_record *record = current_record();
     if (record == nullptr) return -1;

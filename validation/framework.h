@@ -158,6 +158,17 @@ public:
     void at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m);
     // The item is '1' and the written date's text sorts before cutoff.
     void cutoff_date(version_set vs, code_ref item, text_ref written, const char *cutoff, msg m);
+    // The amount of an item not marked is not exactly 0.
+    void zero_unless_marked(version_set vs, dec_ref d, msg m);
+    // Reported on answer: whether any of the values is above 0 is `when`, and
+    // the answer is one of the characters of `wrong`.  (A frequency that must
+    // be 0 when no intensity is given, and not 0 when one is.)
+    enum class any_above_zero : bool { no = false, yes = true };
+    void frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
+                         any_above_zero when, const char *wrong, msg m);
+    // Reported on item: a value is above 0, but it is not so that exactly one
+    // value is above 0 and every other value is exactly 0.
+    void only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m);
 
     // Records a failure of a rule on item `id`.  Section units call it
     // directly for a rule that no idiom covers, after testing runs() and that
