@@ -229,7 +229,8 @@ void check_sections_a_to_c(validator &v) {
     auto &r = v.record;
     check_identification(v);
     check_habits_and_grade(v);
-    check_services(v);
+    // A.11 has only been judged when the assessment type was.
+    if (v.known(field_id::a5_assessment_type)) check_services(v);
     check_social_screening(v);
 
     // Section B: coma decides whether B.2 and section C are answered.
