@@ -189,17 +189,17 @@ std::string printable(const std::string &text) {
 std::vector<std::string> tricky_texts() {
     std::vector<std::string> texts;
     const std::string templates[] = {"20240105", "19700102", "20380119", "20230229", "00000000", "99991231"};
-    const std::string specials = " +-\t\na0\xb0";
+    const std::string odd_characters = " +-\t\na0\xb0";
     // One or two characters of a real date replaced by something odd.
     for (const std::string &base : templates) {
         texts.push_back(base);
         for (std::size_t i = 0; i < base.size(); ++i) {
-            for (char c : specials) {
+            for (char c : odd_characters) {
                 std::string one = base;
                 one[i] = c;
                 texts.push_back(one);
                 for (std::size_t j = i + 1; j < base.size(); ++j) {
-                    for (char d : specials) {
+                    for (char d : odd_characters) {
                         std::string two = one;
                         two[j] = d;
                         texts.push_back(two);
