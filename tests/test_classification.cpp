@@ -871,3 +871,28 @@ TEST(Classification, CodesOutsideTheFormCountAsAbsent) {
     EXPECT_EQ(state->category1_met, 0);  // coma, but not totally dependent
     EXPECT_EQ(std::string(destination), "A72");
 }
+
+// Each diagnosis of the qualifying list, alone, at ADL 18 meets rule 2A.
+TEST(Classification, EveryQualifyingDiagnosisMeets2A) {
+    const std::vector<const char *> shared = {
+        "f1g_hemiplegia", "f1h_cerebral_palsy", "f1j_parkinsons", "f1l_myasthenia", "f1m_primary_muscle_disorder",
+        "f1n_multiple_sclerosis", "f1o_huntingtons", "f1p_hereditary_ataxia", "f1q_spinal_muscular_atrophy",
+        "f1r_systemic_atrophy", "f1s_progressive_supranuclear_palsy", "f1t_atypical_viral_cns",
+        "f1u_subacute_necrotising_encephalopathy"};
+    std::vector<const char *> later = shared;
+    later.push_back("f1f_quadriplegia");
+    later.push_back("f1v_aids");
+    for (const char *v : ltc_test::all_versions) {
+        test_line probe = form(v);
+        for (const char *item : rule_set(probe) == 1 ? shared : later) {
+            test_line l = form(v);
+            adl(l, 18);
+            diagnosis(l, item);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string(item) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(label(o.state.subgroup_code[1]), "2A");
+            EXPECT_EQ(o.code, "A21");
+        }
+    }
+}
