@@ -19,14 +19,20 @@ struct classification_state {
     // The subgroup_code of the rule that met each category ("1A" .. "6C"),
     // empty when the category was not met; index 0 is category 1.
     char subgroup_code[6][3];
+    // The label of the rule that decided the group: the subgroup_code of the
+    // major category's rule, or "7A" when no category was met.
+    char deciding_rule[3];
 };
 
 // The state of the call running on this thread.
 classification_state *current_classification();
 int set_current_classification(classification_state *state);
 
-// Classifies current_record(): writes the record's group_code and copies it
-// to destination (3 characters and a NUL).  Returns 0.
+// Classifies current_record() into current_classification(): resets the
+// state, derives the indicators, decides the categories, writes the record's
+// group_code and copies it to destination (3 characters and a NUL, or an
+// empty text when no group applies).  Returns 0.  Does nothing without a
+// current record and state.
 int classify_assessment(char *destination);
 
 } // namespace ltc

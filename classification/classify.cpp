@@ -1,6 +1,5 @@
-#include "classification_state.h"
-
-#include "assessment_record.h"
+// The classification stage: one run over the current record.
+#include "classification.h"
 
 #include <cstring>
 
@@ -17,15 +16,43 @@ int set_current_classification(classification_state *state) {
     return 1;
 }
 
-// Placeholder until the category rules are written: no group applies and the
-// group code stays empty.
 int classify_assessment(char *destination) {
     assessment_record *record = current_record();
     classification_state *state = current_classification();
     if (record == nullptr || state == nullptr) return 0;
+
     std::memset(state, 0, sizeof *state);
+
+    state->adl_score = score_adl();
+    state->ulcer_total = count_ulcers();
+    state->skin_care_count = count_skin_care();
+    state->tube_feeding_indicator = tube_feeding_meets_intake();
+    state->parenteral_nutrition_indicator = parenteral_nutrition_meets_intake();
+
+    state->rule_set = rule_set_of(record->form_version);
+
+    state->category1_met = evaluate_category1();
+    state->category2_met = evaluate_category2();
+    state->category3_met = evaluate_category3();
+    if (state->rule_set == 1) {
+        state->category5_met = evaluate_category5();
+        state->category4_met = evaluate_category4();
+    }
+    state->category6_met = evaluate_category6();
+
+    choose_major_category();
+    state->category1_tier_count = count_category1_tier();
+
+    // Parsing cleared the code; a mapping without a code leaves it empty.
+    std::memset(record->group_code, 0, sizeof record->group_code);
+    if (state->rule_set == 1)
+        map_group_code_tiered(record->group_code);
+    else
+        map_group_code_flat(record->group_code);
+
+    // The entry point passes the record's own field: nothing to copy then.
     if (destination != nullptr && destination != record->group_code)
-        std::memcpy(destination, record->group_code, sizeof record->group_code);
+        std::memcpy(destination, record->group_code, std::strlen(record->group_code) + 1);
     return 0;
 }
 

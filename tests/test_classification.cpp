@@ -1,0 +1,898 @@
+// Classification end to end: every group code and every rule label in each
+// rule set, the boundaries of the ADL tiers, the gates and the thresholds,
+// and classification of records that never passed validation.
+//
+// Every line here is a complete, valid form: the helpers below change a
+// baseline line only in ways that the form rules accept (a marked item
+// clears its none-of-the-above answer, a test done gets its results, a coma
+// blanks section C, and so on).
+#include "cp949.h"
+#include "fixture.h"
+
+#include "assessment_record.h"
+#include "classification.h"
+#include "classification_state.h"
+#include "grouping_call.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using ltc_test::test_line;
+
+namespace {
+
+// ---- Versions --------------------------------------------------------------
+
+const std::vector<std::string> rule_set_1 = {"089", "010", "U"};
+const std::vector<std::string> rule_sets_2_and_3 = {"090", "011", "091", "012", "092", "013"};
+const std::vector<std::string> rule_set_2 = {"090", "011"};
+const std::vector<std::string> rule_set_3 = {"091", "012", "092", "013"};
+
+int rule_set(const test_line &l) {
+    const std::string &v = l.version();
+    if (v == "090" || v == "011") return 2;
+    if (v == "091" || v == "012" || v == "092" || v == "013") return 3;
+    return 1;
+}
+
+// ---- Consistent edits of a form --------------------------------------------
+
+// The baseline of a version, with the answers that the form wants as spaces
+// when their item does not apply: the diabetes tests without diabetes, the
+// fever work-up without fever, calories and fluids without artificial
+// feeding.
+test_line form(const std::string &version) {
+    test_line l = ltc_test::baseline(version);
+    l.set("f1a_glucose_test_done", ' ').set("f1_hba1c_done", ' ');
+    l.set("h4a_calorie_intake", ' ').set("h4b_fluid_intake", ' ');
+    if (rule_set(l) != 1) l.set("g1a2_fever_workup", ' ');
+    return l;
+}
+
+// Eating, repositioning, transferring and toilet use scored to a total of
+// 4 (all independent) .. 20 (all totally dependent).
+void adl(test_line &l, int score) {
+    int extra = score - 4;
+    for (const char *item : {"d5_eating", "d6_repositioning", "d8_transferring", "d10_toilet_use"}) {
+        const int points = std::min(extra, 4);
+        l.set(item, static_cast<char>('0' + points));
+        extra -= points;
+    }
+}
+
+// In coma: delirium and section C blank, the tests not done; the four scored
+// ADL items as given.
+void coma(test_line &l, const char *adl_codes = "4484") {
+    l.set("b1_coma", '1').set("b2_delirium", ' ');
+    for (const char *item :
+         {"c1_short_term_memory", "c2_cognitive_skills", "c3_making_understood", "c4_expression", "c5a_delusions",
+          "c5b_hallucinations", "c5c_agitation", "c5d_depression", "c5e_anxiety", "c5f_euphoria", "c5g_apathy",
+          "c5h_disinhibition", "c5i_irritability", "c5j_aberrant_motor", "c5k_night_behaviour", "c5l_appetite_change",
+          "c5m_care_resistance", "c5n_wandering", "c6_kmmse_done"})
+        l.set(item, ' ');
+    l.set_number("c6_kmmse_score", 0).set("c6_kmmse_date", "00000000");
+    if (rule_set(l) != 1) {
+        l.set("c7a_cdr_done", ' ').set_number("c7b1_cdr_score", 0).set("c7b2_cdr_date", "00000000");
+        l.set("c7c_gds_done", ' ').set_number("c7d1_gds_score", 0).set("c7d2_gds_date", "00000000");
+    }
+    const char *items[] = {"d5_eating", "d6_repositioning", "d8_transferring", "d10_toilet_use"};
+    for (int i = 0; i < 4; ++i) l.set(items[i], adl_codes[i]);
+}
+
+// An item of G.1 (health problems), with the layout's none item cleared.
+void health_problem(test_line &l, const char *item) {
+    l.set(item, '1');
+    l.set(rule_set(l) == 1 ? "g1e_none" : rule_set(l) == 2 ? "g1g_none" : "g1f_none", '0');
+}
+
+void fever(test_line &l, int days = 3) {
+    health_problem(l, "g1a_fever");
+    if (rule_set(l) == 1) return;
+    l.set_number("g1a1_body_temperature", 385).set("g1a2_fever_workup", '1');
+    if (rule_set(l) == 3) l.set_number("g1a3_fever_days", days);
+}
+
+void recent_ostomy(test_line &l) {
+    health_problem(l, rule_set(l) == 2 ? "g1e_recent_ostomy_care" : "g1d_recent_ostomy_care");
+}
+void problem_ostomy(test_line &l) {
+    health_problem(l, rule_set(l) == 2 ? "g1f_problem_ostomy_care" : "g1e_problem_ostomy_care");
+}
+
+// An item of K.1 (special treatments), with the layout's none item cleared.
+void treatment(test_line &l, const char *item) {
+    l.set(item, '1');
+    l.set(rule_set(l) == 3 ? "k1k_none" : "k1l_none", '0');
+}
+
+void ventilator(test_line &l) {
+    switch (rule_set(l)) {
+    case 1: treatment(l, "k1j_ventilator"); break;
+    case 2: treatment(l, "k1j_ventilator"); l.set("k1j2_ventilator_hospital", '1'); break;
+    default: treatment(l, "k1i_ventilator"); l.set("k1i2_ventilator_hospital", '1'); break;
+    }
+}
+
+void central_nutrition(test_line &l) {
+    treatment(l, rule_set(l) == 3 ? "k1j_central_parenteral_nutrition" : "k1k_central_parenteral_nutrition");
+}
+
+// Oxygen, with saturation (tenths) and days where the form asks for them.
+void oxygen(test_line &l, int saturation_tenths = 880, int days = 7) {
+    treatment(l, "k1e_oxygen_therapy");
+    if (rule_set(l) == 1) return;
+    l.set_number("k1e1_oxygen_saturation", saturation_tenths).set_number("k1e2_oxygen_days", days);
+}
+
+void iv_medication(test_line &l, int days = 3) {
+    treatment(l, "k1a_iv_medication");
+    if (rule_set(l) == 3) l.set_number("k1a_iv_medication_days", days);
+}
+
+// An item of I.4 (other skin problems), with I.4.e cleared.
+void skin_problem(test_line &l, const char *item) {
+    l.set(item, '1').set("i4e_none", '0');
+}
+
+// An open lesion; the older layouts also name its site.
+void open_lesion(test_line &l, bool foot) {
+    skin_problem(l, "i4b_open_lesion");
+    if (rule_set(l) == 1) l.set(foot ? "i4b1_open_lesion_foot" : "i4b2_open_lesion_other", '1');
+}
+
+// A skin treatment of I.5, with the layout's none item cleared; dressings
+// get a site.
+void skin_treatment(test_line &l, const char *item) {
+    l.set(item, '1');
+    l.set(rule_set(l) == 3 ? "i5h_none" : "i5g_skin_treatment", '0');
+    if (std::strcmp(item, "i5d_ulcer_dressing") == 0) l.set("i5d2_ulcer_dressing_other", '1');
+}
+void other_dressing(test_line &l, bool foot) {
+    skin_treatment(l, "i5e_other_dressing");
+    l.set(foot ? "i5e1_other_dressing_foot" : "i5e2_other_dressing_other", '1');
+}
+
+// Burns; the 091-onward forms count them with their skin treatment (I.5.g).
+void burns(test_line &l) {
+    skin_problem(l, "i4a_burns");
+    if (rule_set(l) == 3) skin_treatment(l, "i5g_skin_treatment");
+}
+
+// Diabetes with a blood sugar test done.
+void diabetes(test_line &l) {
+    l.set("f1a_diabetes", '1').set("f1a_glucose_test_done", '1');
+    l.set_number("f1a_fasting_glucose", 110).set_number("f1a_postprandial_glucose", 180);
+    l.set("f1_hba1c_done", '0');
+}
+
+void tube_feeding(test_line &l, char calories = '3', char fluid = '2', int days = 7) {
+    l.set("h3b_tube_feeding", '1').set("h4a_calorie_intake", calories).set("h4b_fluid_intake", fluid);
+    if (rule_set(l) == 3) l.set_number("h3b2_tube_feeding_days", days);
+}
+void parenteral_nutrition(test_line &l, char calories = '3', char fluid = '2') {
+    l.set("h3a_parenteral_nutrition", '1').set("h4a_calorie_intake", calories).set("h4b_fluid_intake", fluid);
+}
+
+// Pain on the later forms: frequency, one scale, and (091 onward) treatment.
+void pain(test_line &l, char frequency, const char *scale, int value, bool treated = true) {
+    l.set(rule_set(l) == 2 ? "g2a_pain_frequency_090" : "g2a_pain_frequency", frequency);
+    l.set_number(scale, value);
+    if (rule_set(l) == 3) l.set("g2c1_pain_treatment", treated ? '1' : '0');
+}
+void cancer_pain_treatment(test_line &l) {
+    l.set(rule_set(l) == 2 ? "g2c_cancer_pain_treatment" : "g2c2_cancer_pain_treatment", '1');
+}
+
+void continence_programme(test_line &l, const char *item) { l.set(item, '1').set("e3h_none", '0'); }
+void voiding_diary(test_line &l, int days = 7) {
+    l.set("e4_voiding_diary", '1');
+    if (rule_set(l) == 3) l.set_number("e4_voiding_diary_days", days);
+}
+
+// Marks a diagnosis of F.1 (hypertension is already marked, so the none
+// item stays '0').
+void diagnosis(test_line &l, const char *item) { l.set(item, '1'); }
+
+// ---- Running a line ----------------------------------------------------------
+
+struct outcome {
+    int result = 0;
+    std::string code;      // as kx_cf_getcode12 wrote it
+    std::string message;   // UTF-8, when rejected
+    ltc::classification_state state{};
+};
+
+std::string label(const char (&text)[3]) { return std::string(text, strnlen(text, 3)); }
+
+outcome classify(const test_line &l) {
+    outcome o;
+    const ltc_test::call_result r = ltc_test::group(l.str());
+    o.result = r.result;
+    o.code = r.code;
+    o.message = ltc_test::utf8_from_cp949(r.message);
+    auto call = std::make_unique<ltc::grouping_call>();
+    if (ltc::group_line(l.c_str(), *call) == 1) o.state = call->classification;
+    return o;
+}
+
+std::string describe(const test_line &l, const outcome &o) {
+    return "version " + l.version() + ": result " + std::to_string(o.result) + " " + o.message + " code '" +
+           o.code + "' decided by '" + label(o.state.deciding_rule) + "'";
+}
+
+using edit = std::function<void(test_line &)>;
+
+struct rule_case {
+    const char *rule;  // the label of the rule that decides the group
+    const char *code;
+    edit apply;
+};
+
+// Each case on every version of the rule set: the code through the exported
+// function, the deciding rule and the category's own label from the state.
+void check_cases(const std::vector<std::string> &versions, const std::vector<rule_case> &cases) {
+    for (const std::string &v : versions) {
+        for (const rule_case &c : cases) {
+            test_line l = form(v);
+            c.apply(l);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string("rule ") + c.rule + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(label(o.state.deciding_rule), c.rule);
+            const int category = c.rule[0] - '1';
+            if (category < 6) {
+                EXPECT_EQ(label(o.state.subgroup_code[category]), c.rule);
+            }
+        }
+    }
+}
+
+} // namespace
+
+// ---- Every rule and every code ------------------------------------------------
+
+TEST(Classification, RuleSet1ReachesEveryRuleAndCode) {
+    check_cases(rule_set_1, {
+        {"1A", "A12", [](test_line &l) { coma(l); }},
+        {"1B", "A12", [](test_line &l) { adl(l, 11); health_problem(l, "g1d_internal_bleeding"); }},
+        {"1C", "A12", [](test_line &l) { adl(l, 11); central_nutrition(l); }},
+        {"1D", "A12", [](test_line &l) { adl(l, 11); ventilator(l); }},
+        {"1B", "A11", [](test_line &l) {
+             adl(l, 11); health_problem(l, "g1d_internal_bleeding"); central_nutrition(l); ventilator(l); }},
+        {"2A", "A21", [](test_line &l) { adl(l, 18); diagnosis(l, "f1g_hemiplegia"); }},
+        {"2B", "A22", [](test_line &l) { adl(l, 12); diagnosis(l, "f1n_multiple_sclerosis"); }},
+        {"2C", "A22", [](test_line &l) {
+             l.set_number("i1b_pressure_ulcer_stage2", 2);
+             skin_treatment(l, "i5a_pressure_relief"); skin_treatment(l, "i5b_repositioning"); }},
+        {"2D", "A22", [](test_line &l) {
+             l.set_number("i1d_stasis_ulcer_stage4", 1);
+             skin_treatment(l, "i5a_pressure_relief"); skin_treatment(l, "i5d_ulcer_dressing"); }},
+        {"2E", "A22", [](test_line &l) { fever(l); health_problem(l, "g1c_vomiting"); }},
+        {"2F", "A22", [](test_line &l) { burns(l); }},
+        {"2G", "A22", [](test_line &l) { l.set("g2c_severe_pain", '2'); }},
+        {"2H", "A22", [](test_line &l) { parenteral_nutrition(l, '3', '0'); }},
+        {"2I", "A23", [](test_line &l) { adl(l, 8); treatment(l, "k1g_suctioning"); }},
+        {"2J", "A21", [](test_line &l) { adl(l, 17); treatment(l, "k1h_tracheostomy_care"); }},
+        {"2K", "A22", [](test_line &l) {
+             diabetes(l); skin_problem(l, "i4d_foot_infection"); other_dressing(l, true); }},
+        {"2L", "A22", [](test_line &l) { treatment(l, "k1i_transfusion"); }},
+        {"2M", "A22", [](test_line &l) { oxygen(l); }},
+        {"2N", "A22", [](test_line &l) { ventilator(l); }},
+        {"3A", "A31", [](test_line &l) { adl(l, 16); diagnosis(l, "f1j_parkinsons"); }},
+        {"3B", "A32", [](test_line &l) {
+             l.set_number("i1b_stasis_ulcer_stage2", 1);
+             skin_treatment(l, "i5b_repositioning"); skin_treatment(l, "i5c_skin_nutrition"); }},
+        {"3C", "A32", [](test_line &l) { diabetes(l); l.set("j1_injections", '2'); }},
+        {"3D", "A33", [](test_line &l) { adl(l, 8); l.set("g2b_moderate_pain", '2'); }},
+        {"3E", "A32", [](test_line &l) { iv_medication(l); }},
+        {"3G", "A32", [](test_line &l) { open_lesion(l, false); other_dressing(l, false); }},
+        {"3H", "A32", [](test_line &l) { treatment(l, "k1c_bowel_ostomy_care"); }},
+        {"3F", "A32", [](test_line &l) { adl(l, 15); treatment(l, "k1f_nebulizer"); }},
+        {"3I", "A32", [](test_line &l) { continence_programme(l, "e3b_bladder_retraining"); }},
+        {"4A", "A41", [](test_line &l) { l.set("c5n_wandering", '3'); }},
+        {"5A", "A51", [](test_line &l) { l.set_number("c6_kmmse_score", 19); }},
+        {"6A", "A62", [](test_line &l) { adl(l, 6); l.set_number("k2_rehab_days", 2); }},
+        {"6A", "A61", [](test_line &l) { adl(l, 13); l.set_number("k2_rehab_days", 7); }},
+        {"7A", "A71", [](test_line &l) { adl(l, 13); }},
+        {"7A", "A72", [](test_line &) {}},
+        {"7A", "A73", [](test_line &l) { adl(l, 4); }},
+    });
+}
+
+// Rule sets 2 and 3 share one list; the helpers add what rule set 3 asks
+// for beyond rule set 2 (fever days, skin treatment of burns, pain treatment,
+// feeding days, oxygen saturation and days, medication days, diary days).
+TEST(Classification, RuleSets2And3ReachEveryRuleAndCode) {
+    check_cases(rule_sets_2_and_3, {
+        {"1A", "A11", [](test_line &l) { adl(l, 11); ventilator(l); }},
+        {"1B", "A11", [](test_line &l) { coma(l); }},
+        {"1C", "A11", [](test_line &l) { adl(l, 11); central_nutrition(l); }},
+        {"2A", "A21", [](test_line &l) { adl(l, 18); diagnosis(l, "f1f_quadriplegia"); }},
+        {"2B", "A21", [](test_line &l) {
+             l.set_number("i1c_pressure_ulcer_stage3", 1);
+             skin_treatment(l, "i5a_pressure_relief"); skin_treatment(l, "i5b_repositioning"); }},
+        {"2C", "A21", [](test_line &l) { fever(l); health_problem(l, "g1b_dehydration"); }},
+        {"2D", "A21", [](test_line &l) { burns(l); }},
+        {"2E", "A21", [](test_line &l) { pain(l, '2', "g2b1_visual_pain_scale", 7); }},
+        {"2F", "A21", [](test_line &l) { tube_feeding(l, '4', '0'); }},
+        {"2G", "A21", [](test_line &l) { treatment(l, "k1h_tracheostomy_care"); }},
+        {"2H", "A21", [](test_line &l) {
+             adl(l, 9); diabetes(l); skin_problem(l, "i4d_foot_infection"); other_dressing(l, true); }},
+        {"2I", "A21", [](test_line &l) { oxygen(l, 900, 7); }},
+        {"2J", "A21", [](test_line &l) { central_nutrition(l); }},
+        {"3A", "A31", [](test_line &l) { adl(l, 17); diagnosis(l, "f1g_hemiplegia"); }},
+        {"3B", "A31", [](test_line &l) {
+             l.set_number("i1b_stasis_ulcer_stage2", 3);
+             skin_treatment(l, "i5a_pressure_relief"); skin_treatment(l, "i5d_ulcer_dressing"); }},
+        {"3C", "A31", [](test_line &l) { diabetes(l); l.set("j1_injections", '2'); }},
+        {"3D", "A31", [](test_line &l) { pain(l, '2', "g2b3_face_pain_scale", 3); }},
+        {"3E", "A31", [](test_line &l) { pain(l, '1', "g2b2_numeric_pain_scale", 2); cancer_pain_treatment(l); }},
+        {"3F", "A31", [](test_line &l) { iv_medication(l); }},
+        {"3G", "A31", [](test_line &l) { treatment(l, "k1f_nebulizer"); }},
+        {"3H", "A31", [](test_line &l) {
+             skin_problem(l, "i4c_surgical_wound"); skin_treatment(l, "i5f_surgical_wound_care"); }},
+        {"3I", "A31", [](test_line &l) { recent_ostomy(l); treatment(l, "k1b_urinary_ostomy_care"); }},
+        {"3J", "A31", [](test_line &l) { problem_ostomy(l); treatment(l, "k1d_feeding_ostomy_care"); }},
+        {"3K", "A31", [](test_line &l) { continence_programme(l, "e3a_scheduled_toileting"); voiding_diary(l); }},
+        {"3L", "A31", [](test_line &l) {
+             diagnosis(l, "f1w_dementia"); l.set("c5c_agitation", '2').set("j2_behaviour_medication", '1'); }},
+        {"6A", "A61", [](test_line &l) {
+             diagnosis(l, "f1w_dementia"); l.set("c5d_depression", '2').set("j3_dementia_medication", '1'); }},
+        {"6B", "A61", [](test_line &l) { treatment(l, "k1b_urinary_ostomy_care"); }},
+        {"6C", "A61", [](test_line &l) { adl(l, 6); l.set_number("k2_rehab_days", 2); }},
+        {"7A", "A71", [](test_line &) {}},
+        {"7A", "A71", [](test_line &l) { adl(l, 4); }},
+        {"7A", "A71", [](test_line &l) { adl(l, 20); }},
+        // Behaviour and cognition are no categories here.
+        {"7A", "A71", [](test_line &l) { l.set("c5c_agitation", '3').set_number("c6_kmmse_score", 10); }},
+    });
+}
+
+// ---- Order of the rules ----------------------------------------------------
+
+TEST(Classification, EarlierRulesWinWithinACategory) {
+    check_cases(rule_set_1, {
+        // Open lesions and surgical wounds, and ostomy care, come before nebuliser.
+        {"3G", "A32", [](test_line &l) {
+             treatment(l, "k1f_nebulizer"); skin_problem(l, "i4c_surgical_wound");
+             skin_treatment(l, "i5f_surgical_wound_care"); }},
+        {"3H", "A32", [](test_line &l) { treatment(l, "k1f_nebulizer"); treatment(l, "k1d_feeding_ostomy_care"); }},
+        // Fever with a feeding tube at full intake is 2E before 2H.
+        {"2E", "A22", [](test_line &l) { fever(l); tube_feeding(l, '4', '0'); }},
+        // Behaviour (D) before cognition (E).
+        {"4A", "A41", [](test_line &l) { l.set("c5a_delusions", '2').set_number("c6_kmmse_score", 12); }},
+    });
+    check_cases(rule_sets_2_and_3, {
+        // Dementia with its medication is 6A before ostomy care and rehabilitation.
+        {"6A", "A61", [](test_line &l) {
+             diagnosis(l, "f1w_dementia"); l.set("c5k_night_behaviour", '3').set("j3_dementia_medication", '1');
+             treatment(l, "k1b_urinary_ostomy_care"); l.set_number("k2_rehab_days", 5); }},
+        // Ostomy care with a recent ostomy meets category 3, so 6B does not hold.
+        {"3I", "A31", [](test_line &l) { treatment(l, "k1b_urinary_ostomy_care"); recent_ostomy(l); }},
+    });
+}
+
+// ---- Boundaries ------------------------------------------------------------
+
+TEST(Classification, RuleSet1TiersFollowTheAdlScore) {
+    struct tier_case {
+        int adl;
+        edit apply;
+        const char *code;
+    };
+    const edit suction = [](test_line &l) { treatment(l, "k1g_suctioning"); };
+    const edit nebulizer = [](test_line &l) { treatment(l, "k1f_nebulizer"); };
+    const edit rehab = [](test_line &l) { l.set_number("k2_rehab_days", 7); };
+    const edit nothing = [](test_line &) {};
+    const std::vector<tier_case> cases = {
+        {8, suction, "A23"},   {9, suction, "A22"},   {16, suction, "A22"},  {17, suction, "A21"},
+        {8, nebulizer, "A33"}, {9, nebulizer, "A32"}, {15, nebulizer, "A32"}, {16, nebulizer, "A31"},
+        {5, rehab, "A73"},     {6, rehab, "A62"},     {12, rehab, "A62"},    {13, rehab, "A61"},
+        {4, nothing, "A73"},   {5, nothing, "A73"},   {6, nothing, "A72"},   {12, nothing, "A72"},
+        {13, nothing, "A71"},  {20, nothing, "A71"},
+    };
+    for (const std::string &v : rule_set_1) {
+        for (const tier_case &c : cases) {
+            test_line l = form(v);
+            adl(l, c.adl);
+            c.apply(l);
+            const outcome o = classify(l);
+            SCOPED_TRACE("adl " + std::to_string(c.adl) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.state.adl_score, c.adl);
+            EXPECT_EQ(o.code, c.code);
+        }
+    }
+}
+
+TEST(Classification, AdlScoreCountsCodeEightAsTotalDependence) {
+    struct score_case {
+        const char *codes;  // eating, repositioning, transferring, toilet use
+        int score;
+    };
+    for (const score_case &c : {score_case{"0000", 4}, score_case{"4444", 20}, score_case{"8888", 20},
+                                score_case{"4848", 20}, score_case{"0128", 11}, score_case{"3210", 10}}) {
+        test_line l = form("089");
+        const char *items[] = {"d5_eating", "d6_repositioning", "d8_transferring", "d10_toilet_use"};
+        for (int i = 0; i < 4; ++i) l.set(items[i], c.codes[i]);
+        const outcome o = classify(l);
+        SCOPED_TRACE(std::string("ADL codes ") + c.codes + ", " + describe(l, o));
+        ASSERT_EQ(o.result, 1);
+        EXPECT_EQ(o.state.adl_score, c.score);
+    }
+}
+
+// Category 1 needs an ADL score above 10; the rules below the gate of
+// category 2 (2N, 2J) apply only at 10 or less.
+TEST(Classification, AdlGatesOfCategories1And2) {
+    struct gate_case {
+        const std::vector<std::string> *versions;
+        int adl;
+        const char *category1;
+        const char *category2;
+        const char *code;
+    };
+    const std::vector<gate_case> cases = {
+        {&rule_set_1, 10, "", "2N", "A22"},
+        {&rule_set_1, 11, "1D", "", "A12"},
+        {&rule_sets_2_and_3, 10, "", "2J", "A21"},
+        {&rule_sets_2_and_3, 11, "1A", "", "A11"},
+    };
+    for (const gate_case &c : cases) {
+        for (const std::string &v : *c.versions) {
+            test_line l = form(v);
+            adl(l, c.adl);
+            ventilator(l);
+            const outcome o = classify(l);
+            SCOPED_TRACE("ventilator, adl " + std::to_string(c.adl) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(o.state.category1_met, c.category1[0] ? 1 : 0);
+            EXPECT_EQ(label(o.state.subgroup_code[0]), c.category1);
+            EXPECT_EQ(o.state.category2_met, c.category2[0] ? 1 : 0);
+            EXPECT_EQ(label(o.state.subgroup_code[1]), c.category2);
+        }
+    }
+}
+
+// The count of tier criteria of category 1 (coma with total dependence,
+// internal bleeding, central nutrition, ventilator, categories 2 and 3)
+// decides between A12 (1 or 2) and A11 (3 or more).
+TEST(Classification, RuleSet1Category1TierCount) {
+    struct count_case {
+        const char *what;
+        edit apply;
+        int count;
+        const char *code;
+    };
+    const edit bleeding = [](test_line &l) { health_problem(l, "g1d_internal_bleeding"); };
+    const std::vector<count_case> cases = {
+        {"ventilator", [](test_line &l) { adl(l, 11); ventilator(l); }, 1, "A12"},
+        {"ventilator and bleeding", [&](test_line &l) { adl(l, 11); ventilator(l); bleeding(l); }, 2, "A12"},
+        {"ventilator, bleeding and nebuliser (category 3)",
+         [&](test_line &l) { adl(l, 11); ventilator(l); bleeding(l); treatment(l, "k1f_nebulizer"); }, 3, "A11"},
+        {"ventilator, suction (category 2) and nebuliser (category 3)",
+         [](test_line &l) { adl(l, 11); ventilator(l); treatment(l, "k1g_suctioning"); treatment(l, "k1f_nebulizer"); },
+         3, "A11"},
+        {"ventilator, bleeding and central nutrition",
+         [&](test_line &l) { adl(l, 11); ventilator(l); bleeding(l); central_nutrition(l); }, 3, "A11"},
+        {"everything",
+         [&](test_line &l) {
+             coma(l); ventilator(l); bleeding(l); central_nutrition(l);
+             treatment(l, "k1g_suctioning"); treatment(l, "k1f_nebulizer"); },
+         6, "A11"},
+    };
+    for (const std::string &v : rule_set_1) {
+        for (const count_case &c : cases) {
+            test_line l = form(v);
+            c.apply(l);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.state.major_category[0], 'A');
+            EXPECT_EQ(o.state.category1_tier_count, c.count);
+            EXPECT_EQ(o.code, c.code);
+        }
+    }
+}
+
+// Oxygen in rule set 3 needs a saturation of 90.0 or less for 7 days or more;
+// in rule set 2 oxygen therapy alone suffices.
+TEST(Classification, OxygenThresholdsOfRuleSet3) {
+    struct oxygen_case {
+        const std::vector<std::string> *versions;
+        int saturation_tenths;
+        int days;
+        const char *code;
+    };
+    for (const oxygen_case &c : {oxygen_case{&rule_set_3, 900, 7, "A21"}, oxygen_case{&rule_set_3, 901, 7, "A71"},
+                                 oxygen_case{&rule_set_3, 900, 6, "A71"}, oxygen_case{&rule_set_3, 855, 30, "A21"},
+                                 oxygen_case{&rule_set_2, 980, 1, "A21"}}) {
+        for (const std::string &v : *c.versions) {
+            test_line l = form(v);
+            oxygen(l, c.saturation_tenths, c.days);
+            const outcome o = classify(l);
+            SCOPED_TRACE("saturation " + std::to_string(c.saturation_tenths) + "/10, " + std::to_string(c.days) +
+                         " days, " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.code, c.code);
+        }
+    }
+}
+
+// The further day counts and treatments that rule set 3 asks for.
+TEST(Classification, RuleSet3DaysAndTreatments) {
+    struct extra_case {
+        const char *what;
+        edit apply;
+        const char *code;
+    };
+    const std::vector<extra_case> cases = {
+        {"fever 3 days", [](test_line &l) { fever(l, 3); health_problem(l, "g1c_vomiting"); }, "A21"},
+        {"fever 2 days", [](test_line &l) { fever(l, 2); health_problem(l, "g1c_vomiting"); }, "A71"},
+        {"tube feeding 7 days", [](test_line &l) { tube_feeding(l, '3', '0', 7); }, "A21"},
+        {"tube feeding 6 days", [](test_line &l) { tube_feeding(l, '3', '0', 6); }, "A71"},
+        {"burns without skin treatment", [](test_line &l) { skin_problem(l, "i4a_burns"); }, "A71"},
+        {"severe pain without treatment",
+         [](test_line &l) { pain(l, '2', "g2b2_numeric_pain_scale", 8, false); }, "A71"},
+        {"iv medication 3 days", [](test_line &l) { iv_medication(l, 3); }, "A31"},
+        {"iv medication 2 days", [](test_line &l) { iv_medication(l, 2); }, "A71"},
+        {"voiding diary 7 days",
+         [](test_line &l) { continence_programme(l, "e3c_intermittent_catheter"); voiding_diary(l, 7); }, "A31"},
+        {"voiding diary 6 days",
+         [](test_line &l) { continence_programme(l, "e3c_intermittent_catheter"); voiding_diary(l, 6); }, "A71"},
+    };
+    for (const std::string &v : rule_set_3) {
+        for (const extra_case &c : cases) {
+            test_line l = form(v);
+            c.apply(l);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.code, c.code);
+        }
+    }
+}
+
+// ---- Diagnoses and ulcers ----------------------------------------------------
+
+struct pick_case {
+    const std::vector<std::string> *versions;
+    const char *what;
+    edit apply;
+    const char *category2;  // label of category 2, "" when not met
+    const char *category3;
+    const char *code;
+};
+
+void check_picks(const std::vector<pick_case> &cases) {
+    for (const pick_case &c : cases) {
+        for (const std::string &v : *c.versions) {
+            test_line l = form(v);
+            c.apply(l);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(label(o.state.subgroup_code[1]), c.category2);
+            EXPECT_EQ(o.state.category2_met, c.category2[0] ? 1 : 0);
+            EXPECT_EQ(label(o.state.subgroup_code[2]), c.category3);
+            EXPECT_EQ(o.state.category3_met, c.category3[0] ? 1 : 0);
+            EXPECT_EQ(o.code, c.code);
+        }
+    }
+}
+
+TEST(Classification, QualifyingDiagnoses) {
+    const std::vector<std::string> version_089_010 = {"089", "010"};
+    const std::vector<std::string> unversioned = {"U"};
+    auto with = [](int score, std::vector<const char *> items) {
+        return edit([score, items](test_line &l) {
+            adl(l, score);
+            for (const char *item : items) diagnosis(l, item);
+        });
+    };
+    check_picks({
+        {&rule_set_1, "hemiplegia at 17", with(17, {"f1g_hemiplegia"}), "", "3A", "A31"},
+        {&rule_set_1, "hemiplegia at 18", with(18, {"f1g_hemiplegia"}), "2A", "", "A21"},
+        {&rule_sets_2_and_3, "hemiplegia at 17", with(17, {"f1g_hemiplegia"}), "", "3A", "A31"},
+        {&rule_sets_2_and_3, "hemiplegia at 18", with(18, {"f1g_hemiplegia"}), "2A", "", "A21"},
+        {&rule_set_1, "hemiplegia at 11", with(11, {"f1g_hemiplegia"}), "", "3A", "A32"},
+        {&rule_set_1, "hemiplegia at 10", with(10, {"f1g_hemiplegia"}), "", "", "A72"},
+        {&rule_set_1, "multiple sclerosis at 18", with(18, {"f1n_multiple_sclerosis"}), "2A", "", "A21"},
+        {&rule_set_1, "multiple sclerosis at 12", with(12, {"f1n_multiple_sclerosis"}), "2B", "3A", "A22"},
+        {&rule_set_1, "multiple sclerosis at 10", with(10, {"f1n_multiple_sclerosis"}), "", "", "A72"},
+        {&rule_set_1, "quadriplegia at 18", with(18, {"f1f_quadriplegia"}), "2B", "", "A21"},
+        {&rule_sets_2_and_3, "quadriplegia at 18", with(18, {"f1f_quadriplegia"}), "2A", "", "A21"},
+        {&rule_set_1, "quadriplegia with spinal cord injury", with(18, {"f1f_quadriplegia", "f1k_spinal_cord_injury"}),
+         "2A", "", "A21"},
+        {&rule_set_1, "paraplegia", with(18, {"f1e_paraplegia"}), "", "", "A71"},
+        {&rule_sets_2_and_3, "paraplegia", with(18, {"f1e_paraplegia"}), "", "", "A71"},
+        {&rule_set_1, "paraplegia with spinal cord injury", with(18, {"f1e_paraplegia", "f1k_spinal_cord_injury"}),
+         "2A", "", "A21"},
+        {&rule_sets_2_and_3, "paraplegia with spinal cord injury",
+         with(18, {"f1e_paraplegia", "f1k_spinal_cord_injury"}), "2A", "", "A21"},
+        {&rule_set_1, "cerebrovascular disease", with(18, {"f1i_cerebrovascular"}), "", "", "A71"},
+        {&rule_sets_2_and_3, "cerebrovascular disease", with(18, {"f1i_cerebrovascular"}), "", "", "A71"},
+        {&version_089_010, "AIDS", with(18, {"f1v_aids"}), "2A", "", "A21"},
+        {&rule_sets_2_and_3, "AIDS", with(18, {"f1v_aids"}), "2A", "", "A21"},
+        // On the unversioned line F.1.v is "none of the above": no diagnosis at all.
+        {&unversioned, "F.1.v none of the above",
+         [](test_line &l) { adl(l, 18); l.set("f1b_hypertension", '0').set("f1v_aids", '1'); }, "", "", "A71"},
+    });
+}
+
+TEST(Classification, StageTwoUlcersInRuleSet1) {
+    auto ulcers = [](const char *field, int count) {
+        return edit([field, count](test_line &l) {
+            l.set_number(field, count);
+            skin_treatment(l, "i5a_pressure_relief");
+            skin_treatment(l, "i5b_repositioning");
+        });
+    };
+    check_picks({
+        {&rule_set_1, "one pressure ulcer", ulcers("i1b_pressure_ulcer_stage2", 1), "", "3B", "A32"},
+        {&rule_set_1, "two pressure ulcers", ulcers("i1b_pressure_ulcer_stage2", 2), "2C", "", "A22"},
+        {&rule_set_1, "one stasis ulcer", ulcers("i1b_stasis_ulcer_stage2", 1), "", "3B", "A32"},
+        {&rule_set_1, "five stasis ulcers", ulcers("i1b_stasis_ulcer_stage2", 5), "2C", "", "A22"},
+        {&rule_sets_2_and_3, "two pressure ulcers", ulcers("i1b_pressure_ulcer_stage2", 2), "", "3B", "A31"},
+        // One skin-care measure is not enough.
+        {&rule_set_1, "one ulcer, one measure",
+         [](test_line &l) { l.set_number("i1b_pressure_ulcer_stage2", 1); skin_treatment(l, "i5a_pressure_relief"); },
+         "", "", "A72"},
+    });
+}
+
+TEST(Classification, DiabeticFootRuleNeedsAdlAbove8) {
+    auto diabetic_foot = [](int score) {
+        return edit([score](test_line &l) {
+            adl(l, score);
+            diabetes(l);
+            skin_problem(l, "i4d_foot_infection");
+            other_dressing(l, true);
+        });
+    };
+    check_picks({
+        {&rule_sets_2_and_3, "adl 8", diabetic_foot(8), "", "", "A71"},
+        {&rule_sets_2_and_3, "adl 9", diabetic_foot(9), "2H", "", "A21"},
+    });
+}
+
+// ---- Indicators --------------------------------------------------------------
+
+TEST(Classification, FeedingIndicatorsNeedTheIntakeThreshold) {
+    struct feeding_case {
+        char tube, parenteral, calories, fluid;
+        int tube_indicator, parenteral_indicator;
+        const char *code;  // rule set 1: 2H at ADL 10 when an indicator holds
+    };
+    const feeding_case cases[] = {
+        {'1', '0', '2', '1', 0, 0, "A72"}, {'1', '0', '2', '2', 1, 0, "A22"}, {'1', '0', '2', '5', 1, 0, "A22"},
+        {'1', '0', '1', '5', 0, 0, "A72"}, {'1', '0', '3', '0', 1, 0, "A22"}, {'1', '0', '4', '0', 1, 0, "A22"},
+        {'0', '1', '4', '0', 0, 1, "A22"}, {'0', '1', '2', '1', 0, 0, "A72"}, {'1', '1', '0', '0', 0, 0, "A72"},
+    };
+    for (const std::string &v : rule_set_1) {
+        for (const feeding_case &c : cases) {
+            test_line l = form(v);
+            l.set("h3b_tube_feeding", c.tube).set("h3a_parenteral_nutrition", c.parenteral);
+            l.set("h4a_calorie_intake", c.calories).set("h4b_fluid_intake", c.fluid);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string("tube ") + c.tube + " parenteral " + c.parenteral + " calories " + c.calories +
+                         " fluid " + c.fluid + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.state.tube_feeding_indicator, c.tube_indicator);
+            EXPECT_EQ(o.state.parenteral_nutrition_indicator, c.parenteral_indicator);
+            EXPECT_EQ(o.code, c.code);
+        }
+    }
+}
+
+// Nutrition for the skin counts only when there is a wound.
+TEST(Classification, SkinCareCount) {
+    struct skin_case {
+        const char *what;
+        edit apply;
+        int ulcers;
+        int count;
+    };
+    const edit all_four = [](test_line &l) {
+        for (const char *m : {"i5a_pressure_relief", "i5b_repositioning", "i5c_skin_nutrition", "i5d_ulcer_dressing"})
+            skin_treatment(l, m);
+    };
+    const std::vector<skin_case> cases = {
+        {"nutrition alone", [](test_line &l) { skin_treatment(l, "i5c_skin_nutrition"); }, 0, 0},
+        {"nutrition with a stage-1 ulcer",
+         [](test_line &l) { skin_treatment(l, "i5c_skin_nutrition"); l.set_number("i1a_pressure_ulcer_stage1", 1); },
+         1, 1},
+        {"nutrition with a surgical wound",
+         [](test_line &l) { skin_treatment(l, "i5c_skin_nutrition"); skin_problem(l, "i4c_surgical_wound"); }, 0, 1},
+        {"all four without a wound", all_four, 0, 3},
+        {"all four with ulcers in two stages",
+         [&](test_line &l) {
+             all_four(l); l.set_number("i1b_pressure_ulcer_stage2", 2).set_number("i1a_stasis_ulcer_stage1", 1); },
+         3, 4},
+        {"surgical wound care and dressings do not count",
+         [](test_line &l) {
+             skin_problem(l, "i4c_surgical_wound"); skin_treatment(l, "i5f_surgical_wound_care");
+             other_dressing(l, false); },
+         0, 0},
+    };
+    for (const char *v : ltc_test::all_versions) {
+        for (const skin_case &c : cases) {
+            test_line l = form(v);
+            c.apply(l);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(o.state.ulcer_total, c.ulcers);
+            EXPECT_EQ(o.state.skin_care_count, c.count);
+        }
+    }
+}
+
+TEST(Classification, ComaCountsOnlyWithTotalDependence) {
+    for (const std::string &v : rule_set_1) {
+        test_line dependent = form(v);
+        coma(dependent, "4484");
+        test_line partly = form(v);
+        coma(partly, "4483");
+        const outcome a = classify(dependent);
+        const outcome b = classify(partly);
+        ASSERT_EQ(a.result, 1) << describe(dependent, a);
+        ASSERT_EQ(b.result, 1) << describe(partly, b);
+        EXPECT_EQ(a.state.adl_score, 20);
+        EXPECT_EQ(label(a.state.subgroup_code[0]), "1A");
+        EXPECT_EQ(a.code, "A12");
+        EXPECT_EQ(b.state.adl_score, 19);
+        EXPECT_EQ(b.state.category1_met, 0);
+        EXPECT_EQ(b.code, "A71");
+    }
+}
+
+// ---- Categories 4 to 6 in rule set 1 -------------------------------------------
+
+TEST(Classification, BehaviourCognitionAndRehabilitationInRuleSet1) {
+    check_cases(rule_set_1, {
+        {"4A", "A41", [](test_line &l) { l.set("c5c_agitation", '3'); }},
+        {"4A", "A41", [](test_line &l) { l.set("c5m_care_resistance", '2'); }},
+        {"5A", "A51", [](test_line &l) { l.set_number("c6_kmmse_score", 0); }},
+        {"7A", "A72", [](test_line &l) { l.set_number("c6_kmmse_score", 20); }},
+        // Depression and anxiety are not behaviour rules.
+        {"7A", "A72", [](test_line &l) { l.set("c5d_depression", '3').set("c5e_anxiety", '3'); }},
+        // Without the test done a score cannot count.
+        {"7A", "A72", [](test_line &l) {
+             l.set("c6_kmmse_done", '0').set_number("c6_kmmse_score", 0).set("c6_kmmse_date", "00000000"); }},
+        {"7A", "A73", [](test_line &l) { adl(l, 5); l.set_number("k2_rehab_days", 7); }},
+        {"6A", "A62", [](test_line &l) { adl(l, 6); l.set_number("k2_rehab_days", 2); }},
+        {"7A", "A72", [](test_line &l) { adl(l, 6); l.set_number("k2_rehab_days", 1); }},
+    });
+}
+
+// ---- State per call ------------------------------------------------------------
+
+TEST(Classification, NothingOfOneCallSurvivesIntoTheNext) {
+    test_line behaviour = form("089");
+    behaviour.set("c5c_agitation", '3');
+    test_line ventilated = form("089");
+    adl(ventilated, 11);
+    ventilator(ventilated);
+    const test_line plain = form("089");
+
+    const outcome first = classify(behaviour);
+    const outcome second = classify(plain);
+    const outcome third = classify(ventilated);
+    const outcome fourth = classify(plain);
+    EXPECT_EQ(first.code, "A41");
+    EXPECT_EQ(second.code, "A72");
+    EXPECT_EQ(third.code, "A12");
+    EXPECT_EQ(fourth.code, "A72");
+    for (const outcome *o : {&second, &fourth}) {
+        EXPECT_EQ(o->state.category4_met, 0);
+        EXPECT_EQ(o->state.category1_met, 0);
+        EXPECT_EQ(o->state.category1_tier_count, 0);
+        for (const auto &code : o->state.subgroup_code) EXPECT_EQ(label(code), "");
+        EXPECT_EQ(label(o->state.deciding_rule), "7A");
+    }
+}
+
+// A record that did not pass validation (any bytes in any field) is
+// classified without reading outside it; the code is empty or one of the
+// fifteen.
+TEST(Classification, UnvalidatedRecordsAreClassifiedSafely) {
+    const std::vector<std::string> codes = {"",    "A11", "A12", "A21", "A22", "A23", "A31", "A32",
+                                            "A33", "A41", "A51", "A61", "A62", "A71", "A72", "A73"};
+    const char *versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "   ", "xyz"};
+    std::mt19937 random(20240110);
+    auto record = std::make_unique<ltc::assessment_record>();
+    auto state = std::make_unique<ltc::classification_state>();
+    char destination[4];
+    for (int round = 0; round < 2000; ++round) {
+        auto *bytes = reinterpret_cast<unsigned char *>(record.get());
+        for (std::size_t i = 0; i < sizeof *record; ++i) bytes[i] = static_cast<unsigned char>(random());
+        if (round % 2 == 0) std::memcpy(record->form_version, versions[round % 10], 4);
+        // Half the rounds with plausible answers, so the rules are reached.
+        if (round % 4 < 2) {
+            const std::size_t first = offsetof(ltc::assessment_record, b1_coma);
+            const std::size_t last = offsetof(ltc::assessment_record, k2_rehab_days);
+            for (std::size_t i = first; i < last; ++i) bytes[i] = static_cast<unsigned char>("0123488 "[random() % 8]);
+        }
+        std::memset(destination, 'x', sizeof destination);
+        ltc::set_current_record(record.get());
+        ltc::set_current_classification(state.get());
+        EXPECT_EQ(ltc::classify_assessment(destination), 0);
+        ltc::set_current_record(nullptr);
+        ltc::set_current_classification(nullptr);
+        ASSERT_NE(std::memchr(destination, '\0', sizeof destination), nullptr) << "round " << round;
+        const std::string code(destination);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << "round " << round << ": " << code;
+        EXPECT_EQ(code, std::string(record->group_code));
+        EXPECT_TRUE(state->rule_set >= 1 && state->rule_set <= 3);
+        EXPECT_TRUE(state->major_category[0] >= 'A' && state->major_category[0] <= 'G');
+    }
+    // Without a current record or state nothing is written.
+    std::memset(destination, 'x', sizeof destination);
+    EXPECT_EQ(ltc::classify_assessment(destination), 0);
+    EXPECT_EQ(destination[0], 'x');
+}
+
+// Answers outside the codes of an item count as absent: no ADL points, no
+// indicator.  Only a record that skipped validation can hold them.
+TEST(Classification, CodesOutsideTheFormCountAsAbsent) {
+    auto record = std::make_unique<ltc::assessment_record>();
+    auto state = std::make_unique<ltc::classification_state>();
+    std::memcpy(record->form_version, "089", 4);
+    record->d5_eating = '9';
+    record->d6_repositioning = '4';
+    record->d8_transferring = ' ';
+    record->d10_toilet_use = '8';
+    record->b1_coma = '1';
+    record->h3b_tube_feeding = '1';
+    record->h4a_calorie_intake = '5';
+    record->i1a_pressure_ulcer_stage1 = -3;
+    record->i1b_pressure_ulcer_stage2 = 2;
+    record->i1c_stasis_ulcer_stage3 = 1;
+    char destination[4] = {'x', 'x', 'x', 'x'};
+    ltc::set_current_record(record.get());
+    ltc::set_current_classification(state.get());
+    ltc::classify_assessment(destination);
+    ltc::set_current_record(nullptr);
+    ltc::set_current_classification(nullptr);
+    EXPECT_EQ(state->adl_score, 10);
+    EXPECT_EQ(state->ulcer_total, 3);
+    EXPECT_EQ(state->tube_feeding_indicator, 0);
+    EXPECT_EQ(state->category1_met, 0);  // coma, but not totally dependent
+    EXPECT_EQ(std::string(destination), "A72");
+}
+
+// Each diagnosis of the qualifying list, alone, at ADL 18 meets rule 2A.
+TEST(Classification, EveryQualifyingDiagnosisMeets2A) {
+    const std::vector<const char *> shared = {
+        "f1g_hemiplegia", "f1h_cerebral_palsy", "f1j_parkinsons", "f1l_myasthenia", "f1m_primary_muscle_disorder",
+        "f1n_multiple_sclerosis", "f1o_huntingtons", "f1p_hereditary_ataxia", "f1q_spinal_muscular_atrophy",
+        "f1r_systemic_atrophy", "f1s_progressive_supranuclear_palsy", "f1t_atypical_viral_cns",
+        "f1u_subacute_necrotising_encephalopathy"};
+    std::vector<const char *> later = shared;
+    later.push_back("f1f_quadriplegia");
+    later.push_back("f1v_aids");
+    for (const char *v : ltc_test::all_versions) {
+        test_line probe = form(v);
+        for (const char *item : rule_set(probe) == 1 ? shared : later) {
+            test_line l = form(v);
+            adl(l, 18);
+            diagnosis(l, item);
+            const outcome o = classify(l);
+            SCOPED_TRACE(std::string(item) + ", " + describe(l, o));
+            ASSERT_EQ(o.result, 1);
+            EXPECT_EQ(label(o.state.subgroup_code[1]), "2A");
+            EXPECT_EQ(o.code, "A21");
+        }
+    }
+}
