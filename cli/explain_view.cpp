@@ -65,6 +65,7 @@ int run_explain(const explain_options &options) {
     std::string source;
     try {
         input_file in(options.input);
+        if (options.utf8_input) in.skip_utf8_bom();
         source = in.name();
         bool found = false;
         for (std::uint64_t n = 1; in.next(line); ++n) {
@@ -107,6 +108,7 @@ int run_explain(const explain_options &options) {
     if (e->result == 1) {
         fmt::format_to(o, "Result         accepted, group {}\n\n", e->group_code[0] != '\0' ? e->group_code : "none");
         print_classification(out, *e);
+        if (options.all_findings) fmt::format_to(o, "\nAll findings   none: every rule of the form passed\n");
     } else {
         fmt::format_to(o, "Result         rejected ({})\n", stage_name(e->stage));
         fmt::format_to(o, "Message        {}\n", e->failure.message_utf8);

@@ -35,7 +35,8 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
 
 input_file::input_file(input_file &&o) noexcept
     : name_(std::move(o.name_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_), buffer_(std::move(o.buffer_)),
-      pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_) {
+      pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_), skip_bom_(o.skip_bom_),
+      first_line_(o.first_line_) {
     o.fd_ = -1;
     o.owned_ = false;
 }
@@ -64,7 +65,10 @@ bool input_file::next(input_line &line) {
     line.length = 0;
     bool started = false;
     for (;;) {
-        if (pos_ == end_ && !fill()) return started;
+        if (pos_ == end_ && !fill()) {
+            if (!started) return false;
+            break;
+        }
         started = true;
         const char *begin = buffer_.data() + pos_;
         const std::size_t available = end_ - pos_;
@@ -78,9 +82,15 @@ bool input_file::next(input_line &line) {
         if (nl) {
             ++pos_;
             ++consumed_;
-            return true;
+            break;
         }
     }
+    if (first_line_ && skip_bom_ && line.bytes.rfind("\xef\xbb\xbf", 0) == 0) {
+        line.bytes.erase(0, 3);
+        line.length -= 3;
+    }
+    first_line_ = false;
+    return true;
 }
 
 utf8_to_cp949::utf8_to_cp949() : cd_(iconv_open("CP949", "UTF-8")) {

@@ -43,6 +43,9 @@ public:
     bool next(input_line &line);
     std::uint64_t bytes_read() const { return consumed_; }
 
+    // Drops a UTF-8 byte order mark at the start of the first line.
+    void skip_utf8_bom() { skip_bom_ = true; }
+
 private:
     bool fill();
 
@@ -54,6 +57,8 @@ private:
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     std::uint64_t consumed_ = 0;
+    bool skip_bom_ = false;
+    bool first_line_ = true;
 };
 
 // UTF-8 to CP949, one converter per thread.

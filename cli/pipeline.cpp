@@ -178,6 +178,7 @@ int run_grouping(const run_options &options) {
     try {
         for (const std::string &path : options.inputs) {
             inputs.emplace_back(path);
+            if (options.utf8_input) inputs.back().skip_utf8_bom();
             if (inputs.back().size() && total_bytes)
                 *total_bytes += *inputs.back().size();
             else
