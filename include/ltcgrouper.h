@@ -61,6 +61,100 @@ extern "C" {
 LTC_API int32_t LTC_CALL kx_cf_getcode12(const char *input_line, char *out_code,
                                          char *out_error);
 
+/* ---- Explaining a result ------------------------------------------------
+ *
+ * ltc_explain groups a line exactly as kx_cf_getcode12 does (the same code
+ * runs) and reports how the result came about: the message in CP949 and in
+ * UTF-8, the form item that failed and where it lies on the line, or the
+ * indicators, categories and rule labels that decided the group.
+ *
+ * The result structs start with their own size, which the caller sets:
+ * members are only ever appended, and the library writes no byte past the
+ * size the caller gives.
+ */
+
+#define LTC_MESSAGE_UTF8_SIZE 208  /* the longest message in UTF-8 + NUL */
+#define LTC_FIELD_NAME_SIZE 48     /* the longest record field name + NUL */
+#define LTC_FIELD_RAW_SIZE 256     /* the widest field's bytes + NUL */
+#define LTC_MAX_FINDINGS 64        /* findings that fit in one explanation */
+
+/* Options of ltc_explain. */
+#define LTC_EXPLAIN_ALL_FINDINGS 1u  /* record every failing rule, not only the first */
+
+/* Where a call ended. */
+#define LTC_STAGE_PARSING 0      /* the line was rejected while it was read */
+#define LTC_STAGE_VALIDATION 1   /* a rule of the form rejected it */
+#define LTC_STAGE_CLASSIFIED 2   /* accepted and classified */
+
+/* One failing rule: its message and the form item it names. */
+typedef struct ltc_finding {
+    char message_cp949[LTC_MESSAGE_SIZE];     /* as kx_cf_getcode12 writes it */
+    char message_utf8[LTC_MESSAGE_UTF8_SIZE];
+    char field_name[LTC_FIELD_NAME_SIZE];     /* record field, "" when the rule names none */
+    int32_t field_position;                   /* 0-based byte position on the line, -1 if none */
+    int32_t field_width;                      /* bytes on the line, 0 if none */
+} ltc_finding;
+
+typedef struct ltc_explanation {
+    uint32_t size;              /* set by the caller: sizeof(ltc_explanation) */
+
+    int32_t result;             /* 1 accepted, -1 rejected: kx_cf_getcode12's result */
+    int32_t stage;              /* LTC_STAGE_* */
+    char group_code[LTC_CODE_SIZE + 1];  /* the 3 code bytes and a NUL; "" when rejected
+                                            or when no group applies */
+    char layout[4];             /* the line's layout: "089", "090", "091", "092" or "U" */
+    int32_t line_length;        /* bytes of the line after its line end was cut */
+
+    /* The first failure (what kx_cf_getcode12 reports); empty when accepted. */
+    ltc_finding failure;
+
+    /* Classification; all zero unless stage is LTC_STAGE_CLASSIFIED. */
+    int32_t rule_set;           /* 1: 089/010 and unversioned, 2: 090/011, 3: 091 to 013 */
+    int32_t adl_score;
+    int32_t ulcer_total;
+    int32_t skin_care_count;
+    int32_t tube_feeding_indicator;
+    int32_t parenteral_nutrition_indicator;
+    int32_t category_met[6];    /* categories 1 to 6: 1 met, 0 not */
+    char subgroup_code[6][3];   /* the rule label that met each category ("2I"), "" if not met */
+    char major_category[2];     /* "A" .. "G" */
+    int32_t category1_tier_count;
+
+    /* With LTC_EXPLAIN_ALL_FINDINGS: every failing rule in the order of the
+     * form, the first being `failure`.  A rule that depends on an item that
+     * has already failed is not run.  Without the option: finding_count is 0. */
+    int32_t finding_count;
+    int32_t more_findings;      /* 1 when there were more than LTC_MAX_FINDINGS */
+    ltc_finding findings[LTC_MAX_FINDINGS];
+} ltc_explanation;
+
+/*
+ * Groups input_line (as kx_cf_getcode12) and fills *out.  options: 0 or
+ * LTC_EXPLAIN_ALL_FINDINGS.  Returns the grouping result, 1 or -1, or 0 when
+ * out is NULL or out->size is smaller than this first version of the struct
+ * (nothing is written then).
+ */
+LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t options, ltc_explanation *out);
+
+/* One field of a line's layout. */
+typedef struct ltc_field {
+    uint32_t size;              /* set by the caller: sizeof(ltc_field) */
+    char name[LTC_FIELD_NAME_SIZE];  /* record field name, e.g. "a8_education_level" */
+    int32_t position;           /* 0-based byte position on the line */
+    int32_t width;              /* bytes on the line */
+    int32_t present;            /* bytes the line actually holds there (0 .. width) */
+    char raw[LTC_FIELD_RAW_SIZE];    /* those bytes as they stand (CP949) and a NUL */
+} ltc_field;
+
+/*
+ * Walks the fields of input_line's layout in line order, the version code
+ * first.  The layout is chosen by the line's version code as grouping
+ * chooses it, whether or not the line is accepted.  Fills *out with field
+ * number `index` (from 0) and returns 1; returns 0 past the last field and
+ * -1 when out is NULL or out->size is too small.
+ */
+LTC_API int32_t LTC_CALL ltc_layout_field(const char *input_line, int32_t index, ltc_field *out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,7 +6,8 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-for pkg in cmake ninja-build g++ python3 libgtest-dev libbenchmark-dev; do
+for pkg in cmake ninja-build g++ python3 libgtest-dev libbenchmark-dev \
+           libcli11-dev libfmt-dev nlohmann-json3-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the library and groups the bundled sample assessments.
+# Builds the project and groups the bundled sample assessments: one CSV row
+# per line, then the summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,4 +8,4 @@ scripts/ensure_packages.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-build/release/examples/group_sample samples/assessments.txt
+build/release/cli/ltcgroup --summary samples/assessments.txt

@@ -1,0 +1,145 @@
+#include "input.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ltcgroup {
+
+namespace {
+constexpr std::size_t read_size = 1 << 20;
+}
+
+input_file::input_file(const std::string &path) : name_(path == "-" ? "standard input" : path) {
+    if (path == "-") {
+        fd_ = STDIN_FILENO;
+    } else {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw io_error(fmt::format("cannot open {}: {}", name_, std::strerror(errno)));
+        owned_ = true;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
+    if (S_ISDIR(st.st_mode)) {
+        if (owned_) ::close(fd_);
+        fd_ = -1;
+        throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(EISDIR)));
+    }
+    if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+    buffer_.resize(read_size);
+}
+
+input_file::input_file(input_file &&o) noexcept
+    : name_(std::move(o.name_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_), buffer_(std::move(o.buffer_)),
+      pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_), skip_bom_(o.skip_bom_),
+      first_line_(o.first_line_) {
+    o.fd_ = -1;
+    o.owned_ = false;
+}
+
+input_file::~input_file() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+bool input_file::fill() {
+    if (eof_) return false;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
+        }
+        pos_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        if (n == 0) eof_ = true;
+        return n > 0;
+    }
+}
+
+bool input_file::next(input_line &line) {
+    line.bytes.clear();
+    line.length = 0;
+    bool started = false;
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            if (!started) return false;
+            break;
+        }
+        started = true;
+        const char *begin = buffer_.data() + pos_;
+        const std::size_t available = end_ - pos_;
+        const void *nl = std::memchr(begin, '\n', available);
+        const std::size_t chunk = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - begin) : available;
+        if (line.bytes.size() < kept_line_bytes)
+            line.bytes.append(begin, std::min(chunk, kept_line_bytes - line.bytes.size()));
+        line.length += chunk;
+        pos_ += chunk;
+        consumed_ += chunk;
+        if (nl) {
+            ++pos_;
+            ++consumed_;
+            break;
+        }
+    }
+    if (first_line_ && skip_bom_ && line.bytes.rfind("\xef\xbb\xbf", 0) == 0) {
+        line.bytes.erase(0, 3);
+        line.length -= 3;
+    }
+    first_line_ = false;
+    return true;
+}
+
+utf8_to_cp949::utf8_to_cp949() : cd_(iconv_open("CP949", "UTF-8")) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw io_error("this system's iconv cannot convert UTF-8 to CP949");
+}
+
+utf8_to_cp949::~utf8_to_cp949() { iconv_close(cd_); }
+
+std::optional<std::size_t> utf8_to_cp949::convert(const std::string &text, bool cut, std::string &out) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    out.resize(text.size() * 2 + 8);
+    char *in = const_cast<char *>(text.data());
+    std::size_t in_left = text.size();
+    char *o = out.data();
+    std::size_t out_left = out.size();
+    while (in_left > 0) {
+        if (iconv(cd_, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1)) break;
+        if (errno == EINVAL && cut) break;  // a sequence cut where the kept bytes end
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        return static_cast<std::size_t>(in - text.data());
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return std::nullopt;
+}
+
+std::string cp949_for_display(const std::string &bytes) {
+    iconv_t cd = iconv_open("UTF-8", "CP949");
+    std::string shown;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = c < 0x80 ? 1 : 2;
+        char in_buf[2] = {bytes[i], i + 1 < bytes.size() ? bytes[i + 1] : '\0'};
+        char out_buf[8];
+        char *in = in_buf, *o = out_buf;
+        std::size_t in_left = std::min(n, bytes.size() - i), out_left = sizeof out_buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (c >= 0x20 && c != 0x7f && iconv(cd, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1) &&
+            in_left == 0) {
+            shown.append(out_buf, static_cast<std::size_t>(o - out_buf));
+            i += n;
+        } else {
+            shown += fmt::format("\\x{:02X}", c);
+            i += 1;
+        }
+    }
+    iconv_close(cd);
+    return shown;
+}
+
+} // namespace ltcgroup

@@ -1,0 +1,84 @@
+// Reading assessment lines from files or standard input, and converting
+// UTF-8 lines to CP949.
+#pragma once
+
+#include <cstdint>
+#include <iconv.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ltcgroup {
+
+// An input or output failure, with a message that names the file.
+struct io_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Bytes of a line that are kept: the library reads 600 at most, and a
+// UTF-8 line needs at most half as many again before it is converted.
+constexpr std::size_t kept_line_bytes = 4096;
+
+struct input_line {
+    std::string bytes;         // the line without its LF, at most kept_line_bytes
+    std::uint64_t length = 0;  // its full length in bytes
+};
+
+// One input: a file opened at start-up, or standard input ("-").
+class input_file {
+public:
+    // Opens the file; throws io_error naming it when it cannot be read.
+    explicit input_file(const std::string &path);
+    input_file(input_file &&other) noexcept;
+    input_file &operator=(input_file &&) = delete;
+    ~input_file();
+
+    const std::string &name() const { return name_; }
+    // Size in bytes when the input is a regular file.
+    std::optional<std::uint64_t> size() const { return size_; }
+
+    // Reads the next line (ending at LF; a last line without LF counts).
+    // Returns false at the end.  Throws io_error on a read failure.
+    bool next(input_line &line);
+    std::uint64_t bytes_read() const { return consumed_; }
+
+    // Drops a UTF-8 byte order mark at the start of the first line.
+    void skip_utf8_bom() { skip_bom_ = true; }
+
+private:
+    bool fill();
+
+    std::string name_;
+    int fd_ = -1;
+    bool owned_ = false;
+    std::optional<std::uint64_t> size_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
+    std::uint64_t consumed_ = 0;
+    bool skip_bom_ = false;
+    bool first_line_ = true;
+};
+
+// UTF-8 to CP949, one converter per thread.
+class utf8_to_cp949 {
+public:
+    utf8_to_cp949();
+    ~utf8_to_cp949();
+    utf8_to_cp949(const utf8_to_cp949 &) = delete;
+    utf8_to_cp949 &operator=(const utf8_to_cp949 &) = delete;
+
+    // Converts text; returns the byte offset of the first byte that cannot
+    // be converted, or nothing when all of it was.  `cut` says that text is
+    // the kept start of a longer line, so a sequence cut at its end is fine.
+    std::optional<std::size_t> convert(const std::string &text, bool cut, std::string &out);
+
+private:
+    iconv_t cd_;
+};
+
+// CP949 bytes shown as UTF-8; bytes that are not CP949 are shown as \xNN.
+std::string cp949_for_display(const std::string &bytes);
+
+} // namespace ltcgroup

@@ -1,0 +1,75 @@
+// ltcgroup: groups long-term care assessments from files or standard input.
+//
+//   ltcgroup [options] [FILE...]        one output row per input line
+//   ltcgroup explain [options] [FILE]   one line decoded and explained
+#include "explain_view.h"
+#include "pipeline.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <thread>
+
+int main(int argc, char **argv) {
+    using namespace ltcgroup;
+
+    CLI::App app{"Groups long-term care assessments (one fixed-width CP949 line each) into payment groups."};
+    app.name("ltcgroup");
+    app.footer("Exit status: 0 done; 1 with --fail-on-reject when a line was rejected; 2 usage or I/O error.");
+
+    run_options run;
+    std::vector<std::string> inputs;
+    std::string format = "csv";
+    std::string encoding = "cp949";
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    bool no_rows = false;
+
+    app.add_option("files", inputs, "Input files; standard input when none or '-'");
+    app.add_option("--format", format, "Output rows: csv (RFC 4180, UTF-8) or jsonl")
+        ->check(CLI::IsMember({"csv", "jsonl"}))
+        ->capture_default_str();
+    app.add_option("--input-encoding", encoding, "Encoding of the input lines: cp949 or utf-8")
+        ->check(CLI::IsMember({"cp949", "utf-8"}))
+        ->capture_default_str();
+    app.add_option("--threads", threads, "Worker threads (default: the machine's cores)")
+        ->check(CLI::Range(1u, 1024u));
+    app.add_option("-o,--output", run.output_path, "Write the rows to this file instead of standard output");
+    app.add_flag("--summary", run.summary, "Print totals, patients per group and the most frequent rejections");
+    app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)");
+    app.add_flag("--all-findings", run.rows.all_findings,
+                 "Report every failing rule of a line, not only the first (one CSV row each)");
+    app.add_flag("--fail-on-reject", run.fail_on_reject, "Exit with status 1 when any line was rejected");
+
+    explain_options explain;
+    std::string explain_encoding = "cp949";
+    CLI::App *explain_cmd = app.add_subcommand("explain", "Decode one line and show why it was grouped or rejected");
+    explain_cmd->add_option("file", explain.input, "Input file; standard input when none or '-'");
+    explain_cmd->add_option("-n,--line", explain.line_number, "Line number in the file (default 1)")
+        ->check(CLI::PositiveNumber);
+    explain_cmd->add_option("--input-encoding", explain_encoding, "Encoding of the input: cp949 or utf-8")
+        ->check(CLI::IsMember({"cp949", "utf-8"}));
+    explain_cmd->add_flag("--all-findings", explain.all_findings, "List every failing rule");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        std::fprintf(stderr, "ltcgroup: %s\nRun 'ltcgroup --help' for usage.\n", e.what());
+        return 2;
+    }
+
+    if (explain_cmd->parsed()) {
+        explain.utf8_input = explain_encoding == "utf-8";
+        return run_explain(explain);
+    }
+
+    run.inputs = inputs.empty() ? std::vector<std::string>{"-"} : inputs;
+    run.rows.format = format == "jsonl" ? output_format::jsonl : output_format::csv;
+    run.utf8_input = encoding == "utf-8";
+    run.threads = threads;
+    run.write_rows = !no_rows;
+    return run_grouping(run);
+}

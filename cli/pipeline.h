@@ -1,0 +1,28 @@
+// Grouping whole inputs: reading, grouping on worker threads, writing the
+// rows in input order, the summary and the progress line.
+#pragma once
+
+#include "rows.h"
+
+#include <string>
+#include <vector>
+
+namespace ltcgroup {
+
+struct run_options {
+    std::vector<std::string> inputs;  // file names; "-" is standard input
+    row_options rows;
+    bool utf8_input = false;
+    unsigned threads = 1;
+    bool summary = false;
+    bool write_rows = true;
+    std::string output_path;          // empty: standard output
+    bool fail_on_reject = false;
+};
+
+// Runs ltcgroup over the inputs and returns the exit code: 0 done, 1 when a
+// line was rejected and fail_on_reject is set, 2 on an input/output error
+// (reported on standard error, one line naming the file).
+int run_grouping(const run_options &options);
+
+} // namespace ltcgroup

@@ -1,0 +1,184 @@
+#include "rows.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+namespace ltcgroup {
+
+const char *stage_name(int32_t stage) {
+    switch (stage) {
+    case LTC_STAGE_PARSING: return "parsing";
+    case LTC_STAGE_VALIDATION: return "validation";
+    case LTC_STAGE_CLASSIFIED: return "classified";
+    case stage_input: return "input";
+    default: return "unknown";
+    }
+}
+
+void explain_unconvertible(std::size_t offset, ltc_explanation &e) {
+    const uint32_t size = e.size;
+    std::memset(&e, 0, offsetof(ltc_explanation, findings));
+    e.size = size;
+    e.result = -1;
+    e.stage = stage_input;
+    e.failure.field_position = -1;
+    const std::string text =
+        fmt::format("input line is not UTF-8 text that CP949 can hold (byte {})", offset + 1);
+    std::snprintf(e.failure.message_utf8, sizeof e.failure.message_utf8, "%s", text.c_str());
+    e.findings[0] = e.failure;
+    e.finding_count = 1;
+}
+
+void tally::count(const ltc_explanation &e) {
+    ++lines;
+    if (e.result == 1) {
+        ++accepted;
+        ++groups[std::string(e.group_code)];
+    } else {
+        ++rejected;
+        ++rejections[std::string(e.failure.message_utf8)];
+    }
+}
+
+void tally::merge(const tally &o) {
+    lines += o.lines;
+    accepted += o.accepted;
+    rejected += o.rejected;
+    for (const auto &[k, v] : o.groups) groups[k] += v;
+    for (const auto &[k, v] : o.rejections) rejections[k] += v;
+}
+
+namespace {
+
+// One CSV field (RFC 4180): quoted when it holds a comma, quote, CR or LF.
+void csv_field(std::string &out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void csv_number_or_empty(std::string &out, int32_t n, bool present) {
+    if (present) fmt::format_to(std::back_inserter(out), "{}", n);
+}
+
+void csv_row(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e,
+             const ltc_finding *f, int finding_number) {
+    csv_field(out, *origin.file);
+    fmt::format_to(std::back_inserter(out), ",{},{},{},", origin.number, origin.length, e.result);
+    csv_field(out, e.group_code);
+    out += ',';
+    out += stage_name(e.stage);
+    out += ',';
+    if (options.all_findings) {
+        if (finding_number > 0) fmt::format_to(std::back_inserter(out), "{}", finding_number);
+        out += ',';
+    }
+    const bool named = f != nullptr && f->field_name[0] != '\0';
+    if (f != nullptr) csv_field(out, f->field_name);
+    out += ',';
+    csv_number_or_empty(out, named ? f->field_position : 0, named && f->field_position >= 0);
+    out += ',';
+    csv_number_or_empty(out, named ? f->field_width : 0, named && f->field_position >= 0);
+    out += ',';
+    if (f != nullptr) csv_field(out, f->message_utf8);
+    out += "\r\n";
+}
+
+// The message and the item of a finding, as members of j.
+void put_finding(nlohmann::ordered_json &j, const ltc_finding &f) {
+    j["message"] = f.message_utf8;
+    const bool named = f.field_name[0] != '\0';
+    const bool placed = named && f.field_position >= 0;
+    j["field"] = named ? nlohmann::ordered_json(f.field_name) : nlohmann::ordered_json(nullptr);
+    j["position"] = placed ? nlohmann::ordered_json(f.field_position) : nlohmann::ordered_json(nullptr);
+    j["width"] = placed ? nlohmann::ordered_json(f.field_width) : nlohmann::ordered_json(nullptr);
+}
+
+void jsonl_row(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e) {
+    nlohmann::ordered_json j;
+    j["file"] = *origin.file;
+    j["line"] = origin.number;
+    j["length"] = origin.length;
+    j["result"] = e.result;
+    j["stage"] = stage_name(e.stage);
+    j["group_code"] = e.group_code;
+    j["layout"] = e.layout;
+    j["line_length"] = e.line_length;
+    if (e.result == 1) {
+        j["message"] = nullptr;
+        j["field"] = nullptr;
+        j["position"] = nullptr;
+        j["width"] = nullptr;
+    } else {
+        put_finding(j, e.failure);
+    }
+    if (e.stage == LTC_STAGE_CLASSIFIED) {
+        nlohmann::ordered_json c;
+        c["rule_set"] = e.rule_set;
+        c["adl_score"] = e.adl_score;
+        c["ulcer_total"] = e.ulcer_total;
+        c["skin_care_count"] = e.skin_care_count;
+        c["tube_feeding_indicator"] = e.tube_feeding_indicator;
+        c["parenteral_nutrition_indicator"] = e.parenteral_nutrition_indicator;
+        c["category_met"] = nlohmann::ordered_json::array();
+        c["subgroup_code"] = nlohmann::ordered_json::array();
+        for (int i = 0; i < 6; ++i) {
+            c["category_met"].push_back(e.category_met[i]);
+            c["subgroup_code"].push_back(e.subgroup_code[i]);
+        }
+        c["major_category"] = e.major_category;
+        c["category1_tier_count"] = e.category1_tier_count;
+        j["classification"] = std::move(c);
+    } else {
+        j["classification"] = nullptr;
+    }
+    if (options.all_findings) {
+        j["findings"] = nlohmann::ordered_json::array();
+        for (int i = 0; i < e.finding_count; ++i) {
+            nlohmann::ordered_json f;
+            put_finding(f, e.findings[i]);
+            j["findings"].push_back(std::move(f));
+        }
+        j["more_findings"] = e.more_findings != 0;
+    }
+    out += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out += '\n';
+}
+
+} // namespace
+
+std::string header(const row_options &options) {
+    if (options.format == output_format::jsonl) return {};
+    return options.all_findings ? "file,line,length,result,group,stage,finding,field,position,width,message\r\n"
+                                : "file,line,length,result,group,stage,field,position,width,message\r\n";
+}
+
+void append_rows(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e) {
+    if (options.format == output_format::jsonl) {
+        jsonl_row(out, options, origin, e);
+        return;
+    }
+    if (!options.all_findings || e.result == 1) {
+        csv_row(out, options, origin, e, e.result == 1 ? nullptr : &e.failure, e.result == 1 ? 0 : 1);
+        return;
+    }
+    for (int i = 0; i < e.finding_count; ++i) csv_row(out, options, origin, e, &e.findings[i], i + 1);
+    if (e.more_findings) {
+        ltc_finding more{};
+        std::snprintf(more.message_utf8, sizeof more.message_utf8, "more findings than the %d shown",
+                      LTC_MAX_FINDINGS);
+        more.field_position = -1;
+        csv_row(out, options, origin, e, &more, 0);
+    }
+}
+
+} // namespace ltcgroup

@@ -1,0 +1,52 @@
+// The output rows of ltcgroup (CSV or JSON Lines) and the totals behind the
+// summary.
+#pragma once
+
+#include "ltcgrouper.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ltcgroup {
+
+enum class output_format { csv, jsonl };
+
+struct row_options {
+    output_format format = output_format::csv;
+    bool all_findings = false;
+};
+
+// The stage of a line that was rejected before the library saw it: its
+// UTF-8 text could not be converted to CP949.
+constexpr int32_t stage_input = -1;
+
+const char *stage_name(int32_t stage);
+
+// An explanation for a line that could not be converted, byte `offset` being
+// the first that could not.
+void explain_unconvertible(std::size_t offset, ltc_explanation &e);
+
+struct tally {
+    std::uint64_t lines = 0, accepted = 0, rejected = 0;
+    std::map<std::string, std::uint64_t> groups;      // group code ("" when none applies)
+    std::map<std::string, std::uint64_t> rejections;  // first message, UTF-8
+
+    void count(const ltc_explanation &e);
+    void merge(const tally &other);
+};
+
+// Where a row comes from.
+struct line_origin {
+    const std::string *file;
+    std::uint64_t number;   // 1-based line number in its file
+    std::uint64_t length;   // bytes of the input line without its LF
+};
+
+// The CSV header line (empty for JSON Lines).
+std::string header(const row_options &options);
+
+// Appends the row (or, with all findings in CSV, the rows) of one line.
+void append_rows(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e);
+
+} // namespace ltcgroup

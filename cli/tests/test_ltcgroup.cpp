@@ -1,0 +1,493 @@
+// ltcgroup end to end: the program runs on generated files and its rows are
+// compared, line for line, with what the library says about the same lines.
+#include "cp949.h"
+#include "fixture.h"
+
+#include "ltcgrouper.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using ltc_test::baseline;
+using ltc_test::cp949;
+using ltc_test::utf8_from_cp949;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class Ltcgroup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir_template[] = "/tmp/ltcgroup_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(dir_template), nullptr);
+        dir_ = dir_template;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+
+    std::string write_file(const std::string &name, const std::string &bytes) const {
+        std::ofstream f(path(name), std::ios::binary);
+        f << bytes;
+        return path(name);
+    }
+
+    static std::string read_file(const std::string &p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    // Runs ltcgroup with the arguments (a shell fragment) and standard input
+    // from stdin_path (or nothing).
+    run_result run(const std::string &args, const std::string &stdin_path = "/dev/null") const {
+        const std::string out = path("stdout"), err = path("stderr");
+        const std::string command =
+            std::string("'") + LTCGROUP_PATH + "' " + args + " <'" + stdin_path + "' >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    }
+
+    fs::path dir_;
+};
+
+// RFC 4180 records of a CSV text.
+std::vector<std::vector<std::string>> parse_csv(const std::string &text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, in_row = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        in_row = true;
+        if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            in_row = false;
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (in_row) {
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<nlohmann::json> parse_jsonl(const std::string &text) {
+    std::vector<nlohmann::json> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(nlohmann::json::parse(line));
+    return rows;
+}
+
+// What the library says about a line.
+struct expected_row {
+    int result;
+    std::string code;     // up to its first NUL
+    std::string message;  // UTF-8
+    std::string field;
+    int position;
+};
+
+expected_row library_result(const std::string &line) {
+    char code[3] = {};
+    char message[LTC_MESSAGE_SIZE] = {};
+    const int r = kx_cf_getcode12(line.c_str(), code, message);
+    auto e = std::make_unique<ltc_explanation>();
+    e->size = sizeof *e;
+    ltc_explain(line.c_str(), 0, e.get());
+    return {r, std::string(code, strnlen(code, 3)), utf8_from_cp949(message), e->failure.field_name,
+            e->failure.field_position};
+}
+
+// Lines of every kind; the file has them joined by LF (CR LF where the line
+// asks for it) and the last one without a line end.
+std::vector<std::string> mixed_lines() {
+    std::vector<std::string> lines;
+    for (const char *v : ltc_test::all_versions) {
+        lines.push_back(baseline(v).set_name("a1_patient_name", "홍길동").str());
+        lines.push_back(baseline(v).str() + "\r");                      // CR LF line end
+        lines.push_back(baseline(v).set("a9_systolic_bp", "1.2").str());
+        lines.push_back(baseline(v).set("a8_education_level", '9').str());
+        lines.push_back(baseline(v).set("a3_admission_date", "20240112").str());  // a message with a comma
+    }
+    lines.push_back("");                                                 // empty
+    lines.push_back("\r");                                               // empty, CR LF
+    lines.push_back(baseline("092").str() + std::string(200, 'z'));      // over-long: 734 bytes
+    lines.push_back(std::string(5000, 'x'));                             // longer than anything kept
+    lines.push_back(baseline("091").truncate(300).str());                // cut short
+    lines.push_back(baseline("U").str());                                // last line, no LF
+    return lines;
+}
+
+// A row of the summary's group table.
+std::string fmt_group_line(const std::string &code, int patients) {
+    std::string line = "  " + code;
+    line.resize(10, ' ');
+    const std::string count = std::to_string(patients);
+    return line + "  " + std::string(12 - count.size(), ' ') + count + "\n";
+}
+
+std::string join_lines(const std::vector<std::string> &lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 < lines.size()) text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(Ltcgroup, CsvRowsMatchTheLibraryLineForLine) {
+    const std::vector<std::string> lines = mixed_lines();
+    const std::string input = write_file("in.txt", join_lines(lines));
+    const run_result r = run("--threads 3 '" + input + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto rows = parse_csv(r.out);
+    ASSERT_EQ(rows.size(), lines.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "line", "length", "result", "group", "stage", "field",
+                                                 "position", "width", "message"}));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto &row = rows[i + 1];
+        ASSERT_EQ(row.size(), 10u) << "line " << i + 1;
+        const expected_row want = library_result(lines[i]);
+        EXPECT_EQ(row[0], input);
+        EXPECT_EQ(row[1], std::to_string(i + 1));
+        EXPECT_EQ(row[2], std::to_string(lines[i].size())) << "line " << i + 1;
+        EXPECT_EQ(row[3], std::to_string(want.result)) << "line " << i + 1;
+        EXPECT_EQ(row[4], want.code) << "line " << i + 1;
+        EXPECT_EQ(row[6], want.field) << "line " << i + 1;
+        EXPECT_EQ(row[7], want.result == 1 || want.position < 0 ? "" : std::to_string(want.position));
+        EXPECT_EQ(row[9], want.message) << "line " << i + 1;
+    }
+    // Independent checks of a few rows: an empty line, a digit mistake.
+    const std::string version_message = "오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다. ";
+    const std::size_t empty_row = 5 * std::size(ltc_test::all_versions) + 1;
+    EXPECT_EQ(rows[empty_row][3], "-1");
+    EXPECT_EQ(rows[empty_row][9], version_message);
+    EXPECT_EQ(rows[empty_row + 1][2], "1");  // the CR of an empty CR LF line
+    EXPECT_EQ(rows[3][5], "parsing");
+    EXPECT_EQ(rows[3][6], "a9_systolic_bp");
+    EXPECT_EQ(rows[3][9], "오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오");
+    EXPECT_EQ(rows[empty_row + 3][2], "5000");
+}
+
+TEST_F(Ltcgroup, JsonLinesCarryEveryExplainField) {
+    const std::vector<std::string> lines = mixed_lines();
+    const std::string input = write_file("in.txt", join_lines(lines));
+    const run_result r = run("--format jsonl", input);  // standard input
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = parse_jsonl(r.out);
+    ASSERT_EQ(rows.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const nlohmann::json &j = rows[i];
+        auto e = std::make_unique<ltc_explanation>();
+        e->size = sizeof *e;
+        const int result = ltc_explain(lines[i].c_str(), 0, e.get());
+        const expected_row want = library_result(lines[i]);
+        EXPECT_EQ(j["file"], "standard input");
+        EXPECT_EQ(j["line"], i + 1);
+        EXPECT_EQ(j["length"], lines[i].size());
+        EXPECT_EQ(j["result"], want.result);
+        EXPECT_EQ(j["group_code"], want.code);
+        EXPECT_EQ(j["layout"], e->layout);
+        EXPECT_EQ(j["line_length"], e->line_length);
+        if (result == 1) {
+            EXPECT_EQ(j["stage"], "classified");
+            EXPECT_TRUE(j["message"].is_null());
+            const auto &c = j["classification"];
+            ASSERT_TRUE(c.is_object()) << i;
+            EXPECT_EQ(c["rule_set"], e->rule_set);
+            EXPECT_EQ(c["adl_score"], e->adl_score);
+            EXPECT_EQ(c["ulcer_total"], e->ulcer_total);
+            EXPECT_EQ(c["skin_care_count"], e->skin_care_count);
+            EXPECT_EQ(c["tube_feeding_indicator"], e->tube_feeding_indicator);
+            EXPECT_EQ(c["parenteral_nutrition_indicator"], e->parenteral_nutrition_indicator);
+            EXPECT_EQ(c["major_category"], e->major_category);
+            EXPECT_EQ(c["category1_tier_count"], e->category1_tier_count);
+            for (int k = 0; k < 6; ++k) {
+                EXPECT_EQ(c["category_met"][k], e->category_met[k]);
+                EXPECT_EQ(c["subgroup_code"][k], e->subgroup_code[k]);
+            }
+        } else {
+            EXPECT_EQ(j["message"], want.message);
+            EXPECT_EQ(j["field"], want.field);
+            EXPECT_TRUE(j["classification"].is_null());
+        }
+        EXPECT_FALSE(j.contains("findings"));
+    }
+}
+
+TEST_F(Ltcgroup, Utf8InputIsConvertedAndUnconvertibleLinesAreRowsOfTheirOwn) {
+    const std::vector<std::string> lines = mixed_lines();
+    std::vector<std::string> utf8_lines;
+    for (const std::string &line : lines) utf8_lines.push_back(utf8_from_cp949(line));
+    utf8_lines.insert(utf8_lines.begin() + 2, "091\xff\xfe broken bytes");
+    utf8_lines.insert(utf8_lines.begin() + 4, "091 a smile \xf0\x9f\x98\x80 has no CP949 code");
+    const std::string input = write_file("in.txt", "\xef\xbb\xbf" + join_lines(utf8_lines));  // with a BOM
+    for (const char *format : {"csv", "jsonl"}) {
+        const run_result r = run(std::string("--input-encoding utf-8 --format ") + format + " '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> results, messages, stages;
+        if (std::string(format) == "csv") {
+            const auto rows = parse_csv(r.out);
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                results.push_back(rows[i][3]);
+                stages.push_back(rows[i][5]);
+                messages.push_back(rows[i][9]);
+            }
+        } else {
+            for (const auto &j : parse_jsonl(r.out)) {
+                results.push_back(std::to_string(j["result"].get<int>()));
+                stages.push_back(j["stage"]);
+                messages.push_back(j["message"].is_null() ? "" : j["message"].get<std::string>());
+            }
+        }
+        ASSERT_EQ(results.size(), utf8_lines.size()) << format;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < utf8_lines.size(); ++i) {
+            if (i == 2 || i == 4) {
+                EXPECT_EQ(results[i], "-1") << format;
+                EXPECT_EQ(stages[i], "input") << format;
+                EXPECT_NE(messages[i].find("UTF-8"), std::string::npos) << messages[i];
+                continue;
+            }
+            const expected_row want = library_result(lines[k++]);
+            EXPECT_EQ(results[i], std::to_string(want.result)) << format << " line " << i + 1;
+            EXPECT_EQ(messages[i], want.message) << format << " line " << i + 1;
+        }
+    }
+}
+
+TEST_F(Ltcgroup, SameOutputWithOneAndEightThreads) {
+    // Enough lines for many batches, in an order that mixes results.
+    const std::vector<std::string> kinds = mixed_lines();
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += kinds[static_cast<std::size_t>(i * 7) % kinds.size()] + "\n";
+    const std::string input = write_file("big.txt", text);
+    for (const char *format : {"csv", "jsonl"}) {
+        const run_result one = run(std::string("--threads 1 --summary --format ") + format + " '" + input + "'");
+        const run_result eight = run(std::string("--threads 8 --summary --format ") + format + " '" + input + "'");
+        ASSERT_EQ(one.status, 0);
+        ASSERT_EQ(eight.status, 0);
+        EXPECT_EQ(one.out, eight.out) << format;
+        const std::size_t summary = one.out.find("\nSummary\n");
+        ASSERT_NE(summary, std::string::npos);
+        const std::string row_part = one.out.substr(0, summary);
+        EXPECT_EQ(std::count(row_part.begin(), row_part.end(), '\n'), 30000 + (std::string(format) == "csv" ? 1 : 0));
+    }
+}
+
+TEST_F(Ltcgroup, SummaryCountsGroupsAndRejections) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) lines.push_back(baseline("091").str());
+    for (int i = 0; i < 3; ++i) lines.push_back(baseline("090").set("a9_systolic_bp", "1.2").str());
+    lines.push_back("");
+    lines.push_back("");
+    const std::string input = write_file("in.txt", join_lines(lines) + "\n");
+    const run_result r = run("--summary --no-rows '" + input + "'");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("file,line"), std::string::npos);  // no rows
+    EXPECT_NE(r.out.find("lines               10"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("accepted             5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("rejected             5"), std::string::npos) << r.out;
+    const std::string code = library_result(baseline("091").str()).code;
+    EXPECT_NE(r.out.find(fmt_group_line(code.empty() ? "(none)" : code, 5)), std::string::npos) << r.out;
+    const std::size_t digits = r.out.find("3  오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오");
+    const std::size_t version = r.out.find("2  오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다.");
+    ASSERT_NE(digits, std::string::npos) << r.out;
+    ASSERT_NE(version, std::string::npos) << r.out;
+    EXPECT_LT(digits, version);  // the most frequent first
+}
+
+TEST_F(Ltcgroup, ExitCodesAndErrorMessages) {
+    const std::string accepted = write_file("ok.txt", baseline("091").str() + "\n");
+    const std::string rejected = write_file("bad.txt", baseline("091").str() + "\n\n");
+
+    EXPECT_EQ(run("'" + accepted + "'").status, 0);
+    EXPECT_EQ(run("--fail-on-reject '" + accepted + "'").status, 0);
+    EXPECT_EQ(run("'" + rejected + "'").status, 0);
+    EXPECT_EQ(run("--fail-on-reject '" + rejected + "'").status, 1);
+
+    struct failing_case {
+        std::string args;
+        std::string named;  // what the one-line message names
+    };
+    const std::string missing = path("no such file.txt");
+    const failing_case cases[] = {
+        {"'" + accepted + "' '" + missing + "'", missing},
+        {"'" + dir_.string() + "'", dir_.string()},
+        {"--no-such-option", "--no-such-option"},
+        {"--threads 0", "--threads"},
+        {"--format xml", "--format"},
+        {"'" + accepted + "' > /dev/full", "standard output"},
+        {"-o /dev/full '" + accepted + "'", "/dev/full"},
+        {"-o '" + path("missing-dir/out.csv") + "' '" + accepted + "'", "missing-dir/out.csv"},
+        {"explain -n 5 '" + accepted + "'", accepted},
+        {"explain '" + missing + "'", missing},
+    };
+    for (const failing_case &c : cases) {
+        // A redirection in the arguments replaces the harness's own.
+        const std::string err = path("err2");
+        const std::string command = std::string("'") + LTCGROUP_PATH + "' " + c.args + " 2>'" + err + "'" +
+                                    (c.args.find("> /dev/full") == std::string::npos ? " >/dev/null" : "");
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+        const std::string message = read_file(err);
+        EXPECT_NE(message.find(c.named), std::string::npos) << c.args << ": " << message;
+        EXPECT_EQ(message.rfind("ltcgroup: ", 0), 0u) << message;
+    }
+    // A missing file is reported before any row is written.
+    const run_result r = run("'" + accepted + "' '" + missing + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(Ltcgroup, ExplainShowsTheFailingFieldAndItsPosition) {
+    const ltc_test::test_line bad = baseline("091").set("a9_systolic_bp", "1.2");
+    const std::string input = write_file("in.txt", baseline("091").str() + "\r\n" + bad.str() + "\r\n");
+    const run_result r = run("explain --line 2 '" + input + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오"), std::string::npos);
+    EXPECT_NE(r.out.find("a9_systolic_bp at byte " + std::to_string(bad.position("a9_systolic_bp")) + ", 3 bytes wide"),
+              std::string::npos)
+        << r.out;
+    // The decoded form: the failing row is marked, the others are not.
+    std::istringstream rows(r.out);
+    std::string row;
+    int marked = 0;
+    while (std::getline(rows, row)) {
+        if (row.rfind(">>", 0) == 0) {
+            ++marked;
+            EXPECT_NE(row.find("a9_systolic_bp"), std::string::npos);
+            EXPECT_NE(row.find("\"1.2\""), std::string::npos);
+        }
+    }
+    EXPECT_EQ(marked, 1);
+    EXPECT_NE(r.out.find("a1_patient_name"), std::string::npos);
+}
+
+TEST_F(Ltcgroup, ExplainShowsTheRulesThatDecidedAnAcceptedLine) {
+    for (const char *v : {"089", "090", "091", "013", "U"}) {
+        const std::string line = baseline(v).str();
+        const std::string input = write_file("in.txt", line + "\n");
+        const run_result r = run("explain '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto e = std::make_unique<ltc_explanation>();
+        e->size = sizeof *e;
+        ASSERT_EQ(ltc_explain(line.c_str(), 0, e.get()), 1);
+        EXPECT_NE(r.out.find("accepted"), std::string::npos);
+        EXPECT_NE(r.out.find("Rule set       " + std::to_string(e->rule_set)), std::string::npos) << r.out;
+        int met = 0;
+        for (int k = 0; k < 6; ++k) {
+            if (e->category_met[k] == 1) {
+                ++met;
+                EXPECT_NE(r.out.find(std::string("met by rule ") + e->subgroup_code[k]), std::string::npos) << r.out;
+            }
+        }
+        EXPECT_EQ(static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n')) > 10, true);
+        EXPECT_EQ(static_cast<int>(std::string::npos != r.out.find("met by rule")), met > 0 ? 1 : 0);
+        EXPECT_NE(r.out.find(std::string("Group          ") + (e->group_code[0] ? e->group_code : "none")),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+TEST_F(Ltcgroup, AllFindingsGiveOneRowPerFinding) {
+    const std::vector<std::string> lines = {
+        baseline("091").set("a0_institution_code", "1234567X").set("a8_education_level", '9').set("a10a_smoking", '5').str(),
+        baseline("091").str(),
+        baseline("091").set("a9_systolic_bp", "1.2").set("a8_education_level", '9').str(),
+        "",
+    };
+    const std::string input = write_file("in.txt", join_lines(lines) + "\n");
+
+    const run_result csv = run("--all-findings '" + input + "'");
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const auto rows = parse_csv(csv.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][6], "finding");
+    std::size_t next = 1;
+    const run_result jsonl = run("--all-findings --format jsonl '" + input + "'");
+    const auto objects = parse_jsonl(jsonl.out);
+    ASSERT_EQ(objects.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto e = std::make_unique<ltc_explanation>();
+        e->size = sizeof *e;
+        const int result = ltc_explain(lines[i].c_str(), LTC_EXPLAIN_ALL_FINDINGS, e.get());
+        const std::size_t expected_rows = result == 1 ? 1 : static_cast<std::size_t>(e->finding_count);
+        const auto &findings = objects[i]["findings"];
+        ASSERT_EQ(findings.size(), static_cast<std::size_t>(e->finding_count));
+        for (std::size_t k = 0; k < expected_rows; ++k, ++next) {
+            ASSERT_LT(next, rows.size());
+            const auto &row = rows[next];
+            EXPECT_EQ(row[1], std::to_string(i + 1));  // the line number repeats
+            EXPECT_EQ(row[3], std::to_string(result));
+            if (result == 1) {
+                EXPECT_EQ(row[6], "");
+                continue;
+            }
+            EXPECT_EQ(row[6], std::to_string(k + 1));
+            EXPECT_EQ(row[7], e->findings[k].field_name);
+            EXPECT_EQ(row[10], e->findings[k].message_utf8);
+            EXPECT_EQ(findings[k]["message"], e->findings[k].message_utf8);
+            EXPECT_EQ(findings[k]["field"], e->findings[k].field_name);
+        }
+        if (result == -1) {
+            EXPECT_EQ(rows[next - expected_rows][10], library_result(lines[i]).message);
+        }
+    }
+    EXPECT_EQ(next, rows.size());
+
+    const run_result explained = run("explain --all-findings '" + input + "'");
+    ASSERT_EQ(explained.status, 0);
+    EXPECT_NE(explained.out.find("All findings"), std::string::npos) << explained.out;
+}

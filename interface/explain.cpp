@@ -1,0 +1,167 @@
+// The explaining entry points: the same grouping call as kx_cf_getcode12,
+// with everything it found copied out, and a walk over a line's fields.
+#include "ltcgrouper.h"
+
+#include "grouping_call.h"
+#include "line_layouts.h"
+#include "messages.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace ltc {
+
+namespace {
+
+// The sizes of the first versions of the result structs.  When a struct
+// grows, these stay at the old sizes so that older callers keep working.
+constexpr std::uint32_t first_explanation_size = sizeof(ltc_explanation);
+constexpr std::uint32_t first_field_size = sizeof(ltc_field);
+
+static_assert(LTC_MESSAGE_SIZE <= error_text_size);
+
+// Copies a NUL-terminated text into room bytes, always terminating it.
+void copy_text(char *destination, std::size_t room, const char *source) {
+    std::size_t n = 0;
+    if (source != nullptr) {
+        while (n + 1 < room && source[n] != '\0') ++n;
+        std::memcpy(destination, source, n);
+    }
+    destination[n] = '\0';
+}
+
+struct line_place {
+    std::int32_t position;
+    std::int32_t width;
+};
+
+// Where a record field lies on a line of the family: the version code at
+// the start of a versioned line, a row of the layout otherwise.
+line_place place_of(family fam, field_id id) {
+    if (id == field_id::count) return {-1, 0};
+    const line_layout &layout = layout_of(fam);
+    if (id == field_id::form_version) return layout.fields_start == 3 ? line_place{0, 3} : line_place{-1, 0};
+    const layout_row *row = find_row(layout, id);
+    if (row == nullptr) return {-1, 0};
+    return {row->start, static_cast<std::int32_t>(row->width * field_of(id).count)};
+}
+
+void describe(const finding &f, const char *message_bytes, family fam, ltc_finding &out) {
+    copy_text(out.message_cp949, sizeof out.message_cp949, message_bytes);
+    copy_text(out.message_utf8, sizeof out.message_utf8, message_utf8(f.message));
+    copy_text(out.field_name, sizeof out.field_name, f.field == field_id::count ? "" : field_of(f.field).name);
+    const line_place place = place_of(fam, f.field);
+    out.field_position = place.position;
+    out.field_width = place.width;
+}
+
+void copy_classification(const classification_state &c, ltc_explanation &out) {
+    out.rule_set = c.rule_set;
+    out.adl_score = c.adl_score;
+    out.ulcer_total = c.ulcer_total;
+    out.skin_care_count = c.skin_care_count;
+    out.tube_feeding_indicator = c.tube_feeding_indicator;
+    out.parenteral_nutrition_indicator = c.parenteral_nutrition_indicator;
+    const std::int32_t met[6] = {c.category1_met, c.category2_met, c.category3_met,
+                                 c.category4_met, c.category5_met, c.category6_met};
+    for (int i = 0; i < 6; ++i) {
+        out.category_met[i] = met[i];
+        copy_text(out.subgroup_code[i], sizeof out.subgroup_code[i], c.subgroup_code[i]);
+    }
+    copy_text(out.major_category, sizeof out.major_category, c.major_category);
+    out.category1_tier_count = c.category1_tier_count;
+}
+
+} // namespace
+
+} // namespace ltc
+
+extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t options, ltc_explanation *out) {
+    using namespace ltc;
+    if (out == nullptr || out->size < first_explanation_size) return 0;
+
+    const bool collect = (options & LTC_EXPLAIN_ALL_FINDINGS) != 0;
+    finding items[LTC_MAX_FINDINGS];
+    finding_list all{items, LTC_MAX_FINDINGS, 0, false};
+
+    grouping_call call;
+    const int result = group_line(input_line, call, collect ? &all : nullptr);
+
+    const std::uint32_t size = out->size;
+    std::memset(out, 0, offsetof(ltc_explanation, findings));
+    out->size = size;
+    out->result = result;
+    out->line_length = call.line_length;
+
+    const family fam = family_of_version(call.work_line);
+    copy_text(out->layout, sizeof out->layout, layout_of(fam).label);
+
+    if (result < 0) {
+        out->stage = call.stage == call_stage::parsing ? LTC_STAGE_PARSING : LTC_STAGE_VALIDATION;
+        describe(call.failure, call.error_text, fam, out->failure);
+        if (collect) {
+            if (all.count == 0) {
+                // Parsing ends the run: its failure is the only finding.
+                out->findings[0] = out->failure;
+                out->finding_count = 1;
+            } else {
+                for (int i = 0; i < all.count; ++i)
+                    describe(items[i], message_cp949(items[i].message), fam, out->findings[i]);
+                out->finding_count = all.count;
+                out->more_findings = all.more ? 1 : 0;
+            }
+        }
+        return -1;
+    }
+
+    out->stage = LTC_STAGE_CLASSIFIED;
+    // The code bytes as kx_cf_getcode12 writes them: NUL from the first missing one.
+    for (int i = 0; i < LTC_CODE_SIZE && call.record.group_code[i] != '\0'; ++i)
+        out->group_code[i] = call.record.group_code[i];
+    out->failure.field_position = -1;
+    copy_classification(call.classification, *out);
+    return 1;
+}
+
+extern "C" LTC_API int32_t LTC_CALL ltc_layout_field(const char *input_line, int32_t index, ltc_field *out) {
+    using namespace ltc;
+    if (out == nullptr || out->size < first_field_size) return -1;
+    if (index < 0) return 0;
+
+    // The line as parsing sees it: at most 600 bytes, its line end cut.
+    char line[work_line_size] = {};
+    if (input_line != nullptr)
+        for (int i = 0; i < LTC_MAX_LINE && input_line[i] != '\0'; ++i) line[i] = input_line[i];
+    const int length = normalise_line_end(line);
+    const line_layout &layout = layout_of(family_of_version(line));
+
+    field_id id;
+    int position;
+    int width;
+    const bool has_version = layout.fields_start == 3;
+    if (has_version && index == 0) {
+        id = field_id::form_version;
+        position = 0;
+        width = 3;
+    } else {
+        const std::size_t row = static_cast<std::size_t>(index) - (has_version ? 1 : 0);
+        if (row >= layout.row_count) return 0;
+        id = layout.rows[row].field;
+        position = layout.rows[row].start;
+        width = layout.rows[row].width * field_of(id).count;
+    }
+
+    const std::uint32_t size = out->size;
+    std::memset(out, 0, first_field_size);
+    out->size = size;
+    copy_text(out->name, sizeof out->name, field_of(id).name);
+    out->position = position;
+    out->width = width;
+    int present = length - position;
+    if (present < 0) present = 0;
+    if (present > width) present = width;
+    if (present > LTC_FIELD_RAW_SIZE - 1) present = LTC_FIELD_RAW_SIZE - 1;
+    out->present = present;
+    std::memcpy(out->raw, line + position, static_cast<std::size_t>(present));
+    return 1;
+}
