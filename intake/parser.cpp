@@ -119,6 +119,11 @@ int parse_input_line(char *line, char *error_text, finding *failure) {
         const int present = row.start >= length ? 0
                             : (length - row.start < row.width ? length - row.start : row.width);
         const char *source = line + row.start;
+        // Most fields are one-character codes: they take the short way.
+        if (info.kind == field_kind::code) [[likely]] {
+            field_at<char>(*record, row.field) = present > 0 ? source[0] : '\0';
+            continue;
+        }
         switch (info.kind) {
         case field_kind::text:
             std::memcpy(&field_at<char>(*record, row.field), source, static_cast<std::size_t>(present));
