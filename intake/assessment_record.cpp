@@ -4,9 +4,7 @@
 
 namespace ltc {
 
-namespace {
-
-constexpr field_info field_table[] = {
+extern const field_info field_table[field_count] = {
 #define LTC_TEXT(name, n) {#name, field_kind::text, n, 1, offsetof(assessment_record, name)},
 #define LTC_CODE(name) {#name, field_kind::code, 1, 1, offsetof(assessment_record, name)},
 #define LTC_INT(name, w) {#name, field_kind::integer, w, 1, offsetof(assessment_record, name)},
@@ -21,11 +19,11 @@ constexpr field_info field_table[] = {
 };
 static_assert(sizeof field_table / sizeof field_table[0] == field_count, "ORDER record_fields.def");
 
+namespace {
+
 thread_local assessment_record *the_current_record = nullptr;
 
 } // namespace
-
-const field_info &field_of(field_id id) { return field_table[static_cast<std::size_t>(id)]; }
 
 field_id find_field(const char *name) {
     if (name == nullptr) return field_id::count;

@@ -52,7 +52,8 @@ struct field_info {
 };
 
 // Describes every field; indexed by field_id.
-const field_info &field_of(field_id id);
+extern const field_info field_table[field_count];
+inline const field_info &field_of(field_id id) { return field_table[static_cast<std::size_t>(id)]; }
 
 // Looks a field up by its record name; field_id::count when there is none.
 field_id find_field(const char *name);

@@ -119,6 +119,11 @@ int parse_input_line(char *line, char *error_text, finding *failure) {
         const int present = row.start >= length ? 0
                             : (length - row.start < row.width ? length - row.start : row.width);
         const char *source = line + row.start;
+        // Most fields are one-character codes: they take the short way.
+        if (info.kind == field_kind::code) [[likely]] {
+            field_at<char>(*record, row.field) = present > 0 ? source[0] : '\0';
+            continue;
+        }
         switch (info.kind) {
         case field_kind::text:
             std::memcpy(&field_at<char>(*record, row.field), source, static_cast<std::size_t>(present));
@@ -133,6 +138,21 @@ int parse_input_line(char *line, char *error_text, finding *failure) {
             break;
         case field_kind::integer:
         case field_kind::decimal: {
+            // The usual field, all digits, converts as it stands: it passes
+            // the digit test, and the decimal conversion of its digits is
+            // their number.
+            if (present > 0 && present <= 9) {
+                std::int32_t number = 0;
+                int k = 0;
+                for (; k < present && source[k] >= '0' && source[k] <= '9'; ++k) number = number * 10 + (source[k] - '0');
+                if (k == present) {
+                    if (info.kind == field_kind::integer)
+                        field_at<std::int32_t>(*record, row.field) = number;
+                    else
+                        field_at<float>(*record, row.field) = static_cast<float>(number) / 10.0f;
+                    break;
+                }
+            }
             char digits[8] = {};
             std::memcpy(digits, source, static_cast<std::size_t>(present));
             const msg digit_message = digit_message_table[static_cast<std::size_t>(row.field)];

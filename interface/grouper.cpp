@@ -31,10 +31,9 @@ int group_line(const char *input, grouping_call &call, finding_list *all) {
     call.failure = finding{};
     call.line_length = 0;
 
-    // Copy at most 600 bytes, stopping at the caller's NUL.
-    if (input != nullptr) {
-        for (int i = 0; i < LTC_MAX_LINE && input[i] != '\0'; ++i) call.work_line[i] = input[i];
-    }
+    // Copy at most 600 bytes, stopping at the caller's NUL (strnlen reads
+    // nothing after the NUL nor after the 600th byte).
+    if (input != nullptr) std::memcpy(call.work_line, input, strnlen(input, LTC_MAX_LINE));
 
     current_call_scope scope(call);
 

@@ -11,6 +11,12 @@ for pkg in cmake ninja-build g++ python3 libgtest-dev libbenchmark-dev \
   have_pkg "$pkg" || need+=("$pkg")
 done
 
+# The sanitizer builds and the fuzz target: clang with its runtime libraries
+# (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer, ThreadSanitizer).
+for pkg in clang libclang-rt-dev; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 

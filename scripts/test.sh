@@ -10,3 +10,29 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+# The benchmark suite must build and run (a short smoke run; no timing is
+# judged here: docs/performance.md says how to measure).
+cmake -S . -B build/release -DLTC_BUILD_BENCH=ON >/dev/null
+cmake --build build/release -j "$jobs" --target ltcgrouper_bench
+build/release/bench/ltcgrouper_bench --benchmark_min_time=0.001 >/dev/null
+
+# Every unit test under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the fuzz target for a bounded number of inputs (ctest runs it as the test
+# fuzz_grouper_bounded; fuzz/run_fuzz.sh runs it longer).
+CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLTC_SANITIZE=address,undefined -DLTC_BUILD_FUZZ=ON -DLTC_BUILD_TOOLS=OFF
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# The concurrency tests under ThreadSanitizer.
+CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLTC_SANITIZE=thread -DLTC_BUILD_TOOLS=OFF
+cmake --build build/tsan -j "$jobs" --target ltcgrouper_tests
+# (Without address-space randomisation: some kernels randomise more than
+# ThreadSanitizer's memory layout allows.)
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" "${no_aslr[@]}" \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent)'

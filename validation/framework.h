@@ -194,6 +194,13 @@ private:
 // midnight of that day, or -1 when the text is not a valid date.
 std::int32_t form_date_value(const char *date_text);
 
+// The same value for the rules of one validation run.  begin_date_checks
+// looks at the time zone setting once, at the start of the run;
+// run_date_value then gives form_date_value's value under that setting
+// without looking again for every date.
+void begin_date_checks();
+std::int32_t run_date_value(const char *date_text);
+
 // The section units, in the order of the form.
 void check_sections_a_to_c(validator &v);
 void check_sections_d_to_f(validator &v);

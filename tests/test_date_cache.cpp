@@ -1,0 +1,190 @@
+// The date check remembers converted values per thread; these tests hold it
+// to the C library: under many time zone settings and for every kind of date
+// text it gives exactly what the formatted read and mktime give, and a change
+// of TZ between calls is followed at once.
+#include "framework.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The date check done directly with the C library, step by step: spaces
+// removed, "%04d%02d%02d" read, month and day ranges, mktime of local
+// midnight in standard time, the 32-bit range.
+std::int32_t reference_value(const std::string &text) {
+    std::string work;
+    for (char c : text.substr(0, 55))
+        if (c != ' ') work += c;
+    if (work.empty()) return -1;
+    int year = 0, month = 0, day = 0;
+    if (std::sscanf(work.c_str(), "%04d%02d%02d", &year, &month, &day) != 3) return -1;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return -1;
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_isdst = 0;
+    const std::time_t t = std::mktime(&local);
+    if (t == static_cast<std::time_t>(-1) || t < 0 || t > static_cast<std::time_t>(2147483647)) return -1;
+    return static_cast<std::int32_t>(t);
+}
+
+// Sets TZ (nullopt: unsets it) for the time of a test and restores it after.
+class zone_setting {
+public:
+    zone_setting() {
+        if (const char *tz = std::getenv("TZ")) saved_ = tz;
+    }
+    ~zone_setting() { set(saved_); }
+    static void set(const std::optional<std::string> &tz) {
+        if (tz)
+            setenv("TZ", tz->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+std::string date_text(int year, int month, int day) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+    return text;
+}
+
+// Date texts of every kind: each day near both ends of the valid range,
+// every 5th day across it, impossible days, out-of-range months and days,
+// and texts the formatted read takes apart in unusual ways.
+std::vector<std::string> date_texts() {
+    std::vector<std::string> texts;
+    for (int day = 20; day <= 31; ++day) texts.push_back(date_text(1969, 12, day));
+    for (int day = 1; day <= 10; ++day) texts.push_back(date_text(1970, 1, day));
+    for (int day = 10; day <= 31; ++day) texts.push_back(date_text(2038, 1, day));
+    for (int year = 1970; year <= 2038; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1 + year % 5; day <= 31; day += 5) texts.push_back(date_text(year, month, day));
+    for (int year : {1999, 2000, 2023, 2024, 2100})
+        for (int month = 0; month <= 13; ++month)
+            for (int day : {0, 28, 29, 30, 31, 32}) texts.push_back(date_text(year, month, day));
+    for (const char *odd : {"00000000", "        ", "", "2024 0105", "2024010", "202401", " 20240105", "2024\t0105",
+                            "+0240105", "-0010101", "20-40105", "+2024+1+5", "1e240105", "2024ab05", "99991231",
+                            "00010101", "2024-1-5", "20240105999", "2 0 2 4 0 1 0 5", "\t\t20240105"})
+        texts.push_back(odd);
+    return texts;
+}
+
+// Zone settings: unset, empty, POSIX rules with and without daylight saving,
+// and named zones when the zone database is installed.
+std::vector<std::optional<std::string>> zone_settings() {
+    std::vector<std::optional<std::string>> zones = {std::nullopt, "", "UTC0", "KST-9", "EST5EDT,M3.2.0,M11.1.0",
+                                                     "<+1345>-13:45<+1245>-12:45,M9.5.0/2:45,M4.1.0/3:45"};
+    for (const char *named : {"Asia/Seoul", "America/New_York", "Australia/Lord_Howe", "Pacific/Kiritimati",
+                              "Europe/London", ":Asia/Seoul"}) {
+        const std::string file = std::string("/usr/share/zoneinfo/") + (named[0] == ':' ? named + 1 : named);
+        if (std::FILE *f = std::fopen(file.c_str(), "rb")) {
+            std::fclose(f);
+            zones.emplace_back(named);
+        }
+    }
+    return zones;
+}
+
+std::string name_of(const std::optional<std::string> &zone) { return zone ? "TZ=\"" + *zone + "\"" : "TZ unset"; }
+
+} // namespace
+
+TEST(DateCheck, EqualsTheCLibraryUnderEveryZoneSetting) {
+    zone_setting restore;
+    const std::vector<std::string> texts = date_texts();
+    int compared = 0;
+    for (const auto &zone : zone_settings()) {
+        zone_setting::set(zone);
+        // The first pass runs backwards, so that it starts with the dates
+        // just remembered under the previous setting; the second finds the
+        // values remembered under this one.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                const std::string &text = texts[pass == 0 ? texts.size() - 1 - k : k];
+                const std::int32_t expected = reference_value(text);
+                ASSERT_EQ(ltc::form_date_value(text.c_str()), expected) << name_of(zone) << " \"" << text << "\"";
+                ++compared;
+            }
+        }
+        ltc::begin_date_checks();
+        for (const auto &text : texts)
+            ASSERT_EQ(ltc::run_date_value(text.c_str()), reference_value(text)) << name_of(zone) << " " << text;
+    }
+    EXPECT_GT(compared, 20000);
+}
+
+TEST(DateCheck, FollowsAChangeOfTimeZoneBetweenCalls) {
+    zone_setting restore;
+    const char *date = "20240105";
+    zone_setting::set("UTC0");
+    const std::int32_t utc = ltc::form_date_value(date);
+    EXPECT_EQ(utc, 1704412800);
+    zone_setting::set("KST-9");
+    EXPECT_EQ(ltc::form_date_value(date), utc - 9 * 3600);
+    zone_setting::set("EST5");
+    EXPECT_EQ(ltc::form_date_value(date), utc + 5 * 3600);
+    zone_setting::set("UTC0");
+    EXPECT_EQ(ltc::form_date_value(date), utc);
+
+    // The first day of 1970 is valid where midnight is not before the epoch.
+    zone_setting::set("UTC0");
+    EXPECT_EQ(ltc::form_date_value("19700101"), 0);
+    zone_setting::set("KST-9");
+    EXPECT_EQ(ltc::form_date_value("19700101"), -1);
+    EXPECT_EQ(ltc::form_date_value("19700102"), 24 * 3600 - 9 * 3600);
+    zone_setting::set("UTC0");
+    EXPECT_EQ(ltc::form_date_value("19700101"), 0);
+
+    // Unset and empty are two settings, each decided by the C library.
+    zone_setting::set(std::nullopt);
+    EXPECT_EQ(ltc::form_date_value(date), reference_value(date));
+    zone_setting::set("");
+    EXPECT_EQ(ltc::form_date_value(date), reference_value(date));
+    zone_setting::set("KST-9");
+    EXPECT_EQ(ltc::form_date_value(date), utc - 9 * 3600);
+}
+
+TEST(DateCheck, ValidationRunsFollowAChangeOfTimeZone) {
+    zone_setting restore;
+    zone_setting::set("UTC0");
+    ltc::begin_date_checks();
+    EXPECT_EQ(ltc::run_date_value("19700101"), 0);
+    zone_setting::set("KST-9");
+    ltc::begin_date_checks();
+    EXPECT_EQ(ltc::run_date_value("19700101"), -1);
+    EXPECT_EQ(ltc::run_date_value("20240105"), 1704412800 - 9 * 3600);
+}
+
+TEST(DateCheck, AVeryLongTimeZoneTextIsStillFollowed) {
+    zone_setting restore;
+    // A valid POSIX rule padded with a long zone name.
+    const std::string long_utc = "<" + std::string(200, 'A') + ">0";
+    const std::string long_kst = "<" + std::string(200, 'A') + ">-9";
+    zone_setting::set(long_utc);
+    EXPECT_EQ(ltc::form_date_value("20240105"), reference_value("20240105"));
+    zone_setting::set(long_kst);
+    EXPECT_EQ(ltc::form_date_value("20240105"), reference_value("20240105"));
+    zone_setting::set("UTC0");
+    EXPECT_EQ(ltc::form_date_value("20240105"), 1704412800);
+}
+
+TEST(DateCheck, TheTextIsLeftAsItWas) {
+    char text[] = "2024 01 05";
+    EXPECT_EQ(ltc::form_date_value(text), reference_value(text));
+    EXPECT_STREQ(text, "2024 01 05");
+    EXPECT_EQ(ltc::form_date_value(nullptr), -1);
+}
