@@ -4,20 +4,6 @@
 
 namespace ltc {
 
-extern const field_info field_table[field_count] = {
-#define LTC_TEXT(name, n) {#name, field_kind::text, n, 1, offsetof(assessment_record, name)},
-#define LTC_CODE(name) {#name, field_kind::code, 1, 1, offsetof(assessment_record, name)},
-#define LTC_INT(name, w) {#name, field_kind::integer, w, 1, offsetof(assessment_record, name)},
-#define LTC_DEC(name, w) {#name, field_kind::decimal, w, 1, offsetof(assessment_record, name)},
-#define LTC_ENTRIES(name, n, k) {#name, field_kind::entries, n, k, offsetof(assessment_record, name)},
-#include "record_fields.def"
-#undef LTC_TEXT
-#undef LTC_CODE
-#undef LTC_INT
-#undef LTC_DEC
-#undef LTC_ENTRIES
-};
-static_assert(sizeof field_table / sizeof field_table[0] == field_count, "ORDER record_fields.def");
 
 namespace {
 

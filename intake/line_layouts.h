@@ -17,6 +17,17 @@ struct layout_row {
     std::uint16_t width;  // bytes on the line (for entries: one entry)
 };
 
+// A layout row as parsing applies it: where the field's bytes lie on the
+// line and where they go in the record.
+struct parse_step {
+    std::uint16_t start;   // position on the line
+    std::uint16_t width;   // bytes on the line (all entries together for entries;
+                           // for code, the number of neighbouring answers)
+    std::uint16_t offset;  // byte offset in assessment_record
+    field_kind kind;
+    field_id field;
+};
+
 struct line_layout {
     family fam;
     const char *label;            // "U", "089", ...
@@ -27,6 +38,8 @@ struct line_layout {
     bool exact_length;            // only min_length is accepted; otherwise any
                                   // longer line, read up to the layout length
     std::uint16_t length;         // layout length
+    const parse_step *steps;      // the rows, ready for parsing: neighbouring
+    std::size_t step_count;       // answers are copied in one step
 };
 
 // The layout of a family.

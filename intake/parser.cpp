@@ -62,11 +62,6 @@ void report(char *error_text, finding *failure, msg message, field_id field) {
     if (failure != nullptr) *failure = finding{message, field};
 }
 
-template <typename T>
-T &field_at(assessment_record &record, field_id id) {
-    return *reinterpret_cast<T *>(reinterpret_cast<char *>(&record) + field_of(id).offset);
-}
-
 } // namespace
 
 int normalise_line_end(char *line) {
@@ -111,60 +106,52 @@ int parse_input_line(char *line, char *error_text, finding *failure) {
 
     std::memcpy(record->form_version, line, 3);  // the line has at least 258 characters
 
-    for (std::size_t i = 0; i < layout.row_count; ++i) {
-        const layout_row &row = layout.rows[i];
-        const field_info &info = field_of(row.field);
-        // Characters of the field that the line holds: fields of the optional
-        // signature block may be cut short or missing.
-        const int present = row.start >= length ? 0
-                            : (length - row.start < row.width ? length - row.start : row.width);
-        const char *source = line + row.start;
-        // Most fields are one-character codes: they take the short way.
-        if (info.kind == field_kind::code) [[likely]] {
-            field_at<char>(*record, row.field) = present > 0 ? source[0] : '\0';
-            continue;
-        }
-        switch (info.kind) {
+    // Every byte after the line's end is NUL (the work line is zero-filled and
+    // the line end was cut with NULs), so a field that the line reaches only
+    // in part, or not at all, copies as the characters present and NULs.
+    char *const base = reinterpret_cast<char *>(record);
+    const parse_step *const end = layout.steps + layout.step_count;
+    for (const parse_step *step = layout.steps; step != end; ++step) {
+        const char *source = line + step->start;
+        char *target = base + step->offset;
+        switch (step->kind) {
+        case field_kind::code:
+            std::memcpy(target, source, step->width);
+            break;
         case field_kind::text:
-            std::memcpy(&field_at<char>(*record, row.field), source, static_cast<std::size_t>(present));
+            std::memcpy(target, source, step->width);
             break;
         case field_kind::entries: {
-            char(*entries)[9] = record->e3g_catheter_entries;
-            for (int k = 0; k < info.count; ++k) std::memcpy(entries[k], source + k * row.width, row.width);
+            // Twenty 8-character entries, each a string of its own in the record.
+            auto &entries = record->e3g_catheter_entries;
+            constexpr int entry_width = sizeof entries[0] - 1;
+            for (std::size_t k = 0; k < std::size(entries); ++k)
+                std::memcpy(entries[k], source + k * entry_width, entry_width);
             break;
         }
-        case field_kind::code:
-            field_at<char>(*record, row.field) = present > 0 ? source[0] : '\0';
-            break;
         case field_kind::integer:
         case field_kind::decimal: {
-            // The usual field, all digits, converts as it stands: it passes
-            // the digit test, and the decimal conversion of its digits is
-            // their number.
-            if (present > 0 && present <= 9) {
-                std::int32_t number = 0;
-                int k = 0;
-                for (; k < present && source[k] >= '0' && source[k] <= '9'; ++k) number = number * 10 + (source[k] - '0');
-                if (k == present) {
-                    if (info.kind == field_kind::integer)
-                        field_at<std::int32_t>(*record, row.field) = number;
-                    else
-                        field_at<float>(*record, row.field) = static_cast<float>(number) / 10.0f;
-                    break;
+            // The usual field, all digits, converts as it stands: it passes the
+            // digit test, and the decimal conversion of its digits is their number.
+            std::int32_t number = 0;
+            int k = 0;
+            for (; k < step->width && source[k] >= '0' && source[k] <= '9'; ++k) number = number * 10 + (source[k] - '0');
+            if (k != step->width) {
+                char digits[8] = {};
+                std::memcpy(digits, source, step->width);
+                const msg digit_message = digit_message_table[static_cast<std::size_t>(step->field)];
+                if (digit_message != msg::none && check_numeric(digits) < 0) {
+                    report(error_text, failure, digit_message, step->field);
+                    return -1;
                 }
+                number = decimal_value(digits);
             }
-            char digits[8] = {};
-            std::memcpy(digits, source, static_cast<std::size_t>(present));
-            const msg digit_message = digit_message_table[static_cast<std::size_t>(row.field)];
-            if (digit_message != msg::none && check_numeric(digits) < 0) {
-                report(error_text, failure, digit_message, row.field);
-                return -1;
+            if (step->kind == field_kind::integer)
+                std::memcpy(target, &number, sizeof number);
+            else {
+                const float value = static_cast<float>(number) / 10.0f;
+                std::memcpy(target, &value, sizeof value);
             }
-            const std::int32_t value = decimal_value(digits);
-            if (info.kind == field_kind::integer)
-                field_at<std::int32_t>(*record, row.field) = value;
-            else
-                field_at<float>(*record, row.field) = static_cast<float>(value) / 10.0f;
             break;
         }
         }

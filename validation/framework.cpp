@@ -21,13 +21,28 @@ version_set version_of(const char *v) {
     return v_unversioned;
 }
 
-std::int32_t tenths(float value) { return static_cast<std::int32_t>(std::lround(static_cast<double>(value) * 10.0)); }
+std::int32_t tenths(float value) {
+    // Rounded half away from zero, as lround does.
+    const double x = static_cast<double>(value) * 10.0;
+    return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
+}
+
+namespace {
+
+// c is one of the characters of set (never the NUL that ends it).
+inline bool one_of(char c, const char *set) {
+    for (; *set != '\0'; ++set)
+        if (*set == c) return true;
+    return false;
+}
+
+} // namespace
 
 validator::validator(assessment_record &rec, char *error_text, finding_list *all)
     : record(rec), error_text_(error_text), all_(all), version_(version_of(rec.form_version)) {}
 
 bool validator::is_one_of(code_ref c, const char *answers) const {
-    return known(c.id) && c.value != '\0' && std::strchr(answers, c.value) != nullptr;
+    return known(c.id) && one_of(c.value, answers);
 }
 
 bool validator::all_known(std::initializer_list<field_id> ids) const {
@@ -85,24 +100,9 @@ void validator::date_order(version_set vs, text_ref admission, text_ref care_sta
     if (a > run_date_value(care_start.text) || a > run_date_value(written.text)) fail(admission.id, m);
 }
 
-void validator::code_range(version_set vs, code_ref c, char lo, char hi, msg m) {
-    if (!runs(vs) || !known(c.id)) return;
-    if (c.value < lo || c.value > hi) fail(c.id, m);
-}
-
 void validator::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
     if (!runs(vs) || !known(c.id)) return;
-    if (c.value == '\0' || std::strchr(allowed, c.value) == nullptr) fail(c.id, m);
-}
-
-void validator::must_be_blank(version_set vs, code_ref c, msg m) {
-    if (!runs(vs) || !known(c.id)) return;
-    if (c.value != ' ') fail(c.id, m);
-}
-
-void validator::number_range(version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m) {
-    if (!runs(vs) || !known(n.id)) return;
-    if (n.value < lo || n.value > hi) fail(n.id, m);
+    if (!one_of(c.value, allowed)) fail(c.id, m);
 }
 
 void validator::number_range(version_set vs, dec_ref d, double lo, double hi, msg m) {
@@ -213,7 +213,7 @@ void validator::frequency_match(version_set vs, code_ref answer, std::initialize
         if (n.value > 0) given = true;
     }
     if (given != static_cast<bool>(when)) return;
-    if (answer.value != '\0' && std::strchr(wrong, answer.value) != nullptr) fail(answer.id, m);
+    if (one_of(answer.value, wrong)) fail(answer.id, m);
 }
 
 void validator::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {

@@ -113,7 +113,9 @@ public:
     bool is(code_ref c, char answer) const { return known(c.id) && c.value == answer; }
     bool is_not(code_ref c, char answer) const { return known(c.id) && c.value != answer; }
     bool is_one_of(code_ref c, const char *answers) const;
-    bool known(field_id id) const { return !stopped_ && !failed_items_[static_cast<std::size_t>(id)]; }
+    bool known(field_id id) const {
+        return !stopped_ && (all_ == nullptr || !failed_items_[static_cast<std::size_t>(id)]);
+    }
 
     // ---- Check idioms: each fails when what its comment says holds. ----
 
@@ -128,13 +130,19 @@ public:
     // The admission date is later than the care start date or the written date.
     void date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m);
     // The code is not a character from lo to hi.
-    void code_range(version_set vs, code_ref c, char lo, char hi, msg m);
+    void code_range(version_set vs, code_ref c, char lo, char hi, msg m) {
+        if (runs(vs) && known(c.id) && (c.value < lo || c.value > hi)) fail(c.id, m);
+    }
     // The code is none of the characters of allowed.
     void code_set(version_set vs, code_ref c, const char *allowed, msg m);
     // The code is not a space.
-    void must_be_blank(version_set vs, code_ref c, msg m);
+    void must_be_blank(version_set vs, code_ref c, msg m) {
+        if (runs(vs) && known(c.id) && c.value != ' ') fail(c.id, m);
+    }
     // The number is below lo or above hi (both inclusive).
-    void number_range(version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m);
+    void number_range(version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m) {
+        if (runs(vs) && known(n.id) && (n.value < lo || n.value > hi)) fail(n.id, m);
+    }
     // The decimal is below lo or above hi (both inclusive, compared in tenths).
     void number_range(version_set vs, dec_ref d, double lo, double hi, msg m);
     // A result of a test not done is not exactly 0.
