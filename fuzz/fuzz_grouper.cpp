@@ -88,6 +88,46 @@ std::unique_ptr<char[]> exact_copy(const std::uint8_t *data, std::size_t size, b
     return buffer;
 }
 
+// The explain interface on the same buffer: the same result and code or
+// message as kx_cf_getcode12, with and without every finding, and the first
+// finding equal to the failure; the walk over the layout's fields stays in
+// bounds and ends.
+void check_explain(const char *text, const outcome &plain) {
+    for (std::uint32_t options : {0u, static_cast<std::uint32_t>(LTC_EXPLAIN_ALL_FINDINGS)}) {
+        auto e = std::make_unique<ltc_explanation>();
+        std::memset(e.get(), 0x77, sizeof *e);
+        e->size = sizeof *e;
+        const int result = ltc_explain(text, options, e.get());
+        if (result != plain.result || e->result != plain.result) fail("explain and the plain call disagree on the result");
+        if (result == 1) {
+            if (std::memcmp(e->group_code, plain.code, LTC_CODE_SIZE) != 0) fail("explain gives another group code");
+            if (e->finding_count != 0) fail("accepted line with findings");
+        } else {
+            const std::size_t n = std::strlen(reinterpret_cast<const char *>(plain.message)) + 1;
+            if (std::memcmp(e->failure.message_cp949, plain.message, n) != 0) fail("explain gives another message");
+            if (e->failure.message_utf8[0] == '\0') fail("rejection without its UTF-8 message");
+            if (options != 0) {
+                if (e->finding_count < 1 || e->finding_count > LTC_MAX_FINDINGS) fail("finding count out of range");
+                if (std::memcmp(e->findings[0].message_cp949, plain.message, n) != 0)
+                    fail("first finding differs from the plain call's message");
+            }
+        }
+    }
+    ltc_field field;
+    int32_t index = 0;
+    for (;; ++index) {
+        std::memset(&field, 0x77, sizeof field);
+        field.size = sizeof field;
+        const int r = ltc_layout_field(text, index, &field);
+        if (r == 0) break;
+        if (r != 1) fail("layout walk failed");
+        if (field.position < 0 || field.width <= 0 || field.present < 0 || field.present > field.width ||
+            field.position + field.width > 600)
+            fail("layout field out of bounds");
+        if (index > 1000) fail("layout walk does not end");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -114,9 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // its first 600.
     if (size >= line_limit && !(cut == first)) fail("bytes after the 600th changed the result");
 
-    // The explain interface, once the library exports it, is checked here
-    // on the same buffers: same bounds, the same first finding as the
-    // message above, and deterministic output.
-
+    check_explain(text.get(), first);
+    check_explain(unterminated.get(), cut);
     return 0;
 }
