@@ -30,6 +30,8 @@ case "${1:-}" in
     # Detached from the caller's output: Wine's helper processes outlive
     # this script and would hold a pipe open.
     "$server" -p </dev/null >/dev/null 2>&1
+    # Creating the prefix is the slow part; an existing one is kept.
+    if [ -f "$WINEPREFIX/system.reg" ]; then exit 0; fi
     wine wineboot.exe -u </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 || {
       echo "run_wine.sh: wineboot failed; see $WINEPREFIX/wineboot.log" >&2
       exit 1
