@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
 # Usage: scripts/ensure_packages.sh [windows]
+#   windows: also the i686 mingw-w64 cross compiler and Wine (32-bit), about
+#   1.3 GB; and, where this kernel cannot run 32-bit Linux programs itself,
+#   qemu's i386 user-mode emulator registered for them.
 set -euo pipefail
 
 need=()
@@ -17,11 +20,40 @@ for pkg in clang libclang-rt-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
+windows=0
+if [ "${1:-}" = windows ]; then windows=1; fi
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+if [ $windows -eq 1 ]; then
+  for pkg in g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine64 wine32:i386; do
+    have_pkg "$pkg" || need+=("$pkg")
+  done
+  if [ ${#need[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+  fi
+fi
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+if [ $windows -eq 1 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  # 32-bit Wine is an i386 Linux program; some kernels (virtual machines
+  # without 32-bit user mode) cannot start it.  Let qemu run such programs.
+  echo "This kernel cannot run 32-bit programs; registering qemu-i386 for them"
+  have_pkg qemu-user-static ||
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends qemu-user-static
+  binfmt=/proc/sys/fs/binfmt_misc
+  [ -e $binfmt/register ] || "${sudo_cmd[@]}" mount -t binfmt_misc binfmt_misc $binfmt
+  if [ ! -e $binfmt/ltc-qemu-i386 ]; then
+    # i386 ELF executables and shared objects; F: the emulator is opened now,
+    # so it also serves programs started from other mount namespaces.
+    printf '%s' ':ltc-qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
+      "${sudo_cmd[@]}" tee $binfmt/register >/dev/null
+  fi
+  /usr/lib/wine/wine --version >/dev/null
 fi

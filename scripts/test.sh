@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.  Installs missing Debian packages.
+# Builds everything and runs every test: the native library and its tests,
+# then the 32-bit Windows DLL, cross-built, and its tests under Wine.
+# Installs missing Debian packages (the Windows toolchain and Wine included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/ensure_packages.sh
+scripts/ensure_packages.sh windows
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -36,3 +38,10 @@ no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" "${no_aslr[@]}" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent)'
+
+# The Windows tests read the case table the native build wrote.
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+  -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt"
+cmake --build build/windows -j "$jobs"
+ctest --test-dir build/windows --output-on-failure

@@ -1,0 +1,237 @@
+// The Windows test of ltcgrouper.dll, as a host program sees it: loads the
+// DLL, finds kx_cf_getcode12 by its plain name, calls it as stdcall and runs
+// the case table written by the native build (make_dll_cases).  Also holds
+// msvcrt's mktime to the date-edge table.
+//
+//   dll_harness PATH\ltcgrouper.dll CASES   (run with TZ=KST-9)
+#include "date_edges.h"
+#include "ltcgrouper.h"  // buffer sizes only; the function comes from GetProcAddress
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using grouper_fn = std::int32_t(__stdcall *)(const char *, char *, char *);
+
+int failures = 0;
+
+void fail(const std::string &what) {
+    std::printf("FAIL %s\n", what.c_str());
+    ++failures;
+}
+
+// Calls fn(a, b, c) pushing the arguments itself and reports how far the
+// stack pointer moved over the call: 0 for a stdcall callee, which removes
+// its 12 bytes of arguments; -12 for a cdecl callee, which leaves them.
+extern "C" std::int32_t __cdecl ltc_call_measured(void *fn, const char *a, char *b, char *c, std::int32_t *moved);
+asm(R"(
+    .text
+    .globl _ltc_call_measured
+_ltc_call_measured:
+    pushl %ebp
+    movl  %esp, %ebp
+    pushl %esi
+    movl  %esp, %esi
+    pushl 20(%ebp)
+    pushl 16(%ebp)
+    pushl 12(%ebp)
+    call  *8(%ebp)
+    movl  %esp, %ecx
+    subl  %esi, %ecx
+    movl  %esi, %esp
+    movl  24(%ebp), %edx
+    movl  %ecx, (%edx)
+    popl  %esi
+    popl  %ebp
+    ret
+)");
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool unhex(const std::string &text, std::string &out) {
+    out.clear();
+    if (text == "-") return true;
+    if (text.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = hex_value(text[i]), lo = hex_value(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+std::string show(const std::string &bytes) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        out += buf;
+    }
+    return out;
+}
+
+struct dll_case {
+    std::string name;
+    std::string line;
+    int result;
+    std::string expected;  // 3 code bytes, or the message bytes without NUL
+};
+
+bool read_cases(const char *path, std::vector<dll_case> &cases) {
+    std::FILE *in = std::fopen(path, "rb");
+    if (in == nullptr) {
+        std::printf("cannot open the case table %s\n", path);
+        return false;
+    }
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
+    std::fclose(in);
+
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string row = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (row.empty()) continue;
+        std::vector<std::string> cols;
+        std::size_t start = 0, tab;
+        while ((tab = row.find('\t', start)) != std::string::npos) {
+            cols.push_back(row.substr(start, tab - start));
+            start = tab + 1;
+        }
+        cols.push_back(row.substr(start));
+        dll_case c;
+        if (cols.size() != 4 || !unhex(cols[1], c.line) || !unhex(cols[3], c.expected) ||
+            (cols[2] != "1" && cols[2] != "-1")) {
+            std::printf("malformed case row: %s\n", row.substr(0, 60).c_str());
+            return false;
+        }
+        c.name = cols[0];
+        c.result = cols[2] == "1" ? 1 : -1;
+        cases.push_back(c);
+    }
+    return true;
+}
+
+constexpr unsigned char untouched = 0xA5;
+
+// One call through the measuring thunk, one through the declared stdcall
+// pointer; both must give the expected bytes and leave the rest alone.
+void run_case(grouper_fn fn, const dll_case &c) {
+    for (int way = 0; way < 2; ++way) {
+        const std::string label = c.name + (way == 0 ? " (measured)" : " (stdcall pointer)");
+        char code[8];
+        char message[1024];
+        std::memset(code, untouched, sizeof code);
+        std::memset(message, untouched, sizeof message);
+        std::int32_t result;
+        if (way == 0) {
+            std::int32_t moved = 1;
+            result = ltc_call_measured(reinterpret_cast<void *>(fn), c.line.c_str(), code, message, &moved);
+            if (moved != 0) fail(label + ": the stack pointer moved by " + std::to_string(moved) + " bytes over the call");
+        } else {
+            result = fn(c.line.c_str(), code, message);
+        }
+        if (result != c.result) {
+            fail(label + ": result " + std::to_string(result) + ", expected " + std::to_string(c.result));
+            continue;
+        }
+        if (result == 1) {
+            if (std::memcmp(code, c.expected.data(), 3) != 0)
+                fail(label + ": code " + show(std::string(code, 3)) + ", expected " + show(c.expected));
+            for (std::size_t i = 3; i < sizeof code; ++i)
+                if (static_cast<unsigned char>(code[i]) != untouched) fail(label + ": out_code written after its third byte");
+            if (static_cast<unsigned char>(message[0]) != untouched) fail(label + ": out_error written on success");
+        } else {
+            const std::size_t n = c.expected.size();
+            if (std::memcmp(message, c.expected.data(), n) != 0 || message[n] != '\0') {
+                const void *nul = std::memchr(message, '\0', sizeof message);
+                const std::size_t got = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - message) : 0;
+                fail(label + ": message " + show(std::string(message, got)) + ", expected " + show(c.expected));
+            }
+            for (std::size_t i = n + 1; i < sizeof message; ++i)
+                if (static_cast<unsigned char>(message[i]) != untouched) {
+                    fail(label + ": out_error written after the message's NUL");
+                    break;
+                }
+            for (char b : code)
+                if (static_cast<unsigned char>(b) != untouched) {
+                    fail(label + ": out_code written on failure");
+                    break;
+                }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::printf("usage: dll_harness LTCGROUPER.DLL CASES\n");
+        return 2;
+    }
+    HMODULE dll = LoadLibraryA(argv[1]);
+    if (dll == nullptr) {
+        std::printf("FAIL LoadLibrary(%s): error %lu\n", argv[1], GetLastError());
+        return 1;
+    }
+    FARPROC plain = GetProcAddress(dll, "kx_cf_getcode12");
+    if (plain == nullptr) {
+        std::printf("FAIL no export named kx_cf_getcode12\n");
+        return 1;
+    }
+    for (const char *decorated : {"kx_cf_getcode12@12", "_kx_cf_getcode12@12", "_kx_cf_getcode12"})
+        if (GetProcAddress(dll, decorated) != nullptr) fail(std::string("the DLL also exports ") + decorated);
+    const grouper_fn fn = reinterpret_cast<grouper_fn>(reinterpret_cast<void *>(plain));
+
+    std::vector<dll_case> cases;
+    if (!read_cases(argv[2], cases) || cases.empty()) {
+        std::printf("FAIL no cases read from %s\n", argv[2]);
+        return 1;
+    }
+    int accepted = 0;
+    for (const dll_case &c : cases) {
+        run_case(fn, c);
+        accepted += c.result == 1;
+    }
+    std::printf("%zu cases (%d accepted, %zu rejected) run against the DLL\n", cases.size(), accepted,
+                cases.size() - static_cast<std::size_t>(accepted));
+
+    // NULL buffers are refused and nothing is written.
+    {
+        char code[4] = {'x', 'y', 'z', 'w'};
+        char message[LTC_MESSAGE_SIZE];
+        std::memset(message, 'q', sizeof message);
+        if (fn("091", nullptr, message) != -1 || message[0] != 'q') fail("NULL out_code");
+        if (fn("091", code, nullptr) != -1 || std::memcmp(code, "xyzw", 4) != 0) fail("NULL out_error");
+    }
+    {
+        // The line given as a NULL pointer rather than an empty text.
+        char code[8], message[1024];
+        std::memset(code, untouched, sizeof code);
+        std::memset(message, untouched, sizeof message);
+        std::int32_t moved = 1;
+        const std::int32_t r = ltc_call_measured(reinterpret_cast<void *>(fn), nullptr, code, message, &moved);
+        for (const dll_case &c : cases)
+            if (c.name == "empty" && (r != c.result || std::memcmp(message, c.expected.data(), c.expected.size() + 1) != 0 || moved != 0))
+                fail("a NULL line differs from the empty text");
+    }
+
+    failures += run_date_edges();
+    FreeLibrary(dll);
+    std::printf(failures == 0 ? "all passed\n" : "%d failures\n", failures);
+    return failures == 0 ? 0 : 1;
+}
