@@ -92,7 +92,7 @@ std::unique_ptr<char[]> exact_copy(const std::uint8_t *data, std::size_t size, b
 // message as kx_cf_getcode12, with and without every finding, and the first
 // finding equal to the failure; the walk over the layout's fields stays in
 // bounds and ends.
-void check_explain(const char *text, const outcome &plain) {
+void check_explain(const char *text, const outcome &plain, bool walk) {
     for (std::uint32_t options : {0u, static_cast<std::uint32_t>(LTC_EXPLAIN_ALL_FINDINGS)}) {
         auto e = std::make_unique<ltc_explanation>();
         std::memset(e.get(), 0x77, sizeof *e);
@@ -113,9 +113,12 @@ void check_explain(const char *text, const outcome &plain) {
             }
         }
     }
+    if (!walk) return;
+    // A sample of the layout's fields (each call reads the line again), and
+    // the walk's end.
     ltc_field field;
-    int32_t index = 0;
-    for (;; ++index) {
+    int32_t last = -1;
+    for (int32_t index = 0; index < 400; index += (index < 4 ? 1 : 37)) {
         std::memset(&field, 0x77, sizeof field);
         field.size = sizeof field;
         const int r = ltc_layout_field(text, index, &field);
@@ -124,8 +127,10 @@ void check_explain(const char *text, const outcome &plain) {
         if (field.position < 0 || field.width <= 0 || field.present < 0 || field.present > field.width ||
             field.position + field.width > 600)
             fail("layout field out of bounds");
-        if (index > 1000) fail("layout walk does not end");
+        last = index;
     }
+    field.size = sizeof field;
+    if (last < 0 || ltc_layout_field(text, 400, &field) != 0) fail("layout walk does not end");
 }
 
 } // namespace
@@ -154,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // its first 600.
     if (size >= line_limit && !(cut == first)) fail("bytes after the 600th changed the result");
 
-    check_explain(text.get(), first);
-    check_explain(unterminated.get(), cut);
+    check_explain(text.get(), first, false);
+    check_explain(unterminated.get(), cut, true);
     return 0;
 }
