@@ -6,6 +6,8 @@
 #include "assessment_record.h"
 #include "line_layouts.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -71,6 +73,13 @@ std::string test_line::get(std::string_view field) const {
     const ltc::layout_row &row = row_for(version_, field);
     if (row.start >= text_.size()) return {};
     return text_.substr(row.start, static_cast<std::size_t>(row_width(row)));
+}
+
+bool test_line::carries(std::string_view field) const {
+    const std::string name(field);
+    const ltc::field_id id = ltc::find_field(name.c_str());
+    if (id == ltc::field_id::count) throw std::invalid_argument("no record field " + name);
+    return ltc::find_row(layout_for(version_), id) != nullptr;
 }
 
 int test_line::position(std::string_view field) const { return row_for(version_, field).start; }
@@ -369,6 +378,37 @@ call_result group(const std::string &line) {
             if (static_cast<unsigned char>(c) != 0xAB) r.code = "<out_code written on failure>";
     }
     return r;
+}
+
+edits operator+(edits a, const edits &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+test_line mutated(const std::string &version, const edits &changes, const field_lookup &field_for) {
+    test_line line = baseline(version);
+    for (const edit &e : changes) {
+        const std::string field = field_for ? field_for(e.field, version) : e.field;
+        if (!field.empty()) line.set(field, e.value);
+    }
+    return line;
+}
+
+void check_mutations(const std::vector<mutation> &rows, const field_lookup &field_for) {
+    for (const mutation &row : rows) {
+        for (const std::string &v : row.on) {
+            SCOPED_TRACE(row.what + ", version " + v);
+            const call_result r = group(mutated(v, row.changes, field_for).str());
+            if (row.message) {
+                EXPECT_EQ(r.result, -1);
+                EXPECT_EQ(r.message, cp949(*row.message)) << "got: " << utf8_from_cp949(r.message);
+            } else {
+                EXPECT_EQ(r.result, 1) << utf8_from_cp949(r.message);
+                EXPECT_EQ(r.message, "");
+                EXPECT_EQ(r.code.size(), 3u);
+            }
+        }
+    }
 }
 
 } // namespace ltc_test

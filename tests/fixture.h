@@ -2,8 +2,11 @@
 // form version, and one complete, valid baseline line per version.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ltc_test {
 
@@ -25,6 +28,8 @@ public:
     test_line &set_name(std::string_view field, std::string_view utf8);
     // The field's text as it stands on the line.
     std::string get(std::string_view field) const;
+    // Whether this line's layout has the field (an unknown name throws).
+    bool carries(std::string_view field) const;
     // Position and width of a field on this line's layout.
     int position(std::string_view field) const;
     int width(std::string_view field) const;
@@ -53,5 +58,44 @@ struct call_result {
     std::string message;  // out_error up to its NUL, CP949 bytes
 };
 call_result group(const std::string &line);
+
+// Groups of versions, by the layouts they share.
+using versions = std::vector<std::string>;
+inline const versions every_version = {"089", "010", "090", "011", "091", "012", "092", "013", "U"};
+inline const versions current_forms = {"090", "011", "091", "012", "092", "013"};
+inline const versions old_forms = {"089", "010", "U"};  // with the unversioned line
+inline const versions layout_090 = {"090", "011"};
+inline const versions layout_091 = {"091", "012", "092", "013"};
+
+// One field written on a line.
+struct edit {
+    std::string field;
+    std::string value;
+};
+using edits = std::vector<edit>;
+edits operator+(edits a, const edits &b);
+
+// A row of a mutation table: a baseline line of each version, changed by the
+// edits in order, and the one message the call must give for it.
+inline constexpr std::nullopt_t accepted = std::nullopt;
+struct mutation {
+    std::string what;
+    versions on;
+    edits changes;
+    std::optional<std::string> message;  // UTF-8, or `accepted`
+};
+
+// The field an edit writes on a version's line: tables may name a field by a
+// word that stands for a different field on each layout.  An empty name
+// leaves the edit out.  Without one, every edit writes the field it names.
+using field_lookup = std::function<std::string(const std::string &field, const std::string &version)>;
+
+// The baseline of a version with the edits applied in order.
+test_line mutated(const std::string &version, const edits &changes, const field_lookup &field_for = {});
+
+// Runs every row on each of its versions: a rejected line must give the
+// row's message, an accepted one a result of 1, no message and a 3-byte code.
+// Failures name the row, the version and the message received (in UTF-8).
+void check_mutations(const std::vector<mutation> &rows, const field_lookup &field_for = {});
 
 } // namespace ltc_test

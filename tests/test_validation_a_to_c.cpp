@@ -6,58 +6,41 @@
 
 #include "assessment_record.h"
 #include "grouping_call.h"
-#include "line_layouts.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+using ltc_test::accepted;
 using ltc_test::baseline;
 using ltc_test::call_result;
 using ltc_test::cp949;
+using ltc_test::current_forms;
+using ltc_test::edits;
+using ltc_test::every_version;
 using ltc_test::group;
+using ltc_test::mutation;
+using ltc_test::old_forms;
 using ltc_test::test_line;
 using ltc_test::utf8_from_cp949;
 
 namespace {
 
-using versions = std::vector<std::string>;
-const versions every = {"089", "010", "090", "011", "091", "012", "092", "013", "U"};
-const versions current = {"090", "011", "091", "012", "092", "013"};
-const versions older = {"089", "010", "U"};  // no A.10 to A.14, no C.7
-
-struct change {
-    std::string field;
-    std::string value;
-};
-using changes = std::vector<change>;
-
-changes operator+(changes a, const changes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+// A field that the version's line does not carry is left out (the old forms
+// have no A.10 to A.14 and no C.7): the same edits serve every layout.
+std::string if_carried(const std::string &field, const std::string &version) {
+    return test_line(version).carries(field) ? field : std::string();
 }
 
-bool carries(const std::string &version, const std::string &field) {
-    const ltc::field_id id = ltc::find_field(field.c_str());
-    if (id == ltc::field_id::count) throw std::invalid_argument("no record field " + field);
-    const ltc::family fam = version == "U" ? ltc::family::unversioned : ltc::family_of_version(version.c_str());
-    return ltc::find_row(ltc::layout_of(fam), id) != nullptr;
+// The baseline of a version with the edits applied in order.
+test_line changed(const std::string &version, const edits &changes) {
+    return ltc_test::mutated(version, changes, if_carried);
 }
 
-// The baseline of a version with the changes applied in order; a field that
-// the version's line does not carry is left out.
-test_line changed(const std::string &version, const changes &cs) {
-    test_line line = baseline(version);
-    for (const change &c : cs)
-        if (carries(version, c.field)) line.set(c.field, c.value);
-    return line;
-}
-
-changes all_set(const std::vector<std::string> &fields, const std::string &value) {
-    changes out;
+edits all_set(const std::vector<std::string> &fields, const std::string &value) {
+    edits out;
     for (const auto &f : fields) out.push_back({f, value});
     return out;
 }
@@ -110,46 +93,46 @@ const std::vector<cognition_item> cognition = {
 };
 
 // A later assessment (type 2): A.7, A.8 and A.10 to A.14 left blank.
-changes later_assessment(char type = '2') {
-    changes c = {{"a5_assessment_type", std::string(1, type)},
-                 {"a7_prior_residence", " "},
-                 {"a8_education_level", " "},
-                 {"a11_ltc_grade_application", " "},
-                 {"a12a_ltc_grade", " "},
-                 {"a13_ltc_service_wish", " "},
-                 {"a14a_refused", " "}};
+edits later_assessment(char type = '2') {
+    edits c = {{"a5_assessment_type", std::string(1, type)},
+               {"a7_prior_residence", " "},
+               {"a8_education_level", " "},
+               {"a11_ltc_grade_application", " "},
+               {"a12a_ltc_grade", " "},
+               {"a13_ltc_service_wish", " "},
+               {"a14a_refused", " "}};
     return c + all_set(habits, " ") + all_set(services, " ") + all_set(screening, " ");
 }
 
 // A.11 other than 5: no grade and no services.
-changes ungraded(char application) {
-    return changes{{"a11_ltc_grade_application", std::string(1, application)}, {"a12a_ltc_grade", " "}} +
+edits ungraded(char application) {
+    return edits{{"a11_ltc_grade_application", std::string(1, application)}, {"a12a_ltc_grade", " "}} +
            all_set(services, " ");
 }
 
 // A refused social screening: its answers blank.
-changes screening_refused() { return changes{{"a14a_refused", "1"}} + all_set(screening, " "); }
+edits screening_refused() { return edits{{"a14a_refused", "1"}} + all_set(screening, " "); }
 
 // A patient in coma: B.2 and section C blank, every test not done.
-changes in_coma() {
-    changes c = {{"b1_coma", "1"},
-                 {"b2_delirium", " "},
-                 {"c6_kmmse_done", " "},
-                 {"c6_kmmse_score", "00"},
-                 {"c6_kmmse_date", "00000000"},
-                 {"c7a_cdr_done", " "},
-                 {"c7b1_cdr_score", "00"},
-                 {"c7b2_cdr_date", "00000000"},
-                 {"c7c_gds_done", " "},
-                 {"c7d1_gds_score", "0"},
-                 {"c7d2_gds_date", "00000000"}};
+edits in_coma() {
+    edits c = {{"b1_coma", "1"},
+               {"b2_delirium", " "},
+               {"c6_kmmse_done", " "},
+               {"c6_kmmse_score", "00"},
+               {"c6_kmmse_date", "00000000"},
+               {"c7a_cdr_done", " "},
+               {"c7b1_cdr_score", "00"},
+               {"c7b2_cdr_date", "00000000"},
+               {"c7c_gds_done", " "},
+               {"c7d1_gds_score", "0"},
+               {"c7d2_gds_date", "00000000"}};
     for (const auto &item : cognition) c.push_back({item.field, " "});
     return c;
 }
 
-const changes kmmse_not_done = {{"c6_kmmse_done", "0"}, {"c6_kmmse_score", "00"}, {"c6_kmmse_date", "00000000"}};
-const changes cdr_not_done = {{"c7a_cdr_done", "0"}, {"c7b1_cdr_score", "00"}, {"c7b2_cdr_date", "00000000"}};
-const changes gds_not_done = {{"c7c_gds_done", "0"}, {"c7d1_gds_score", "0"}, {"c7d2_gds_date", "00000000"}};
+const edits kmmse_not_done = {{"c6_kmmse_done", "0"}, {"c6_kmmse_score", "00"}, {"c6_kmmse_date", "00000000"}};
+const edits cdr_not_done = {{"c7a_cdr_done", "0"}, {"c7b1_cdr_score", "00"}, {"c7b2_cdr_date", "00000000"}};
+const edits gds_not_done = {{"c7c_gds_done", "0"}, {"c7d1_gds_score", "0"}, {"c7d2_gds_date", "00000000"}};
 
 const std::string section_a = "오류-[A.일반적사항]";
 const std::string range_0_1 = " 0~1 사이값을 입력하시오";
@@ -157,255 +140,236 @@ const std::string blank = " space를 입력하시오";
 const std::string grade_label = "[12.장기요양등급 및 이용 서비스]";
 const std::string screening_label = "[14.사회환경 선별조사]";
 
-struct rejection {
-    std::string what;
-    versions on;
-    changes cs;
-    std::string message;  // UTF-8
-};
-
-std::vector<rejection> rejections() {
-    std::vector<rejection> t = {
+std::vector<mutation> rejections() {
+    std::vector<mutation> t = {
         // Identification, dates, type and blood pressure: every record.
-        {"institution code with a letter", every, {{"a0_institution_code", "1234567x"}},
+        {"institution code with a letter", every_version, {{"a0_institution_code", "1234567x"}},
          "오류-[A.일반적사항][0.요양기관기호] 8자리 숫자를 입력하시오"},
-        {"institution code of seven digits", every, {{"a0_institution_code", "1234567 "}},
+        {"institution code of seven digits", every_version, {{"a0_institution_code", "1234567 "}},
          "오류-[A.일반적사항][0.요양기관기호] 8자리 숫자를 입력하시오"},
-        {"patient name of spaces", every, {{"a1_patient_name", ""}}, "오류-[A.일반적사항][1.환자성명]"},
-        {"resident number of twelve digits", every, {{"a2_resident_number", "450315212345 "}},
+        {"patient name of spaces", every_version, {{"a1_patient_name", ""}}, "오류-[A.일반적사항][1.환자성명]"},
+        {"resident number of twelve digits", every_version, {{"a2_resident_number", "450315212345 "}},
          "오류-[A.일반적사항][2.주민등록번호] 13자리 숫자를 입력하시오"},
-        {"admission in month 13", every, {{"a3_admission_date", "20241305"}}, "오류-[A.일반적사항][3.입원일]"},
-        {"care start on day 0 after its space is removed", every, {{"a4_care_start_date", "2024 010"}},
+        {"admission in month 13", every_version, {{"a3_admission_date", "20241305"}}, "오류-[A.일반적사항][3.입원일]"},
+        {"care start on day 0 after its space is removed", every_version, {{"a4_care_start_date", "2024 010"}},
          "오류-[A.일반적사항][4.요양개시일]"},
-        {"assessment type 4", every, {{"a5_assessment_type", "4"}},
+        {"assessment type 4", every_version, {{"a5_assessment_type", "4"}},
          "오류-[A.일반적사항][5.평가구분]1~3 사이값을 입력하시오"},
-        {"assessment type 0", every, {{"a5_assessment_type", "0"}},
+        {"assessment type 0", every_version, {{"a5_assessment_type", "0"}},
          "오류-[A.일반적사항][5.평가구분]1~3 사이값을 입력하시오"},
-        {"assessment type blank", every, {{"a5_assessment_type", " "}},
+        {"assessment type blank", every_version, {{"a5_assessment_type", " "}},
          "오류-[A.일반적사항][5.평가구분]1~3 사이값을 입력하시오"},
-        {"written date not done", every, {{"a6_written_date", "00000000"}}, "오류-[A.일반적사항][6.작성일]"},
-        {"admission after the written date", every,
+        {"written date not done", every_version, {{"a6_written_date", "00000000"}}, "오류-[A.일반적사항][6.작성일]"},
+        {"admission after the written date", every_version,
          {{"a3_admission_date", "20240111"}, {"a4_care_start_date", "20240111"}},
          "오류-[A.일반적사항] 입원일은 요양개시일,작성일보다 빠르거나 같아야 합니다."},
-        {"admission a day after the care start", every, {{"a3_admission_date", "20240106"}},
+        {"admission a day after the care start", every_version, {{"a3_admission_date", "20240106"}},
          "오류-[A.일반적사항] 입원일은 요양개시일,작성일보다 빠르거나 같아야 합니다."},
-        {"first assessment without prior residence", every, {{"a7_prior_residence", " "}},
+        {"first assessment without prior residence", every_version, {{"a7_prior_residence", " "}},
          "오류-[A.일반적사항][7.입원 직전 있던곳] 1~7 사이값을 입력하시오"},
-        {"prior residence 8", every, {{"a7_prior_residence", "8"}},
+        {"prior residence 8", every_version, {{"a7_prior_residence", "8"}},
          "오류-[A.일반적사항][7.입원 직전 있던곳] 1~7 사이값을 입력하시오"},
-        {"later assessment with prior residence", every, later_assessment('2') + changes{{"a7_prior_residence", "3"}},
+        {"later assessment with prior residence", every_version,
+         later_assessment('2') + edits{{"a7_prior_residence", "3"}},
          "오류-[A.일반적사항][7.입원 직전 있던곳] space를 입력하시오"},
-        {"education 7", every, {{"a8_education_level", "7"}}, "오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오"},
-        {"education 0", every, {{"a8_education_level", "0"}}, "오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오"},
-        {"type 3 with education", every, later_assessment('3') + changes{{"a8_education_level", "3"}},
+        {"education 7", every_version, {{"a8_education_level", "7"}}, "오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오"},
+        {"education 0", every_version, {{"a8_education_level", "0"}}, "오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오"},
+        {"type 3 with education", every_version, later_assessment('3') + edits{{"a8_education_level", "3"}},
          "오류-[A.일반적사항][8.교육수준] space를 입력하시오"},
-        {"systolic pressure 0", every, {{"a9_systolic_bp", "000"}},
+        {"systolic pressure 0", every_version, {{"a9_systolic_bp", "000"}},
          "오류-[A.일반적사항][9.수축기혈압] 1~ 999 사이 숫자를 입력하시오"},
-        {"diastolic pressure 0", every, {{"a9_diastolic_bp", "000"}},
+        {"diastolic pressure 0", every_version, {{"a9_diastolic_bp", "000"}},
          "오류-[A.일반적사항][9.이완기혈압] 1~ 999 사이 숫자를 입력하시오"},
 
         // Health habits and grade application: current forms only.
-        {"later assessment with habits answered", current,
+        {"later assessment with habits answered", current_forms,
          {{"a5_assessment_type", "2"}, {"a7_prior_residence", " "}, {"a8_education_level", " "}},
          section_a + "[10.건강생활습관][a.담배를 피우십니까?]" + blank},
-        {"grade application 7", current, {{"a11_ltc_grade_application", "7"}},
+        {"grade application 7", current_forms, {{"a11_ltc_grade_application", "7"}},
          "오류-[A.일반적사항][11.장기요양등급 및 신청] 1~6 사이값을 입력하시오"},
-        {"grade application 9", current, {{"a11_ltc_grade_application", "9"}},
+        {"grade application 9", current_forms, {{"a11_ltc_grade_application", "9"}},
          "오류-[A.일반적사항][11.장기요양등급 및 신청] 1~6 사이값을 입력하시오"},
-        {"grade application blank", current, {{"a11_ltc_grade_application", " "}},
+        {"grade application blank", current_forms, {{"a11_ltc_grade_application", " "}},
          "오류-[A.일반적사항][11.장기요양등급 및 신청] 1~6 사이값을 입력하시오"},
-        {"later assessment with grade application", current,
-         later_assessment('3') + changes{{"a11_ltc_grade_application", "5"}},
+        {"later assessment with grade application", current_forms,
+         later_assessment('3') + edits{{"a11_ltc_grade_application", "5"}},
          "오류-[A.일반적사항][11.장기요양등급 및 신청] space를 입력하시오"},
 
         // Grade and services: A.11 = 5 answers them, other answers leave them blank.
-        {"graded without grade", current, {{"a12a_ltc_grade", " "}}, section_a + grade_label + "[a.등급] 1~6 사이값을 입력하시오"},
-        {"grade 7", current, {{"a12a_ltc_grade", "7"}}, section_a + grade_label + "[a.등급] 1~6 사이값을 입력하시오"},
-        {"applying (2) with a grade", current, {{"a11_ltc_grade_application", "2"}},
+        {"graded without grade", current_forms, {{"a12a_ltc_grade", " "}},
+         section_a + grade_label + "[a.등급] 1~6 사이값을 입력하시오"},
+        {"grade 7", current_forms, {{"a12a_ltc_grade", "7"}},
+         section_a + grade_label + "[a.등급] 1~6 사이값을 입력하시오"},
+        {"applying (2) with a grade", current_forms, {{"a11_ltc_grade_application", "2"}},
          section_a + grade_label + "[a.등급]" + blank},
-        {"graded with a service wish", current, {{"a13_ltc_service_wish", "0"}},
+        {"graded with a service wish", current_forms, {{"a13_ltc_service_wish", "0"}},
          "오류-[A.일반적사항][13.장기요양서비스를 받고 싶은 의향] space를 입력하시오"},
-        {"applying (2) without a service wish", current, ungraded('2'),
+        {"applying (2) without a service wish", current_forms, ungraded('2'),
          "오류-[A.일반적사항][13.장기요양서비스를 받고 싶은 의향] 0~1 사이값을 입력하시오"},
-        {"turned down (4) with service wish 2", current, ungraded('4') + changes{{"a13_ltc_service_wish", "2"}},
+        {"turned down (4) with service wish 2", current_forms, ungraded('4') + edits{{"a13_ltc_service_wish", "2"}},
          "오류-[A.일반적사항][13.장기요양서비스를 받고 싶은 의향] 0~1 사이값을 입력하시오"},
-        {"not applying (1) with a service wish", current, ungraded('1') + changes{{"a13_ltc_service_wish", "1"}},
+        {"not applying (1) with a service wish", current_forms, ungraded('1') + edits{{"a13_ltc_service_wish", "1"}},
          "오류-[A.일반적사항][13.장기요양서비스를 받고 싶은 의향] space를 입력하시오"},
-        {"A.11 = 6 with a service wish", current, ungraded('6') + changes{{"a13_ltc_service_wish", "0"}},
+        {"A.11 = 6 with a service wish", current_forms, ungraded('6') + edits{{"a13_ltc_service_wish", "0"}},
          "오류-[A.일반적사항][13.장기요양서비스를 받고 싶은 의향] space를 입력하시오"},
 
         // Social screening.
-        {"screening refusal 2", current, {{"a14a_refused", "2"}}, section_a + screening_label + "[a. 응답거부]" + range_0_1},
-        {"screening refusal blank", current, {{"a14a_refused", " "}},
+        {"screening refusal 2", current_forms, {{"a14a_refused", "2"}},
          section_a + screening_label + "[a. 응답거부]" + range_0_1},
-        {"refused screening with answers", current, {{"a14a_refused", "1"}},
+        {"screening refusal blank", current_forms, {{"a14a_refused", " "}},
+         section_a + screening_label + "[a. 응답거부]" + range_0_1},
+        {"refused screening with answers", current_forms, {{"a14a_refused", "1"}},
          section_a + screening_label + "[" + screening_labels[0] + "]" + blank},
-        {"later assessment with screening refusal", current, later_assessment('2') + changes{{"a14a_refused", "0"}},
+        {"later assessment with screening refusal", current_forms, later_assessment('2') + edits{{"a14a_refused", "0"}},
          section_a + screening_label + "[a. 응답거부]" + blank},
 
         // Section B and C, not in coma.
-        {"coma 2", every, {{"b1_coma", "2"}}, "오류-[B.인지기능][1.혼수상태] 0~1 사이값을 입력하시오"},
-        {"coma blank", every, {{"b1_coma", " "}}, "오류-[B.인지기능][1.혼수상태] 0~1 사이값을 입력하시오"},
-        {"delirium 3", every, {{"b2_delirium", "3"}}, "오류-[B.인지기능][2.섬망] 0~2 사이값을 입력하시오"},
-        {"delirium blank", every, {{"b2_delirium", " "}}, "오류-[B.인지기능][2.섬망] 0~2 사이값을 입력하시오"},
-        {"K-MMSE done blank", every, {{"c6_kmmse_done", " "}},
+        {"coma 2", every_version, {{"b1_coma", "2"}}, "오류-[B.인지기능][1.혼수상태] 0~1 사이값을 입력하시오"},
+        {"coma blank", every_version, {{"b1_coma", " "}}, "오류-[B.인지기능][1.혼수상태] 0~1 사이값을 입력하시오"},
+        {"delirium 3", every_version, {{"b2_delirium", "3"}}, "오류-[B.인지기능][2.섬망] 0~2 사이값을 입력하시오"},
+        {"delirium blank", every_version, {{"b2_delirium", " "}}, "오류-[B.인지기능][2.섬망] 0~2 사이값을 입력하시오"},
+        {"K-MMSE done blank", every_version, {{"c6_kmmse_done", " "}},
          "오류-[C.인지기능][6.K-MMSE 실시여부] 0~1 사이값을 입력하시오"},
-        {"K-MMSE done without a date", every, {{"c6_kmmse_date", "00000000"}}, "오류-[C.인지기능][6.K-MMSE 검사일]"},
-        {"K-MMSE done in month 13", every, {{"c6_kmmse_date", "20241308"}}, "오류-[C.인지기능][6.K-MMSE 검사일]"},
-        {"K-MMSE not done with a score", every, kmmse_not_done + changes{{"c6_kmmse_score", "24"}},
+        {"K-MMSE done without a date", every_version, {{"c6_kmmse_date", "00000000"}}, "오류-[C.인지기능][6.K-MMSE 검사일]"},
+        {"K-MMSE done in month 13", every_version, {{"c6_kmmse_date", "20241308"}}, "오류-[C.인지기능][6.K-MMSE 검사일]"},
+        {"K-MMSE not done with a score", every_version, kmmse_not_done + edits{{"c6_kmmse_score", "24"}},
          "오류-[C.신체기능][6.K-MMSE] 미실시 경우 점수 0을 입력하시오."},
-        {"K-MMSE not done with a date", every, kmmse_not_done + changes{{"c6_kmmse_date", "20240108"}},
+        {"K-MMSE not done with a date", every_version, kmmse_not_done + edits{{"c6_kmmse_date", "20240108"}},
          "오류-[C.신체기능][6.K-MMSE] 미실시 경우 검사일 \"00000000\"을 입력하시오."},
-        {"CDR done 2", current, {{"c7a_cdr_done", "2"}},
+        {"CDR done 2", current_forms, {{"c7a_cdr_done", "2"}},
          "오류-[C.인지기능][7.치매 척도 검사][a.검사실시여부] 0~1 사이값을 입력하시오"},
-        {"CDR done without a date", current, {{"c7b2_cdr_date", "00000000"}},
+        {"CDR done without a date", current_forms, {{"c7b2_cdr_date", "00000000"}},
          "오류-[C.인지기능][7.치매 척도 검사][b.2 검사일]"},
-        {"CDR not done with score 0.1", current, cdr_not_done + changes{{"c7b1_cdr_score", "01"}},
+        {"CDR not done with score 0.1", current_forms, cdr_not_done + edits{{"c7b1_cdr_score", "01"}},
          "오류-[C.신체기능][7.치매척도검사][b.1 CDR 검사] 미실시 경우 점수 0을 입력하시오."},
-        {"CDR not done with a date", current, cdr_not_done + changes{{"c7b2_cdr_date", "20240108"}},
+        {"CDR not done with a date", current_forms, cdr_not_done + edits{{"c7b2_cdr_date", "20240108"}},
          "오류-[C.신체기능][7.치매척도검사][b.2 CDR 검사일]  미실시 경우 검사일 \"00000000\"을 입력하시오."},
-        {"GDS done blank", current, {{"c7c_gds_done", " "}},
+        {"GDS done blank", current_forms, {{"c7c_gds_done", " "}},
          "오류-[C.인지기능][7.치매 척도 검사][c.검사실시여부] 0~1 사이값을 입력하시오"},
-        {"GDS done in month 13", current, {{"c7d2_gds_date", "20241308"}},
+        {"GDS done in month 13", current_forms, {{"c7d2_gds_date", "20241308"}},
          "오류-[C.인지기능][7.치매 척도 검사][d.2 검사일]"},
-        {"GDS not done with a score", current, gds_not_done + changes{{"c7d1_gds_score", "4"}},
+        {"GDS not done with a score", current_forms, gds_not_done + edits{{"c7d1_gds_score", "4"}},
          "오류-[C.신체기능][7.치매척도검사][d.1 GDS 검사] 미실시 경우 점수 0을 입력하시오."},
-        {"GDS not done with a date", current, gds_not_done + changes{{"c7d2_gds_date", "20240108"}},
+        {"GDS not done with a date", current_forms, gds_not_done + edits{{"c7d2_gds_date", "20240108"}},
          "오류-[C.신체기능][7.치매척도검사][d.2 GDS 검사일]  미실시 경우 검사일 \"00000000\"을 입력하시오."},
 
         // In coma.
-        {"coma with delirium answered", every, {{"b1_coma", "1"}}, "오류-[B.인지기능][2.섬망] space를 입력하시오"},
-        {"coma with K-MMSE done", every, in_coma() + changes{{"c6_kmmse_done", "0"}},
+        {"coma with delirium answered", every_version, {{"b1_coma", "1"}}, "오류-[B.인지기능][2.섬망] space를 입력하시오"},
+        {"coma with K-MMSE done", every_version, in_coma() + edits{{"c6_kmmse_done", "0"}},
          "오류-[C.인지기능][6.K-MMSE 실시여부] space를 입력하시오"},
-        {"coma with a K-MMSE score", every, in_coma() + changes{{"c6_kmmse_score", "24"}},
+        {"coma with a K-MMSE score", every_version, in_coma() + edits{{"c6_kmmse_score", "24"}},
          "오류-[C.신체기능][6.K-MMSE] 미실시 경우 점수 0을 입력하시오."},
-        {"coma with a K-MMSE date", every, in_coma() + changes{{"c6_kmmse_date", "20240108"}},
+        {"coma with a K-MMSE date", every_version, in_coma() + edits{{"c6_kmmse_date", "20240108"}},
          "오류-[C.신체기능][6.K-MMSE] 미실시 경우 검사일 \"00000000\"을 입력하시오."},
-        {"coma with CDR done", current, in_coma() + changes{{"c7a_cdr_done", "0"}},
+        {"coma with CDR done", current_forms, in_coma() + edits{{"c7a_cdr_done", "0"}},
          "오류-[C.인지기능][7.치매 척도 검사][a.검사실시여부] space를 입력하시오"},
-        {"coma with a CDR score", current, in_coma() + changes{{"c7b1_cdr_score", "10"}},
+        {"coma with a CDR score", current_forms, in_coma() + edits{{"c7b1_cdr_score", "10"}},
          "오류-[C.신체기능][7.치매척도검사][b.1 CDR 검사] 미실시 경우 점수 0을 입력하시오."},
-        {"coma with a CDR date", current, in_coma() + changes{{"c7b2_cdr_date", "20240108"}},
+        {"coma with a CDR date", current_forms, in_coma() + edits{{"c7b2_cdr_date", "20240108"}},
          "오류-[C.신체기능][7.치매척도검사][b.2 CDR 검사일]  미실시 경우 검사일 \"00000000\"을 입력하시오."},
-        {"coma with GDS done", current, in_coma() + changes{{"c7c_gds_done", "1"}},
+        {"coma with GDS done", current_forms, in_coma() + edits{{"c7c_gds_done", "1"}},
          "오류-[C.인지기능][7.치매 척도 검사][c.검사실시여부] space를 입력하시오"},
-        {"coma with a GDS score", current, in_coma() + changes{{"c7d1_gds_score", "4"}},
+        {"coma with a GDS score", current_forms, in_coma() + edits{{"c7d1_gds_score", "4"}},
          "오류-[C.신체기능][7.치매척도검사][d.1 GDS 검사] 미실시 경우 점수 0을 입력하시오."},
-        {"coma with a GDS date", current, in_coma() + changes{{"c7d2_gds_date", "20240108"}},
+        {"coma with a GDS date", current_forms, in_coma() + edits{{"c7d2_gds_date", "20240108"}},
          "오류-[C.신체기능][7.치매척도검사][d.2 GDS 검사일]  미실시 경우 검사일 \"00000000\"을 입력하시오."},
     };
 
     // The items that come in rows, one case per item.
     for (std::size_t i = 0; i < habits.size(); ++i) {
-        t.push_back({habits[i] + " 2", current, {{habits[i], "2"}},
+        t.push_back({habits[i] + " 2", current_forms, {{habits[i], "2"}},
                      section_a + "[10.건강생활습관][" + habit_labels[i] + "]" + range_0_1});
-        t.push_back({habits[i] + " on a later assessment", current, later_assessment('2') + changes{{habits[i], "0"}},
+        t.push_back({habits[i] + " on a later assessment", current_forms,
+                     later_assessment('2') + edits{{habits[i], "0"}},
                      section_a + "[10.건강생활습관][" + habit_labels[i] + "]" + blank});
     }
     for (std::size_t i = 0; i < services.size(); ++i) {
         const std::string label = section_a + grade_label + "[b.이용서비스][" + service_labels[i] + "]";
-        t.push_back({services[i] + " 2", current, {{services[i], "2"}}, label + range_0_1});
-        t.push_back({services[i] + " blank while graded", current, {{services[i], " "}}, label + range_0_1});
-        t.push_back({services[i] + " while not graded (3)", current, ungraded('3') + changes{{services[i], "0"}},
+        t.push_back({services[i] + " 2", current_forms, {{services[i], "2"}}, label + range_0_1});
+        t.push_back({services[i] + " blank while graded", current_forms, {{services[i], " "}}, label + range_0_1});
+        t.push_back({services[i] + " while not graded (3)", current_forms, ungraded('3') + edits{{services[i], "0"}},
                      label + blank});
     }
     for (std::size_t i = 0; i < screening.size(); ++i) {
         const std::string label = section_a + screening_label + "[" + screening_labels[i] + "]";
-        t.push_back({screening[i] + " in a refused screening", current, screening_refused() + changes{{screening[i], "0"}},
-                     label + blank});
-        t.push_back({screening[i] + " 2", current, {{screening[i], "2"}}, label + range_0_1});
-        t.push_back({screening[i] + " blank", current, {{screening[i], " "}}, label + range_0_1});
-        t.push_back({screening[i] + " on a later assessment", current, later_assessment('3') + changes{{screening[i], "0"}},
-                     label + blank});
+        t.push_back({screening[i] + " in a refused screening", current_forms,
+                     screening_refused() + edits{{screening[i], "0"}}, label + blank});
+        t.push_back({screening[i] + " 2", current_forms, {{screening[i], "2"}}, label + range_0_1});
+        t.push_back({screening[i] + " blank", current_forms, {{screening[i], " "}}, label + range_0_1});
+        t.push_back({screening[i] + " on a later assessment", current_forms,
+                     later_assessment('3') + edits{{screening[i], "0"}}, label + blank});
     }
     for (const auto &item : cognition) {
         const std::string label = "오류-[C.인지기능][" + item.label + "]";
         const std::string too_high(1, static_cast<char>(item.highest + 1));
-        t.push_back({item.field + " " + too_high, every, {{item.field, too_high}},
+        t.push_back({item.field + " " + too_high, every_version, {{item.field, too_high}},
                      label + " 0~" + item.highest + " 사이값을 입력하시오"});
-        t.push_back({item.field + " blank", every, {{item.field, " "}}, label + " 0~" + item.highest + " 사이값을 입력하시오"});
-        t.push_back({item.field + " in coma", every, in_coma() + changes{{item.field, "0"}}, label + blank});
+        t.push_back({item.field + " blank", every_version, {{item.field, " "}},
+                     label + " 0~" + item.highest + " 사이값을 입력하시오"});
+        t.push_back({item.field + " in coma", every_version, in_coma() + edits{{item.field, "0"}}, label + blank});
     }
     return t;
 }
 
-struct acceptance {
-    std::string what;
-    versions on;
-    changes cs;
-};
-
-const std::vector<acceptance> acceptances = {
-    {"baseline", every, {}},
-    {"later assessment (2)", every, later_assessment('2')},
-    {"later assessment (3)", every, later_assessment('3')},
-    {"later assessment with the items the line does not carry", older,
-     {{"a5_assessment_type", "2"}, {"a7_prior_residence", " "}, {"a8_education_level", " "}}},
-    {"equal admission, care start and written dates", every,
-     {{"a3_admission_date", "20240110"}, {"a4_care_start_date", "20240110"}, {"a6_written_date", "20240110"}}},
-    {"blood pressure at its limits", every, {{"a9_systolic_bp", "999"}, {"a9_diastolic_bp", "001"}}},
-    {"name with spaces between its syllables", every, {{"a1_patient_name", cp949("김 영 희")}}},
-    {"name of twelve bytes", every, {{"a1_patient_name", cp949("남궁영희민수")}}},
-    {"applying (2) with a service wish", current, ungraded('2') + changes{{"a13_ltc_service_wish", "1"}}},
-    {"turned down (4) with a service wish", current, ungraded('4') + changes{{"a13_ltc_service_wish", "0"}}},
-    {"not applying (1), no services, no wish", current, ungraded('1')},
-    {"A.11 = 3, no services, no wish", current, ungraded('3')},
-    {"A.11 = 6, no services, no wish", current, ungraded('6')},
-    {"refused screening", current, screening_refused()},
-    {"in coma", every, in_coma()},
-    {"K-MMSE not done", every, kmmse_not_done},
-    {"K-MMSE done with score 0", every, {{"c6_kmmse_score", "00"}}},
-    {"K-MMSE done with score 99", every, {{"c6_kmmse_score", "99"}}},
-    {"CDR done with score 0.0, GDS with 0", current, {{"c7b1_cdr_score", "00"}, {"c7d1_gds_score", "0"}}},
-    {"CDR done with score 9.9, GDS with 9", current, {{"c7b1_cdr_score", "99"}, {"c7d1_gds_score", "9"}}},
-    {"CDR and GDS not done", current, cdr_not_done + gds_not_done},
+const std::vector<mutation> acceptances = {
+    {"baseline", every_version, {}, accepted},
+    {"later assessment (2)", every_version, later_assessment('2'), accepted},
+    {"later assessment (3)", every_version, later_assessment('3'), accepted},
+    {"later assessment with the items the line does not carry", old_forms,
+     {{"a5_assessment_type", "2"}, {"a7_prior_residence", " "}, {"a8_education_level", " "}}, accepted},
+    {"equal admission, care start and written dates", every_version,
+     {{"a3_admission_date", "20240110"}, {"a4_care_start_date", "20240110"}, {"a6_written_date", "20240110"}},
+     accepted},
+    {"blood pressure at its limits", every_version, {{"a9_systolic_bp", "999"}, {"a9_diastolic_bp", "001"}}, accepted},
+    {"name with spaces between its syllables", every_version, {{"a1_patient_name", cp949("김 영 희")}}, accepted},
+    {"name of twelve bytes", every_version, {{"a1_patient_name", cp949("남궁영희민수")}}, accepted},
+    {"applying (2) with a service wish", current_forms, ungraded('2') + edits{{"a13_ltc_service_wish", "1"}}, accepted},
+    {"turned down (4) with a service wish", current_forms, ungraded('4') + edits{{"a13_ltc_service_wish", "0"}},
+     accepted},
+    {"not applying (1), no services, no wish", current_forms, ungraded('1'), accepted},
+    {"A.11 = 3, no services, no wish", current_forms, ungraded('3'), accepted},
+    {"A.11 = 6, no services, no wish", current_forms, ungraded('6'), accepted},
+    {"refused screening", current_forms, screening_refused(), accepted},
+    {"in coma", every_version, in_coma(), accepted},
+    {"K-MMSE not done", every_version, kmmse_not_done, accepted},
+    {"K-MMSE done with score 0", every_version, {{"c6_kmmse_score", "00"}}, accepted},
+    {"K-MMSE done with score 99", every_version, {{"c6_kmmse_score", "99"}}, accepted},
+    {"CDR done with score 0.0, GDS with 0", current_forms, {{"c7b1_cdr_score", "00"}, {"c7d1_gds_score", "0"}},
+     accepted},
+    {"CDR done with score 9.9, GDS with 9", current_forms, {{"c7b1_cdr_score", "99"}, {"c7d1_gds_score", "9"}},
+     accepted},
+    {"CDR and GDS not done", current_forms, cdr_not_done + gds_not_done, accepted},
 };
 
 } // namespace
 
-TEST(SectionsAToC, EachFaultGivesItsMessage) {
-    for (const rejection &c : rejections()) {
-        for (const std::string &v : c.on) {
-            const call_result r = group(changed(v, c.cs).str());
-            EXPECT_EQ(r.result, -1) << c.what << " [" << v << "]";
-            EXPECT_EQ(r.message, cp949(c.message))
-                << c.what << " [" << v << "]: got " << utf8_from_cp949(r.message);
-        }
-    }
-}
+TEST(SectionsAToC, EachFaultGivesItsMessage) { ltc_test::check_mutations(rejections(), if_carried); }
 
-TEST(SectionsAToC, ConsistentFormsPass) {
-    for (const acceptance &c : acceptances) {
-        for (const std::string &v : c.on) {
-            const call_result r = group(changed(v, c.cs).str());
-            EXPECT_EQ(r.result, 1) << c.what << " [" << v << "]: " << utf8_from_cp949(r.message);
-        }
-    }
-}
+TEST(SectionsAToC, ConsistentFormsPass) { ltc_test::check_mutations(acceptances, if_carried); }
 
 // Items the older lines and the unversioned line do not carry are not
 // examined there: the same answers that a current form must leave blank or
 // fill pass on those lines.
 TEST(SectionsAToC, OlderFormsSkipItemsTheyDoNotCarry) {
-    const changes habits_kept = {{"a5_assessment_type", "2"}, {"a7_prior_residence", " "}, {"a8_education_level", " "}};
-    for (const std::string &v : current)
+    const edits habits_kept = {{"a5_assessment_type", "2"}, {"a7_prior_residence", " "}, {"a8_education_level", " "}};
+    for (const std::string &v : current_forms)
         EXPECT_EQ(group(changed(v, habits_kept).str()).message,
                   cp949("오류-[A.일반적사항][10.건강생활습관][a.담배를 피우십니까?] space를 입력하시오"))
             << v;
-    for (const std::string &v : older) {
+    for (const std::string &v : old_forms) {
         const call_result r = group(changed(v, habits_kept).str());
         EXPECT_EQ(r.result, 1) << v << ": " << utf8_from_cp949(r.message);
     }
     // In coma the C.7 fields of an older record hold no answer (zero bytes),
     // which a current form would reject.
-    for (const std::string &v : older) {
+    for (const std::string &v : old_forms) {
         const call_result r = group(changed(v, in_coma()).str());
         EXPECT_EQ(r.result, 1) << v << ": " << utf8_from_cp949(r.message);
     }
 }
 
 TEST(SectionsAToC, OnlyTheFirstFaultIsReported) {
-    for (const std::string &v : every) {
+    for (const std::string &v : every_version) {
         test_line line = changed(v, {{"a0_institution_code", "1234567x"}, {"a5_assessment_type", "4"}, {"b1_coma", "2"}});
         EXPECT_EQ(group(line.str()).message, cp949("오류-[A.일반적사항][0.요양기관기호] 8자리 숫자를 입력하시오")) << v;
         line.set("a0_institution_code", "12345678");
@@ -417,7 +381,7 @@ TEST(SectionsAToC, OnlyTheFirstFaultIsReported) {
 
 TEST(SectionsAToC, NameIsKeptWithoutItsSpaces) {
     auto call = std::make_unique<ltc::grouping_call>();
-    for (const std::string &v : every) {
+    for (const std::string &v : every_version) {
         test_line line = changed(v, {{"a1_patient_name", cp949("김 영 희")}});
         EXPECT_EQ(ltc::group_line(line.c_str(), *call), 1) << v;
         EXPECT_EQ(std::string(call->record.a1_patient_name), cp949("김영희")) << v;
@@ -434,7 +398,7 @@ TEST(SectionsAToC, NameIsKeptWithoutItsSpaces) {
 TEST(SectionsAToC, AFailedAnswerDecidesNothing) {
     auto call = std::make_unique<ltc::grouping_call>();
     ltc::finding items[16];
-    for (const std::string &v : current) {
+    for (const std::string &v : current_forms) {
         ltc::finding_list all{items, 16, 0, false};
         const test_line line = changed(v, {{"a5_assessment_type", "4"},
                                            {"a7_prior_residence", " "},
