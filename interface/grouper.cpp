@@ -26,8 +26,7 @@ struct current_call_scope {
 int group_line(const char *input, grouping_call &call, finding_list *all) {
     std::memset(call.work_line, 0, sizeof call.work_line);
     std::memset(call.error_text, 0, sizeof call.error_text);
-    std::memset(&call.record, 0, sizeof call.record);
-    std::memset(&call.classification, 0, sizeof call.classification);
+    std::memset(&call.classification, 0, sizeof call.classification);  // parsing resets the record
     call.failure = finding{};
     call.line_length = 0;
 
@@ -38,11 +37,9 @@ int group_line(const char *input, grouping_call &call, finding_list *all) {
     current_call_scope scope(call);
 
     call.stage = call_stage::parsing;
-    if (parse_input_line(call.work_line, call.error_text, &call.failure) < 0) {
-        call.line_length = static_cast<int>(std::strlen(call.work_line));
-        return -1;
-    }
+    const int parsed = parse_input_line(call.work_line, call.error_text, &call.failure);
     call.line_length = static_cast<int>(std::strlen(call.work_line));
+    if (parsed < 0) return -1;
 
     call.stage = call_stage::validation;
     if (validate_assessment(call.error_text, &call.failure, all) < 0) return -1;
