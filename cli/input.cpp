@@ -93,13 +93,54 @@ bool input_file::next(input_line &line) {
     return true;
 }
 
+std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes) {
+    std::size_t added = 0;
+    while (added < max_lines && block.bytes.size() < max_bytes) {
+        if (pos_ == end_ && !fill()) break;
+        const std::size_t offset = block.bytes.size();
+        std::size_t kept = 0;
+        std::uint64_t length = 0;
+        for (;;) {
+            if (pos_ == end_ && !fill()) break;  // a last line without LF
+            const char *begin = buffer_.data() + pos_;
+            const std::size_t available = end_ - pos_;
+            const void *nl = std::memchr(begin, '\n', available);
+            const std::size_t chunk =
+                nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - begin) : available;
+            if (kept < kept_line_bytes) {
+                const std::size_t take = std::min(chunk, kept_line_bytes - kept);
+                block.bytes.append(begin, take);
+                kept += take;
+            }
+            length += chunk;
+            pos_ += chunk;
+            consumed_ += chunk;
+            if (nl) {
+                ++pos_;
+                ++consumed_;
+                break;
+            }
+        }
+        if (first_line_ && skip_bom_ && kept >= 3 && std::memcmp(block.bytes.data() + offset, "\xef\xbb\xbf", 3) == 0) {
+            block.bytes.erase(offset, 3);
+            kept -= 3;
+            length -= 3;
+        }
+        first_line_ = false;
+        block.bytes.push_back('\0');
+        block.lines.push_back({offset, kept, length});
+        ++added;
+    }
+    return added;
+}
+
 utf8_to_cp949::utf8_to_cp949() : cd_(iconv_open("CP949", "UTF-8")) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) throw io_error("this system's iconv cannot convert UTF-8 to CP949");
 }
 
 utf8_to_cp949::~utf8_to_cp949() { iconv_close(cd_); }
 
-std::optional<std::size_t> utf8_to_cp949::convert(const std::string &text, bool cut, std::string &out) {
+std::optional<std::size_t> utf8_to_cp949::convert(std::string_view text, bool cut, std::string &out) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     out.resize(text.size() * 2 + 8);
     char *in = const_cast<char *>(text.data());

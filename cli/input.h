@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ltcgroup {
@@ -25,6 +26,24 @@ struct input_line {
     std::uint64_t length = 0;  // its full length in bytes
 };
 
+// Many lines in one buffer: the kept bytes of each line, each followed by a
+// NUL so that it can be handed to the library as it stands.
+struct line_block {
+    struct line {
+        std::size_t offset;     // of its first kept byte in `bytes`
+        std::size_t kept;       // kept bytes, at most kept_line_bytes
+        std::uint64_t length;   // the line's full length in bytes
+    };
+    std::string bytes;
+    std::vector<line> lines;
+
+    const char *text(const line &l) const { return bytes.data() + l.offset; }
+    void clear() {
+        bytes.clear();
+        lines.clear();
+    }
+};
+
 // One input: a file opened at start-up, or standard input ("-").
 class input_file {
 public:
@@ -41,6 +60,10 @@ public:
     // Reads the next line (ending at LF; a last line without LF counts).
     // Returns false at the end.  Throws io_error on a read failure.
     bool next(input_line &line);
+    // Appends lines to the block until it holds max_lines lines or at least
+    // max_bytes bytes, or the input ends.  Returns the number of lines added
+    // (0 at the end).  Throws io_error on a read failure.
+    std::size_t read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes);
     std::uint64_t bytes_read() const { return consumed_; }
 
     // Drops a UTF-8 byte order mark at the start of the first line.
@@ -72,7 +95,7 @@ public:
     // Converts text; returns the byte offset of the first byte that cannot
     // be converted, or nothing when all of it was.  `cut` says that text is
     // the kept start of a longer line, so a sequence cut at its end is fine.
-    std::optional<std::size_t> convert(const std::string &text, bool cut, std::string &out);
+    std::optional<std::size_t> convert(std::string_view text, bool cut, std::string &out);
 
 private:
     iconv_t cd_;
