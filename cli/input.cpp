@@ -30,7 +30,6 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
         throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(EISDIR)));
     }
     if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
-    buffer_.resize(read_size);
 }
 
 input_file::input_file(input_file &&o) noexcept
@@ -47,6 +46,7 @@ input_file::~input_file() {
 
 bool input_file::fill() {
     if (eof_) return false;
+    if (buffer_.empty()) buffer_.resize(read_size);
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
         if (n < 0) {
@@ -93,45 +93,78 @@ bool input_file::next(input_line &line) {
     return true;
 }
 
-std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes) {
-    std::size_t added = 0;
-    while (added < max_lines && block.bytes.size() < max_bytes) {
-        if (pos_ == end_ && !fill()) break;
-        const std::size_t offset = block.bytes.size();
-        std::size_t kept = 0;
-        std::uint64_t length = 0;
-        for (;;) {
-            if (pos_ == end_ && !fill()) break;  // a last line without LF
-            const char *begin = buffer_.data() + pos_;
-            const std::size_t available = end_ - pos_;
-            const void *nl = std::memchr(begin, '\n', available);
-            const std::size_t chunk =
-                nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - begin) : available;
-            if (kept < kept_line_bytes) {
-                const std::size_t take = std::min(chunk, kept_line_bytes - kept);
-                block.bytes.append(begin, take);
-                kept += take;
-            }
-            length += chunk;
-            pos_ += chunk;
-            consumed_ += chunk;
-            if (nl) {
-                ++pos_;
-                ++consumed_;
-                break;
-            }
+std::size_t input_file::read_into(char *to, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, to, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
         }
-        if (first_line_ && skip_bom_ && kept >= 3 && std::memcmp(block.bytes.data() + offset, "\xef\xbb\xbf", 3) == 0) {
-            block.bytes.erase(offset, 3);
+        if (n == 0) eof_ = true;
+        return static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes) {
+    // Room for max_bytes, the kept bytes of an unfinished line and its NUL,
+    // and a sizeable read after them.
+    const std::size_t capacity = max_bytes + kept_line_bytes + 1 + (64 << 10);
+    if (block.capacity < capacity) {
+        block.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        block.capacity = capacity;
+    }
+    block.lines.clear();
+    char *const buf = block.bytes.get();
+
+    std::size_t start = 0;  // of the unfinished line
+    std::size_t end = pending_.size();
+    std::uint64_t dropped = pending_dropped_;  // bytes of that line not kept
+    std::memcpy(buf, pending_.data(), pending_.size());
+    pending_.clear();
+    pending_dropped_ = 0;
+
+    const auto finish_line = [&](std::size_t stored, bool has_lf) {
+        std::size_t offset = start, kept = std::min(stored, kept_line_bytes);
+        std::uint64_t length = stored + dropped;
+        buf[start + kept] = '\0';
+        if (first_line_ && skip_bom_ && kept >= 3 && std::memcmp(buf + start, "\xef\xbb\xbf", 3) == 0) {
+            offset += 3;
             kept -= 3;
             length -= 3;
+            consumed_ += 3;
         }
         first_line_ = false;
-        block.bytes.push_back('\0');
         block.lines.push_back({offset, kept, length});
-        ++added;
+        consumed_ += length + (has_lf ? 1 : 0);
+        dropped = 0;
+    };
+
+    std::size_t scan = start;
+    for (;;) {
+        if (const void *nl = std::memchr(buf + scan, '\n', end - scan)) {
+            const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(nl) - buf);
+            finish_line(lf - start, true);
+            start = scan = lf + 1;
+            if (block.lines.size() >= max_lines) break;
+            continue;
+        }
+        scan = end;
+        // Of a line longer than the kept bytes, the rest is only counted.
+        if (end - start > kept_line_bytes) {
+            dropped += end - (start + kept_line_bytes);
+            end = scan = start + kept_line_bytes;
+        }
+        if (eof_) {
+            if (end > start) finish_line(end - start, false);
+            start = end;
+            break;
+        }
+        if (start >= max_bytes) break;
+        end += read_into(buf + end, capacity - 1 - end);
     }
-    return added;
+    pending_.assign(buf + start, end - start);
+    pending_dropped_ = dropped;
+    return block.lines.size();
 }
 
 utf8_to_cp949::utf8_to_cp949() : cd_(iconv_open("CP949", "UTF-8")) {

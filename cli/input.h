@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iconv.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,22 +27,21 @@ struct input_line {
     std::uint64_t length = 0;  // its full length in bytes
 };
 
-// Many lines in one buffer: the kept bytes of each line, each followed by a
-// NUL so that it can be handed to the library as it stands.
+// Many lines read straight into one buffer.  Each line's kept bytes are
+// followed by a NUL (written over its LF) so that they can be handed to the
+// library as they stand; the buffer may hold bytes that belong to no line.
 struct line_block {
     struct line {
-        std::size_t offset;     // of its first kept byte in `bytes`
+        std::size_t offset;     // of its first kept byte in the buffer
         std::size_t kept;       // kept bytes, at most kept_line_bytes
         std::uint64_t length;   // the line's full length in bytes
     };
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
     std::vector<line> lines;
 
-    const char *text(const line &l) const { return bytes.data() + l.offset; }
-    void clear() {
-        bytes.clear();
-        lines.clear();
-    }
+    const char *text(const line &l) const { return bytes.get() + l.offset; }
+    void clear() { lines.clear(); }
 };
 
 // One input: a file opened at start-up, or standard input ("-").
@@ -58,11 +58,13 @@ public:
     std::optional<std::uint64_t> size() const { return size_; }
 
     // Reads the next line (ending at LF; a last line without LF counts).
-    // Returns false at the end.  Throws io_error on a read failure.
+    // Returns false at the end.  Throws io_error on a read failure.  An input
+    // is read either with next or with read_lines, not both.
     bool next(input_line &line);
-    // Appends lines to the block until it holds max_lines lines or at least
-    // max_bytes bytes, or the input ends.  Returns the number of lines added
-    // (0 at the end).  Throws io_error on a read failure.
+    // Fills the block with the next lines: max_lines of them, or the lines
+    // that have ended once max_bytes bytes were read, or those left at the
+    // end of the input.  Returns the number of lines (0 at the end).  Throws
+    // io_error on a read failure.
     std::size_t read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes);
     std::uint64_t bytes_read() const { return consumed_; }
 
@@ -71,6 +73,7 @@ public:
 
 private:
     bool fill();
+    std::size_t read_into(char *to, std::size_t size);
 
     std::string name_;
     int fd_ = -1;
@@ -82,6 +85,8 @@ private:
     std::uint64_t consumed_ = 0;
     bool skip_bom_ = false;
     bool first_line_ = true;
+    std::string pending_;              // bytes read past the last line of a block
+    std::uint64_t pending_dropped_ = 0; // bytes dropped from the unfinished line
 };
 
 // UTF-8 to CP949, one converter per thread.

@@ -22,10 +22,10 @@ namespace ltcgroup {
 
 namespace {
 
-// A batch ends at this many lines or once its line bytes reach this size,
-// whichever comes first.
-constexpr std::size_t lines_per_batch = 2048;
-constexpr std::size_t bytes_per_batch = 768 * 1024;
+// A batch ends at this many lines or with the last line that ends after this
+// many bytes were read, whichever comes first.
+constexpr std::size_t lines_per_batch = 4096;
+constexpr std::size_t bytes_per_batch = 512 * 1024;
 // Output buffers larger than this are given back after they were written.
 constexpr std::size_t kept_output_capacity = 4 << 20;
 
@@ -320,7 +320,6 @@ int run_grouping(const run_options &options) {
                 b->reset();
                 b->file = &in.name();
                 b->first_line = number + 1;
-                b->block.bytes.reserve(bytes_per_batch + kept_line_bytes + 1);
                 const std::size_t added = in.read_lines(b->block, lines_per_batch, bytes_per_batch);
                 more = added > 0;
                 number += added;
