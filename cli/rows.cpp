@@ -31,14 +31,23 @@ void explain_unconvertible(std::size_t offset, ltc_explanation &e) {
     e.finding_count = 1;
 }
 
+namespace {
+void add_one(std::map<std::string, std::uint64_t, std::less<>> &counts, std::string_view key) {
+    if (const auto it = counts.find(key); it != counts.end())
+        ++it->second;
+    else
+        counts.emplace(key, 1);
+}
+} // namespace
+
 void tally::count(const ltc_explanation &e) {
     ++lines;
     if (e.result == 1) {
         ++accepted;
-        ++groups[std::string(e.group_code)];
+        add_one(groups, e.group_code);
     } else {
         ++rejected;
-        ++rejections[std::string(e.failure.message_utf8)];
+        add_one(rejections, e.failure.message_utf8);
     }
 }
 
