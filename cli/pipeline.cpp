@@ -25,7 +25,7 @@ namespace {
 // A batch ends at this many lines or with the last line that ends after this
 // many bytes were read, whichever comes first.
 constexpr std::size_t lines_per_batch = 4096;
-constexpr std::size_t bytes_per_batch = 512 * 1024;
+constexpr std::size_t bytes_per_batch = 256 * 1024;
 // Output buffers larger than this are given back after they were written.
 constexpr std::size_t kept_output_capacity = 4 << 20;
 
