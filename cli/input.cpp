@@ -30,7 +30,6 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
         throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(EISDIR)));
     }
     if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
-    buffer_.resize(read_size);
 }
 
 input_file::input_file(input_file &&o) noexcept
@@ -47,6 +46,7 @@ input_file::~input_file() {
 
 bool input_file::fill() {
     if (eof_) return false;
+    if (buffer_.empty()) buffer_.resize(read_size);
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
         if (n < 0) {
@@ -93,13 +93,87 @@ bool input_file::next(input_line &line) {
     return true;
 }
 
+std::size_t input_file::read_into(char *to, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, to, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
+        }
+        if (n == 0) eof_ = true;
+        return static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes) {
+    // Room for max_bytes, the kept bytes of an unfinished line and its NUL,
+    // and a sizeable read after them.
+    const std::size_t capacity = max_bytes + kept_line_bytes + 1 + (64 << 10);
+    if (block.capacity < capacity) {
+        block.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        block.capacity = capacity;
+    }
+    block.lines.clear();
+    char *const buf = block.bytes.get();
+
+    std::size_t start = 0;  // of the unfinished line
+    std::size_t end = pending_.size();
+    std::uint64_t dropped = pending_dropped_;  // bytes of that line not kept
+    std::memcpy(buf, pending_.data(), pending_.size());
+    pending_.clear();
+    pending_dropped_ = 0;
+
+    const auto finish_line = [&](std::size_t stored, bool has_lf) {
+        std::size_t offset = start, kept = std::min(stored, kept_line_bytes);
+        std::uint64_t length = stored + dropped;
+        buf[start + kept] = '\0';
+        if (first_line_ && skip_bom_ && kept >= 3 && std::memcmp(buf + start, "\xef\xbb\xbf", 3) == 0) {
+            offset += 3;
+            kept -= 3;
+            length -= 3;
+            consumed_ += 3;
+        }
+        first_line_ = false;
+        block.lines.push_back({offset, kept, length});
+        consumed_ += length + (has_lf ? 1 : 0);
+        dropped = 0;
+    };
+
+    std::size_t scan = start;
+    for (;;) {
+        if (const void *nl = std::memchr(buf + scan, '\n', end - scan)) {
+            const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(nl) - buf);
+            finish_line(lf - start, true);
+            start = scan = lf + 1;
+            if (block.lines.size() >= max_lines) break;
+            continue;
+        }
+        scan = end;
+        // Of a line longer than the kept bytes, the rest is only counted.
+        if (end - start > kept_line_bytes) {
+            dropped += end - (start + kept_line_bytes);
+            end = scan = start + kept_line_bytes;
+        }
+        if (eof_) {
+            if (end > start) finish_line(end - start, false);
+            start = end;
+            break;
+        }
+        if (start >= max_bytes) break;
+        end += read_into(buf + end, capacity - 1 - end);
+    }
+    pending_.assign(buf + start, end - start);
+    pending_dropped_ = dropped;
+    return block.lines.size();
+}
+
 utf8_to_cp949::utf8_to_cp949() : cd_(iconv_open("CP949", "UTF-8")) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) throw io_error("this system's iconv cannot convert UTF-8 to CP949");
 }
 
 utf8_to_cp949::~utf8_to_cp949() { iconv_close(cd_); }
 
-std::optional<std::size_t> utf8_to_cp949::convert(const std::string &text, bool cut, std::string &out) {
+std::optional<std::size_t> utf8_to_cp949::convert(std::string_view text, bool cut, std::string &out) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     out.resize(text.size() * 2 + 8);
     char *in = const_cast<char *>(text.data());

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <iconv.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ltcgroup {
@@ -25,6 +27,23 @@ struct input_line {
     std::uint64_t length = 0;  // its full length in bytes
 };
 
+// Many lines read straight into one buffer.  Each line's kept bytes are
+// followed by a NUL (written over its LF) so that they can be handed to the
+// library as they stand; the buffer may hold bytes that belong to no line.
+struct line_block {
+    struct line {
+        std::size_t offset;     // of its first kept byte in the buffer
+        std::size_t kept;       // kept bytes, at most kept_line_bytes
+        std::uint64_t length;   // the line's full length in bytes
+    };
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::vector<line> lines;
+
+    const char *text(const line &l) const { return bytes.get() + l.offset; }
+    void clear() { lines.clear(); }
+};
+
 // One input: a file opened at start-up, or standard input ("-").
 class input_file {
 public:
@@ -39,8 +58,14 @@ public:
     std::optional<std::uint64_t> size() const { return size_; }
 
     // Reads the next line (ending at LF; a last line without LF counts).
-    // Returns false at the end.  Throws io_error on a read failure.
+    // Returns false at the end.  Throws io_error on a read failure.  An input
+    // is read either with next or with read_lines, not both.
     bool next(input_line &line);
+    // Fills the block with the next lines: max_lines of them, or the lines
+    // that have ended once max_bytes bytes were read, or those left at the
+    // end of the input.  Returns the number of lines (0 at the end).  Throws
+    // io_error on a read failure.
+    std::size_t read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes);
     std::uint64_t bytes_read() const { return consumed_; }
 
     // Drops a UTF-8 byte order mark at the start of the first line.
@@ -48,6 +73,7 @@ public:
 
 private:
     bool fill();
+    std::size_t read_into(char *to, std::size_t size);
 
     std::string name_;
     int fd_ = -1;
@@ -59,6 +85,8 @@ private:
     std::uint64_t consumed_ = 0;
     bool skip_bom_ = false;
     bool first_line_ = true;
+    std::string pending_;              // bytes read past the last line of a block
+    std::uint64_t pending_dropped_ = 0; // bytes dropped from the unfinished line
 };
 
 // UTF-8 to CP949, one converter per thread.
@@ -72,7 +100,7 @@ public:
     // Converts text; returns the byte offset of the first byte that cannot
     // be converted, or nothing when all of it was.  `cut` says that text is
     // the kept start of a longer line, so a sequence cut at its end is fine.
-    std::optional<std::size_t> convert(const std::string &text, bool cut, std::string &out);
+    std::optional<std::size_t> convert(std::string_view text, bool cut, std::string &out);
 
 private:
     iconv_t cd_;

@@ -22,16 +22,31 @@ namespace ltcgroup {
 
 namespace {
 
-constexpr std::size_t lines_per_batch = 2048;
+// A batch ends at this many lines or with the last line that ends after this
+// many bytes were read, whichever comes first.
+constexpr std::size_t lines_per_batch = 4096;
+constexpr std::size_t bytes_per_batch = 256 * 1024;
+// Output buffers larger than this are given back after they were written.
+constexpr std::size_t kept_output_capacity = 4 << 20;
 
+// Batches are reused: the reader fills a free one, a worker groups it and
+// the writer writes it and hands it back.
 struct batch {
     const std::string *file = nullptr;
     std::uint64_t first_line = 0;
-    std::vector<input_line> lines;
+    line_block block;
     std::uint64_t bytes_done = 0;  // input bytes read when the batch was complete
     std::string output;
     tally counts;
     bool done = false;
+
+    void reset() {
+        block.clear();
+        output.clear();
+        if (output.capacity() > kept_output_capacity) std::string().swap(output);
+        counts = tally{};
+        done = false;
+    }
 };
 
 // The rows go to a FILE; the first failure to write ends the run.
@@ -109,26 +124,24 @@ private:
 void group_batch(batch &b, const row_options &rows, bool utf8_input, ltc_explanation &e,
                  std::optional<utf8_to_cp949> &converter, std::string &converted) {
     const uint32_t options = rows.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
-    b.output.reserve(b.lines.size() * (rows.format == output_format::csv ? 96 : 512));
-    for (std::size_t i = 0; i < b.lines.size(); ++i) {
-        const input_line &line = b.lines[i];
+    b.output.reserve(b.block.lines.size() * (rows.format == output_format::csv ? 96 : 512));
+    for (std::size_t i = 0; i < b.block.lines.size(); ++i) {
+        const line_block::line &line = b.block.lines[i];
         const line_origin origin{b.file, b.first_line + i, line.length};
         e.size = sizeof e;
-        const std::string *text = &line.bytes;
+        const char *text = b.block.text(line);
         std::optional<std::size_t> bad;
         if (utf8_input) {
-            bad = converter->convert(line.bytes, line.length > line.bytes.size(), converted);
-            text = &converted;
+            bad = converter->convert(std::string_view(text, line.kept), line.length > line.kept, converted);
+            text = converted.c_str();
         }
         if (bad)
             explain_unconvertible(*bad, e);
         else
-            ltc_explain(text->c_str(), options, &e);
+            ltc_explain(text, options, &e);
         b.counts.count(e);
         append_rows(b.output, rows, origin, e);
     }
-    b.lines.clear();
-    b.lines.shrink_to_fit();
 }
 
 std::string thousands(std::uint64_t n) {
@@ -198,12 +211,19 @@ int run_grouping(const run_options &options) {
     }
 
     const unsigned workers = std::max(1u, options.threads);
-    const std::size_t max_in_flight = 2 * workers + 2;
+    const std::size_t batches = 2 * workers + 3;
+
+    std::vector<std::unique_ptr<batch>> all_batches;
+    std::vector<batch *> free_batches;  // written, ready to be filled again
+    for (std::size_t i = 0; i < batches; ++i) {
+        all_batches.push_back(std::make_unique<batch>());
+        free_batches.push_back(all_batches.back().get());
+    }
 
     std::mutex m;
     std::condition_variable work_ready, batch_done, room;
-    std::deque<std::shared_ptr<batch>> waiting;    // not yet taken by a worker
-    std::deque<std::shared_ptr<batch>> in_flight;  // in input order, until written
+    std::deque<batch *> waiting;    // not yet taken by a worker
+    std::deque<batch *> in_flight;  // in input order, until written
     bool reading_done = false;
     bool stop = false;                             // an error ended the run
     std::optional<std::string> error;
@@ -231,7 +251,7 @@ int run_grouping(const run_options &options) {
                 return;
             }
             for (;;) {
-                std::shared_ptr<batch> b;
+                batch *b = nullptr;
                 {
                     std::unique_lock lock(m);
                     work_ready.wait(lock, [&] { return stop || !waiting.empty() || reading_done; });
@@ -254,7 +274,7 @@ int run_grouping(const run_options &options) {
         try {
             if (options.write_rows) rows_out->write(header(options.rows));
             for (;;) {
-                std::shared_ptr<batch> b;
+                batch *b = nullptr;
                 {
                     std::unique_lock lock(m);
                     batch_done.wait(lock, [&] {
@@ -265,10 +285,14 @@ int run_grouping(const run_options &options) {
                     b = in_flight.front();
                     in_flight.pop_front();
                 }
-                room.notify_all();
                 if (options.write_rows) rows_out->write(b->output);
                 totals.merge(b->counts);
                 progress.update(totals.lines, b->bytes_done);
+                {
+                    std::lock_guard lock(m);
+                    free_batches.push_back(b);
+                }
+                room.notify_one();
             }
             progress.clear();
             if (!stop) rows_out->close();
@@ -285,21 +309,26 @@ int run_grouping(const run_options &options) {
             std::uint64_t number = 0;
             bool more = true;
             while (more) {
-                auto b = std::make_shared<batch>();
+                batch *b = nullptr;
+                {
+                    std::unique_lock lock(m);
+                    room.wait(lock, [&] { return stop || !free_batches.empty(); });
+                    if (stop) break;
+                    b = free_batches.back();
+                    free_batches.pop_back();
+                }
+                b->reset();
                 b->file = &in.name();
                 b->first_line = number + 1;
-                b->lines.reserve(lines_per_batch);
-                input_line line;
-                while (b->lines.size() < lines_per_batch && (more = in.next(line))) {
-                    b->lines.push_back(std::move(line));
-                    line = input_line{};
-                }
-                number += b->lines.size();
+                const std::size_t added = in.read_lines(b->block, lines_per_batch, bytes_per_batch);
+                more = added > 0;
+                number += added;
                 b->bytes_done = bytes_before + in.bytes_read();
-                if (b->lines.empty()) break;
                 std::unique_lock lock(m);
-                room.wait(lock, [&] { return stop || in_flight.size() < max_in_flight; });
-                if (stop) break;
+                if (!more) {
+                    free_batches.push_back(b);
+                    break;
+                }
                 in_flight.push_back(b);
                 waiting.push_back(b);
                 lock.unlock();

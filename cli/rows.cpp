@@ -31,14 +31,23 @@ void explain_unconvertible(std::size_t offset, ltc_explanation &e) {
     e.finding_count = 1;
 }
 
+namespace {
+void add_one(std::map<std::string, std::uint64_t, std::less<>> &counts, std::string_view key) {
+    if (const auto it = counts.find(key); it != counts.end())
+        ++it->second;
+    else
+        counts.emplace(key, 1);
+}
+} // namespace
+
 void tally::count(const ltc_explanation &e) {
     ++lines;
     if (e.result == 1) {
         ++accepted;
-        ++groups[std::string(e.group_code)];
+        add_one(groups, e.group_code);
     } else {
         ++rejected;
-        ++rejections[std::string(e.failure.message_utf8)];
+        add_one(rejections, e.failure.message_utf8);
     }
 }
 
@@ -53,8 +62,14 @@ void tally::merge(const tally &o) {
 namespace {
 
 // One CSV field (RFC 4180): quoted when it holds a comma, quote, CR or LF.
+bool needs_quotes(std::string_view text) {
+    for (const char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
+}
+
 void csv_field(std::string &out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(text)) {
         out += text;
         return;
     }
@@ -66,20 +81,31 @@ void csv_field(std::string &out, std::string_view text) {
     out += '"';
 }
 
+template <typename Number> void csv_number(std::string &out, Number n) {
+    const fmt::format_int digits(n);
+    out.append(digits.data(), digits.size());
+}
+
 void csv_number_or_empty(std::string &out, int32_t n, bool present) {
-    if (present) fmt::format_to(std::back_inserter(out), "{}", n);
+    if (present) csv_number(out, n);
 }
 
 void csv_row(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e,
              const ltc_finding *f, int finding_number) {
     csv_field(out, *origin.file);
-    fmt::format_to(std::back_inserter(out), ",{},{},{},", origin.number, origin.length, e.result);
+    out += ',';
+    csv_number(out, origin.number);
+    out += ',';
+    csv_number(out, origin.length);
+    out += ',';
+    csv_number(out, e.result);
+    out += ',';
     csv_field(out, e.group_code);
     out += ',';
     out += stage_name(e.stage);
     out += ',';
     if (options.all_findings) {
-        if (finding_number > 0) fmt::format_to(std::back_inserter(out), "{}", finding_number);
+        if (finding_number > 0) csv_number(out, finding_number);
         out += ',';
     }
     const bool named = f != nullptr && f->field_name[0] != '\0';

@@ -5,6 +5,7 @@
 #include "ltcgrouper.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,8 +30,8 @@ void explain_unconvertible(std::size_t offset, ltc_explanation &e);
 
 struct tally {
     std::uint64_t lines = 0, accepted = 0, rejected = 0;
-    std::map<std::string, std::uint64_t> groups;      // group code ("" when none applies)
-    std::map<std::string, std::uint64_t> rejections;  // first message, UTF-8
+    std::map<std::string, std::uint64_t, std::less<>> groups;      // group code ("" when none applies)
+    std::map<std::string, std::uint64_t, std::less<>> rejections;  // first message, UTF-8
 
     void count(const ltc_explanation &e);
     void merge(const tally &other);

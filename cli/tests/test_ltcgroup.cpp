@@ -324,6 +324,39 @@ TEST_F(Ltcgroup, SameOutputWithOneAndEightThreads) {
     }
 }
 
+TEST_F(Ltcgroup, LinesOfEveryLengthKeepTheirNumbersAcrossBatches) {
+    // Runs of short lines, lines far longer than a batch holds and ordinary
+    // lines, so that lines end, and are cut, everywhere within the batches.
+    const std::vector<std::string> kinds = mixed_lines();
+    std::vector<std::string> lines;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 9000; ++i) lines.push_back(i % 3 == 0 ? "\r" : "");
+        for (int i = 0; i < 1500; ++i) lines.push_back(kinds[static_cast<std::size_t>(i * 5 + round) % kinds.size()]);
+        lines.push_back(baseline("091").str() + std::string((std::size_t{1} << 20) * (round + 1) + 7, 'z'));
+        lines.push_back(std::string(4095 + round, 'y'));
+    }
+    lines.push_back(baseline("092").str() + std::string(3 << 20, 'z'));  // the last line, without LF
+    const std::string input = write_file("in.txt", join_lines(lines));
+
+    std::map<std::string, expected_row> results;  // by the bytes the library reads
+    for (const char *threads : {"1", "8"}) {
+        const run_result r = run(std::string("--threads ") + threads + " '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = parse_csv(r.out);
+        ASSERT_EQ(rows.size(), lines.size() + 1) << threads;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto &row = rows[i + 1];
+            ASSERT_EQ(row[1], std::to_string(i + 1)) << threads;
+            ASSERT_EQ(row[2], std::to_string(lines[i].size())) << "line " << i + 1;
+            const std::string head = lines[i].substr(0, LTC_MAX_LINE);
+            auto known = results.find(head);
+            if (known == results.end()) known = results.emplace(head, library_result(head)).first;
+            ASSERT_EQ(row[3], std::to_string(known->second.result)) << "line " << i + 1;
+            ASSERT_EQ(row[9], known->second.message) << "line " << i + 1;
+        }
+    }
+}
+
 TEST_F(Ltcgroup, SummaryCountsGroupsAndRejections) {
     std::vector<std::string> lines;
     for (int i = 0; i < 5; ++i) lines.push_back(baseline("091").str());
