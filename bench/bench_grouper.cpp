@@ -131,15 +131,21 @@ BENCHMARK(BM_rejected_at_parsing_length);
 BENCHMARK(BM_rejected_at_parsing_digit);
 BENCHMARK(BM_rejected_at_last_rule_092);
 
-// The date check alone, on the dates a valid line checks: the eight date
-// items of a 091 line and the three of the admission-date order.
-void BM_date_values_of_one_line(benchmark::State &state) {
+// The dates a valid 091 line has checked: its eight date items and the three
+// of the admission-date order.
+std::vector<std::string> dates_of_a_valid_line() {
     const ltc_test::test_line line = ltc_test::baseline("091");
     std::vector<std::string> dates;
     for (const char *f : {"a3_admission_date", "a4_care_start_date", "a6_written_date", "c6_kmmse_date",
                           "c7b2_cdr_date", "c7d2_gds_date", "h2_weight_date", "h23b2_height_date",
                           "a3_admission_date", "a4_care_start_date", "a6_written_date"})
         dates.push_back(line.get(f));
+    return dates;
+}
+
+// The date check alone, on those dates.
+void BM_date_values_of_one_line(benchmark::State &state) {
+    const std::vector<std::string> dates = dates_of_a_valid_line();
     for (auto _ : state)
         for (const auto &d : dates) benchmark::DoNotOptimize(ltc::form_date_value(d.c_str()));
     state.counters["dates"] = static_cast<double>(dates.size());
@@ -152,12 +158,7 @@ BENCHMARK(BM_date_values_of_one_line);
 // The same dates as the rules of one validation run see them: the time zone
 // setting looked at once, then every date.
 void BM_date_values_of_one_validation_run(benchmark::State &state) {
-    const ltc_test::test_line line = ltc_test::baseline("091");
-    std::vector<std::string> dates;
-    for (const char *f : {"a3_admission_date", "a4_care_start_date", "a6_written_date", "c6_kmmse_date",
-                          "c7b2_cdr_date", "c7d2_gds_date", "h2_weight_date", "h23b2_height_date",
-                          "a3_admission_date", "a4_care_start_date", "a6_written_date"})
-        dates.push_back(line.get(f));
+    const std::vector<std::string> dates = dates_of_a_valid_line();
     for (auto _ : state) {
         ltc::begin_date_checks();
         for (const auto &d : dates) benchmark::DoNotOptimize(ltc::run_date_value(d.c_str()));
