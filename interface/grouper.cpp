@@ -24,15 +24,17 @@ struct current_call_scope {
 } // namespace
 
 int group_line(const char *input, grouping_call &call, finding_list *all) {
-    std::memset(call.work_line, 0, sizeof call.work_line);
+    // Copy at most 600 bytes, stopping at the caller's NUL (strnlen reads
+    // nothing after the NUL nor after the 600th byte); the rest of the work
+    // line is zero, as parsing expects.
+    const std::size_t copied = input != nullptr ? strnlen(input, LTC_MAX_LINE) : 0;
+    if (copied > 0) std::memcpy(call.work_line, input, copied);
+    std::memset(call.work_line + copied, 0, sizeof call.work_line - copied);
     std::memset(call.error_text, 0, sizeof call.error_text);
     std::memset(&call.classification, 0, sizeof call.classification);  // parsing resets the record
     call.failure = finding{};
     call.line_length = 0;
 
-    // Copy at most 600 bytes, stopping at the caller's NUL (strnlen reads
-    // nothing after the NUL nor after the 600th byte).
-    if (input != nullptr) std::memcpy(call.work_line, input, strnlen(input, LTC_MAX_LINE));
 
     current_call_scope scope(call);
 
