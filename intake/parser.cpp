@@ -115,9 +115,7 @@ int parse_input_line(char *line, char *error_text, finding *failure) {
         const char *source = line + step->start;
         char *target = base + step->offset;
         switch (step->kind) {
-        case field_kind::code:
-            std::memcpy(target, source, step->width);
-            break;
+        case field_kind::code:  // one answer, or several neighbouring ones
         case field_kind::text:
             std::memcpy(target, source, step->width);
             break;
