@@ -18,6 +18,13 @@ int main(int argc, char **argv) {
         char code[LTC_CODE_SIZE];
         char message[LTC_MESSAGE_SIZE];
         ++number;
+        /* The library reads at most 600 bytes: of a longer line, skip the rest
+         * so that it stays one line. */
+        if (strchr(line, '\n') == NULL) {
+            int c;
+            while ((c = fgetc(in)) != EOF && c != '\n') {
+            }
+        }
         if (kx_cf_getcode12(line, code, message) == 1) {
             ++accepted;
             printf("%ld\t%.3s\n", number, code);
