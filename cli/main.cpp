@@ -5,6 +5,8 @@
 #include "explain_view.h"
 #include "pipeline.h"
 
+#include "ltcgrouper.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -15,6 +17,7 @@ int main(int argc, char **argv) {
 
     CLI::App app{"Groups long-term care assessments (one fixed-width CP949 line each) into payment groups."};
     app.name("ltcgroup");
+    app.set_version_flag("--version", std::string(ltc_version()));
     app.footer("Exit status: 0 done; 1 with --fail-on-reject when a line was rejected; 2 usage or I/O error.");
 
     run_options run;
@@ -55,6 +58,8 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForHelp &e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         std::fprintf(stderr, "ltcgroup: %s\nRun 'ltcgroup --help' for usage.\n", e.what());

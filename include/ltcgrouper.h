@@ -61,6 +61,14 @@ extern "C" {
 LTC_API int32_t LTC_CALL kx_cf_getcode12(const char *input_line, char *out_code,
                                          char *out_error);
 
+/*
+ * The library's version and the form rules it carries, as a static
+ * NUL-terminated ASCII text that starts "ltcgrouper X.Y.Z", for example
+ * "ltcgrouper 1.0.0 (forms 089 010 ... and the unversioned line; rule sets
+ * ...)".  Never NULL; the text must not be freed or written.
+ */
+LTC_API const char *LTC_CALL ltc_version(void);
+
 /* ---- Explaining a result ------------------------------------------------
  *
  * ltc_explain groups a line exactly as kx_cf_getcode12 does (the same code

@@ -122,3 +122,13 @@ TEST(EntryPoint, ConcurrentCallsGiveTheSequentialResults) {
     for (auto &th : pool) th.join();
     for (int t = 0; t < threads; ++t) EXPECT_EQ(mismatches[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
+
+TEST(EntryPoint, VersionNamesTheLibraryAndItsForms) {
+    const char *v = ltc_version();
+    ASSERT_NE(v, nullptr);
+    const std::string text = v;
+    EXPECT_EQ(text.rfind(std::string("ltcgrouper ") + LTC_TEST_PROJECT_VERSION + " ", 0), 0u) << text;
+    for (const char *form : ltc_test::all_versions)
+        if (std::strlen(form) == 3) EXPECT_NE(text.find(form), std::string::npos) << form;
+    EXPECT_EQ(v, ltc_version());  // one static text
+}

@@ -1,6 +1,6 @@
 # Reads the DLL's export and import tables and requires exactly the functions
-# of the public header under their plain names (kx_cf_getcode12 and the two
-# explain functions, no decorated name@N), and the two system imports
+# of the public header under their plain names (kx_cf_getcode12, the two
+# explain functions and ltc_version, no decorated name@N), and the two system imports
 # KERNEL32.dll and msvcrt.dll.
 #   cmake -DOBJDUMP=... -DDLL=... -P check_exports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -33,8 +33,8 @@ list(SORT imports CASE INSENSITIVE)
 message(STATUS "exports: ${exports}")
 message(STATUS "imports: ${imports}")
 list(SORT exports)
-if(NOT exports STREQUAL "kx_cf_getcode12;ltc_explain;ltc_layout_field")
-  message(FATAL_ERROR "expected the exports kx_cf_getcode12, ltc_explain and ltc_layout_field, found: ${exports}")
+if(NOT exports STREQUAL "kx_cf_getcode12;ltc_explain;ltc_layout_field;ltc_version")
+  message(FATAL_ERROR "expected the exports kx_cf_getcode12, ltc_explain, ltc_layout_field and ltc_version, found: ${exports}")
 endif()
 if(NOT imports STREQUAL "KERNEL32.dll;msvcrt.dll")
   message(FATAL_ERROR "expected the imports KERNEL32.dll and msvcrt.dll, found: ${imports}")

@@ -424,6 +424,12 @@ TEST_F(Ltcgroup, ExitCodesAndErrorMessages) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+TEST_F(Ltcgroup, VersionIsTheLibrarysOwn) {
+    const run_result r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(ltc_version()) + "\n");
+}
+
 TEST_F(Ltcgroup, ExplainShowsTheFailingFieldAndItsPosition) {
     const ltc_test::test_line bad = baseline("091").set("a9_systolic_bp", "1.2");
     const std::string input = write_file("in.txt", baseline("091").str() + "\r\n" + bad.str() + "\r\n");

@@ -1,0 +1,21 @@
+# Cross-building the 64-bit Windows DLL and programs with the x86-64 mingw-w64 toolchain
+# (Debian: g++-mingw-w64-x86-64).  Windows programs built here run under Wine:
+#   cmake -S . -B build/windows64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+
+set(LTC_MINGW_TRIPLET x86_64-w64-mingw32 CACHE STRING "Target triplet of the cross toolchain")
+set(CMAKE_C_COMPILER ${LTC_MINGW_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${LTC_MINGW_TRIPLET}-g++)
+set(CMAKE_RC_COMPILER ${LTC_MINGW_TRIPLET}-windres)
+set(CMAKE_OBJDUMP ${LTC_MINGW_TRIPLET}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${LTC_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Windows test programs run under Wine.  windows/run_wine.sh gives them a
+# private, headless Wine prefix in the build tree.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../windows/run_wine.sh)
