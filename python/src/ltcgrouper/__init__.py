@@ -1,0 +1,311 @@
+"""Patient grouping for long-term care hospitals.
+
+Groups fixed-width CP949 assessment lines into the payment groups "A11" to
+"A73", or rejects them with the Korean message that names the form item to
+correct, using the ltcgrouper library compiled into this package.
+
+    >>> import ltcgrouper
+    >>> r = ltcgrouper.group(line)            # str or CP949 bytes
+    >>> r.accepted, r.code, r.message
+    >>> e = ltcgrouper.explain(line, all_findings=True)
+    >>> df = ltcgrouper.read_file("assessments.txt")   # needs pandas
+
+`group_lines` and `read_file` group on several threads without holding the
+GIL; their results are in input order and do not depend on the number of
+threads.
+"""
+from __future__ import annotations
+
+import os
+from dataclasses import dataclass
+from typing import TYPE_CHECKING, Iterable, Optional, Union
+
+from . import _core
+
+if TYPE_CHECKING:  # pandas is needed by read_file only
+    import pandas
+
+__all__ = [
+    "Classification",
+    "Explanation",
+    "Field",
+    "Finding",
+    "Result",
+    "explain",
+    "group",
+    "group_lines",
+    "library_version",
+    "read_file",
+    "__version__",
+]
+
+#: The version of this package and of the library it carries.
+__version__: str = _core.version
+
+#: Bytes of a line the library looks at, at most.
+MAX_LINE: int = _core.max_line
+
+Line = Union[str, bytes, bytearray]
+
+
+@dataclass(frozen=True, slots=True)
+class Result:
+    """The result of grouping one line.
+
+    accepted       True when the line was accepted and classified.
+    code           the group code, "A11" .. "A73"; None when the line was
+                   rejected or no group applies.
+    message        the rejection message (Korean text); None when accepted.
+    message_cp949  the same message as the library returns it (CP949 bytes).
+    field          the record field of the item the message names, e.g.
+                   "a8_education_level"; None when it names none.
+    position       0-based byte position of that item on the line, and
+    width          its width in bytes; None when the item has no place on
+                   the line.
+    stage          where grouping ended: "parsing", "validation",
+                   "classified", or "input" (a line of a UTF-8 file that
+                   could not be converted to CP949).
+    """
+
+    accepted: bool
+    code: Optional[str]
+    message: Optional[str]
+    message_cp949: Optional[bytes]
+    field: Optional[str]
+    position: Optional[int]
+    width: Optional[int]
+    stage: str
+
+
+@dataclass(frozen=True, slots=True)
+class Finding:
+    """One failing rule: its message and the form item it names (see Result)."""
+
+    message: str
+    message_cp949: bytes
+    field: Optional[str]
+    position: Optional[int]
+    width: Optional[int]
+
+
+@dataclass(frozen=True, slots=True)
+class Classification:
+    """How an accepted line was classified.
+
+    rule_set              1: forms 089/010 and the unversioned line,
+                          2: 090/011, 3: 091/012/092/013.
+    category_met          categories 1 to 6: whether each was met.
+    subgroup_code         the rule label that met each category ("2I"),
+                          None where the category was not met.
+    major_category        "A" .. "G".
+    """
+
+    rule_set: int
+    adl_score: int
+    ulcer_total: int
+    skin_care_count: int
+    tube_feeding_indicator: int
+    parenteral_nutrition_indicator: int
+    category_met: tuple[bool, bool, bool, bool, bool, bool]
+    subgroup_code: tuple[Optional[str], ...]
+    major_category: Optional[str]
+    category1_tier_count: int
+
+
+@dataclass(frozen=True, slots=True)
+class Field:
+    """One field of a line's layout.
+
+    name       the record field, e.g. "a8_education_level".
+    position   0-based byte position on the line; width its width in bytes.
+    present    bytes the line actually holds there (0 .. width).
+    raw        those bytes decoded from CP949 (bytes that are not CP949 text
+               shown as \\xNN); raw_cp949 the bytes themselves.
+    """
+
+    name: str
+    position: int
+    width: int
+    present: int
+    raw: str
+    raw_cp949: bytes
+
+
+@dataclass(frozen=True, slots=True)
+class Explanation:
+    """Everything the library reports about one line.
+
+    accepted, code, stage  as in Result.
+    layout         the line's layout: "089", "090", "091", "092" or "U".
+    line_length    bytes of the line after its line end was cut.
+    failure        the first failure (what group() reports); None when
+                   accepted.
+    classification  the indicators and categories; None unless classified.
+    findings       with all_findings=True, every failing rule in the order
+                   of the form (the first is `failure`); empty otherwise or
+                   when accepted.
+    more_findings  True when there were more findings than the library
+                   reports (64).
+    fields         the line decoded: every field of its layout, in line order.
+    """
+
+    accepted: bool
+    code: Optional[str]
+    stage: str
+    layout: str
+    line_length: int
+    failure: Optional[Finding]
+    classification: Optional[Classification]
+    findings: tuple[Finding, ...]
+    more_findings: bool
+    fields: tuple[Field, ...]
+
+    @property
+    def message(self) -> Optional[str]:
+        """The rejection message; None when accepted."""
+        return None if self.failure is None else self.failure.message
+
+
+def _as_cp949(line: object, where: str = "") -> bytes:
+    if type(line) is bytes:
+        return line
+    if isinstance(line, str):
+        try:
+            return line.encode("cp949")
+        except UnicodeEncodeError as e:
+            ch = line[e.start]
+            raise ValueError(
+                f"{where}character {ch!r} (U+{ord(ch):04X}) at position {e.start} (counting from 0) "
+                f"has no CP949 code"
+            ) from None
+    if isinstance(line, (bytes, bytearray)):
+        return bytes(line)
+    raise TypeError(f"{where}a line must be str or bytes, not {type(line).__name__}")
+
+
+def _threads(threads: Optional[int]) -> int:
+    if threads is None:
+        return os.cpu_count() or 1
+    if isinstance(threads, bool) or not isinstance(threads, int):
+        raise TypeError(f"threads must be an int or None, not {type(threads).__name__}")
+    if threads < 1:
+        raise ValueError(f"threads must be at least 1, not {threads}")
+    return threads
+
+
+def group(line: Line) -> Result:
+    """Groups one assessment line.
+
+    line: bytes (CP949, passed as they are) or str (encoded to CP949 first; a
+    character CP949 lacks raises ValueError naming its position).  The library
+    reads at most the first 600 bytes and nothing after a NUL; a trailing
+    CR LF and trailing blanks are allowed.
+    """
+    return Result(*_core.group(_as_cp949(line)))
+
+
+def group_lines(lines: Iterable[Line], threads: Optional[int] = None) -> list[Result]:
+    """Groups many lines on `threads` threads (default: every core).
+
+    Returns one Result per line, in input order; the results do not depend on
+    the number of threads.  The GIL is released while the lines are grouped.
+    """
+    n = _threads(threads)
+    if isinstance(lines, (str, bytes, bytearray)):
+        raise TypeError("group_lines takes an iterable of lines; for one line use group()")
+    data = [_as_cp949(line, f"line {i}: ") for i, line in enumerate(lines)]
+    return [Result(*t) for t in _core.group_many(data, n)]
+
+
+def explain(line: Line, all_findings: bool = False) -> Explanation:
+    """Groups one line as group() does and reports how the result came about.
+
+    With all_findings=True validation goes on after the first failure and
+    every failing rule is reported (each mistake once).  The line's fields
+    are decoded in `fields` whether or not it is accepted.
+    """
+    if not isinstance(all_findings, bool):
+        raise TypeError(f"all_findings must be a bool, not {type(all_findings).__name__}")
+    data = _as_cp949(line)
+    result, stage, code, layout, length, failure, classification, findings, more = _core.explain(data, all_findings)
+    return Explanation(
+        accepted=result == 1,
+        code=code,
+        stage=stage,
+        layout=layout,
+        line_length=length,
+        failure=None if failure is None else Finding(*failure),
+        classification=None if classification is None else Classification(*classification),
+        findings=tuple(Finding(*f) for f in findings),
+        more_findings=more,
+        fields=tuple(
+            Field(name, position, width, present, raw.decode("cp949", "backslashreplace"), raw)
+            for name, position, width, present, raw in _core.layout_fields(data)
+        ),
+    )
+
+
+def library_version() -> str:
+    """The library's own version text (ltc_version()): "ltcgrouper X.Y.Z (forms ...)"."""
+    return _core.library_version()
+
+
+_CP949_NAMES = {"cp949", "ms949", "uhc", "euc-kr", "euckr"}
+_UTF8_NAMES = {"utf-8", "utf8"}
+
+
+def read_file(
+    path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"],
+    encoding: str = "cp949",
+    threads: Optional[int] = None,
+    all_findings: bool = False,
+) -> "pandas.DataFrame":
+    """Groups every line of a file into a pandas DataFrame (pandas is needed).
+
+    Lines are read as the ltcgroup program reads them: one row per line, in
+    file order, empty lines, over-long lines and a last line without LF
+    included; lines end at LF and a CR before it is left for the library to
+    cut.  encoding: "cp949" (lines passed as they are) or "utf-8" (each line
+    converted to CP949 first, a leading byte order mark dropped; a line that
+    cannot be converted is a row with stage "input").
+
+    Columns, as in ltcgroup's CSV: line (1-based), length (bytes, without the
+    LF), result (1 or -1), group, stage, field, position, width, message;
+    then the classification of classified lines: rule_set, adl_score,
+    ulcer_total, skin_care_count, tube_feeding_indicator,
+    parenteral_nutrition_indicator, category1_met .. category6_met with
+    category1_subgroup_code .. category6_subgroup_code, major_category and
+    category1_tier_count (missing for lines not classified).
+
+    With all_findings=True a rejected line gives one row per failing rule
+    with a `finding` column numbering them, as `ltcgroup --all-findings`.
+
+    A missing or unreadable file raises OSError naming it.
+    """
+    if not isinstance(path, (str, bytes, os.PathLike)):
+        raise TypeError(f"path must be str, bytes or os.PathLike, not {type(path).__name__}")
+    if not isinstance(encoding, str):
+        raise TypeError(f"encoding must be a str, not {type(encoding).__name__}")
+    kind = encoding.strip().lower().replace("_", "-")
+    if kind not in _CP949_NAMES | _UTF8_NAMES:
+        raise ValueError(f"encoding must be 'cp949' or 'utf-8', not {encoding!r}")
+    if not isinstance(all_findings, bool):
+        raise TypeError(f"all_findings must be a bool, not {type(all_findings).__name__}")
+    n = _threads(threads)
+    import pandas as pd
+
+    with open(path, "rb") as f:
+        columns = _core.read_fd(f.fileno(), os.fsdecode(path), kind in _UTF8_NAMES, n, all_findings)
+    if not all_findings:
+        del columns["finding"]
+    data = {}
+    for name, value in columns.items():
+        if isinstance(value, tuple):
+            values, missing = value
+            if values.dtype == bool:
+                data[name] = pd.arrays.BooleanArray(values, missing.copy())
+            else:
+                data[name] = pd.arrays.IntegerArray(values, missing.copy())
+        else:
+            data[name] = value
+    return pd.DataFrame(data, copy=False)

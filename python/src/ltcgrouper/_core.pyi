@@ -1,0 +1,22 @@
+# The compiled part of ltcgrouper; use the functions of the package instead.
+from typing import Optional
+
+import numpy
+
+version: str
+max_line: int
+max_findings: int
+
+_Finding = tuple[str, bytes, Optional[str], Optional[int], Optional[int]]
+_Result = tuple[bool, Optional[str], Optional[str], Optional[bytes], Optional[str], Optional[int], Optional[int], str]
+
+def library_version() -> str: ...
+def group(line: bytes) -> _Result: ...
+def group_many(lines: list[bytes], threads: int) -> list[_Result]: ...
+def explain(
+    line: bytes, all_findings: bool
+) -> tuple[int, str, Optional[str], str, int, Optional[_Finding], Optional[tuple], list[_Finding], bool]: ...
+def layout_fields(line: bytes) -> list[tuple[str, int, int, int, bytes]]: ...
+def read_fd(
+    fd: int, name: str, utf8: bool, threads: int, all_findings: bool
+) -> dict[str, numpy.ndarray | tuple[numpy.ndarray, numpy.ndarray]]: ...
