@@ -13,6 +13,8 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +26,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <atomic>
+#include <sys/stat.h>
+#include <type_traits>
+#include <utility>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -51,7 +57,7 @@ const char *stage_name(int stage) {
 constexpr std::size_t kept_line_bytes = 4096;
 
 // Lines grouped per round of the worker threads.
-constexpr std::size_t lines_per_chunk = 65536;
+constexpr std::size_t lines_per_chunk = 16384;
 // Below this many lines per thread, fewer threads are started.
 constexpr std::size_t min_lines_per_thread = 256;
 
@@ -100,16 +106,17 @@ struct row {
     std::int8_t result = 0;
     std::int8_t stage = 0;
     std::int16_t finding = 0;  // 1-based finding number, 0 for none
-    char code[4] = {};
     std::int32_t position = -1;  // -1: not given
     std::int32_t width = -1;
+    // Texts, as ids in the worker's tables (no_text: none).
     std::uint32_t field = no_text;
     std::uint32_t message = no_text;
+    std::uint32_t group = no_text;
     // Classification, when stage is classified.
+    std::uint32_t subgroup[6] = {no_text, no_text, no_text, no_text, no_text, no_text};
+    std::uint32_t major = no_text;
     std::int32_t numbers[7] = {};  // rule_set .. parenteral_nutrition_indicator, category1_tier_count
-    std::int8_t met[6] = {};
-    char subgroup[6][3] = {};
-    char major[2] = {};
+    std::uint8_t met = 0;          // bit k: category k + 1 met
 };
 
 constexpr const char *number_names[7] = {"rule_set",
@@ -158,11 +165,24 @@ private:
 // What one worker thread owns: its explanation, its texts and its rows.
 struct worker {
     std::unique_ptr<ltc_explanation> e = std::make_unique<ltc_explanation>();
-    text_table fields, messages;
-    std::vector<std::uint32_t> field_map, message_map;  // local id -> id of the whole run
+    text_table fields, messages, groups, labels, majors;
     std::optional<utf8_to_cp949> converter;
     std::string converted;
     std::vector<row> rows;
+    // Per kind of text: the worker's ids -> the run's ids (see shared_texts).
+    std::vector<std::uint32_t> global[5];
+
+    text_table &table(int kind) {
+        text_table *const tables[5] = {&fields, &messages, &groups, &labels, &majors};
+        return *tables[kind];
+    }
+
+    // A code of at most `size` characters (group code, rule label, major
+    // category); no_text when empty.
+    static std::uint32_t code_id(text_table &table, const char *code, std::size_t size) {
+        const std::size_t n = strnlen(code, size);
+        return n == 0 ? no_text : table.id(std::string_view(code, n));
+    }
 
     void describe(row &r, const ltc_finding &f) {
         const bool named = f.field_name[0] != '\0';
@@ -181,8 +201,7 @@ struct worker {
         base.length = length;
         base.result = static_cast<std::int8_t>(x.result);
         base.stage = static_cast<std::int8_t>(x.stage);
-        std::memcpy(base.code, x.group_code, sizeof base.code);
-        base.code[3] = '\0';
+        base.group = code_id(groups, x.group_code, LTC_CODE_SIZE);
         if (x.stage == LTC_STAGE_CLASSIFIED) {
             const std::int32_t numbers[7] = {x.rule_set,
                                              x.adl_score,
@@ -193,11 +212,10 @@ struct worker {
                                              x.category1_tier_count};
             std::memcpy(base.numbers, numbers, sizeof numbers);
             for (int k = 0; k < 6; ++k) {
-                base.met[k] = x.category_met[k] != 0;
-                std::memcpy(base.subgroup[k], x.subgroup_code[k], 3);
-                base.subgroup[k][2] = '\0';
+                if (x.category_met[k] != 0) base.met |= static_cast<std::uint8_t>(1u << k);
+                base.subgroup[k] = code_id(labels, x.subgroup_code[k], sizeof x.subgroup_code[k] - 1);
             }
-            base.major[0] = x.major_category[0];
+            base.major = code_id(majors, x.major_category, sizeof x.major_category - 1);
         }
         if (x.result == 1) {
             rows.push_back(base);
@@ -240,50 +258,101 @@ struct worker {
     }
 };
 
-// Runs work(worker, begin, end) over [0, n) on up to `threads` threads, each
-// on one contiguous slice, the first slice to the first worker.
-void run_parallel(std::vector<worker> &workers, std::size_t n,
-                  const std::function<void(worker &, std::size_t, std::size_t)> &work) {
-    const std::size_t wanted = std::max<std::size_t>(1, (n + min_lines_per_thread - 1) / min_lines_per_thread);
-    const std::size_t count = std::min(workers.size(), wanted);
-    if (count <= 1) {
-        work(workers[0], 0, n);
-        return;
+// Worker threads that live for one call and group one block of lines per
+// round, each worker one contiguous slice of it, the first slice to the
+// first worker.  The caller's thread meanwhile reads the next block.
+class worker_pool {
+public:
+    using task = std::function<void(worker &, std::size_t, std::size_t)>;
+
+    explicit worker_pool(std::vector<worker> &workers) : workers_(workers) {
+        threads_.reserve(workers.size());
+        for (std::size_t t = 0; t < workers.size(); ++t) threads_.emplace_back([this, t] { serve(t); });
     }
-    std::vector<std::exception_ptr> failures(count);
-    std::vector<std::thread> pool;
-    pool.reserve(count);
-    for (std::size_t t = 0; t < count; ++t)
-        pool.emplace_back([&, t] {
+    worker_pool(const worker_pool &) = delete;
+    worker_pool &operator=(const worker_pool &) = delete;
+    ~worker_pool() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (auto &thread : threads_) thread.join();
+    }
+
+    // Begins a round over [0, n); returns the number of slices (workers used).
+    std::size_t start(std::size_t n, task work, std::size_t min_per_thread = min_lines_per_thread) {
+        const std::size_t wanted = std::max<std::size_t>(1, (n + min_per_thread - 1) / min_per_thread);
+        std::lock_guard lock(m_);
+        n_ = n;
+        work_ = std::move(work);
+        active_ = std::min(workers_.size(), wanted);
+        pending_ = active_;
+        ++round_;
+        start_.notify_all();
+        return active_;
+    }
+
+    // Waits for the round to end; rethrows what a worker threw.
+    void wait() {
+        std::unique_lock lock(m_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    void serve(std::size_t t) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::size_t n, active;
+            {
+                std::unique_lock lock(m_);
+                start_.wait(lock, [&] { return stop_ || round_ != seen; });
+                if (stop_) return;
+                seen = round_;
+                n = n_;
+                active = active_;
+            }
+            if (t >= active) continue;
+            std::exception_ptr failure;
             try {
-                work(workers[t], n * t / count, n * (t + 1) / count);
+                work_(workers_[t], n * t / active, n * (t + 1) / active);
             } catch (...) {
-                failures[t] = std::current_exception();
+                failure = std::current_exception();
             }
-        });
-    for (auto &thread : pool) thread.join();
-    for (auto &failure : failures)
-        if (failure) std::rethrow_exception(failure);
-}
+            std::lock_guard lock(m_);
+            if (failure && !failure_) failure_ = failure;
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
 
-// The rows of a whole run, in input order, with the texts of all workers.
+    std::vector<worker> &workers_;
+    std::vector<std::thread> threads_;
+    std::mutex m_;
+    std::condition_variable start_, done_;
+    bool stop_ = false;
+    std::uint64_t round_ = 0;
+    std::size_t n_ = 0, active_ = 0, pending_ = 0;
+    task work_;
+    std::exception_ptr failure_;
+};
+
+// The rows of a run in input order: each round's rows, worker by worker.
+// Texts are numbered per worker and translated when the rows are read.
 struct run_rows {
-    std::vector<row> rows;
-    text_table fields, messages;
+    struct segment {
+        std::size_t worker;
+        std::vector<row> rows;
+    };
+    std::vector<segment> segments;
+    std::size_t size = 0;
 
-    // Moves the workers' rows here, in worker order, and renumbers their texts.
-    void collect(std::vector<worker> &workers) {
-        for (worker &w : workers) {
-            for (std::size_t i = w.field_map.size(); i < w.fields.size(); ++i)
-                w.field_map.push_back(fields.id(w.fields.text(static_cast<std::uint32_t>(i))));
-            for (std::size_t i = w.message_map.size(); i < w.messages.size(); ++i)
-                w.message_map.push_back(messages.id(w.messages.text(static_cast<std::uint32_t>(i))));
-            for (row &r : w.rows) {
-                if (r.field != no_text) r.field = w.field_map[r.field];
-                if (r.message != no_text) r.message = w.message_map[r.message];
-            }
-            rows.insert(rows.end(), w.rows.begin(), w.rows.end());
-            w.rows.clear();
+    // Takes the rows of the first `used` workers after a round.
+    void collect(std::vector<worker> &workers, std::size_t used) {
+        for (std::size_t w = 0; w < used; ++w) {
+            size += workers[w].rows.size();
+            segments.push_back({w, std::move(workers[w].rows)});
+            workers[w].rows = {};
         }
     }
 };
@@ -419,44 +488,64 @@ unsigned thread_count(int threads) {
     return static_cast<unsigned>(std::min(threads, 1024));
 }
 
-// One str object per text of the run, made on first use.
-class str_cache {
+// The Python objects of every worker's texts: one object per distinct text.
+class text_objects {
 public:
-    explicit str_cache(const text_table &texts, bool cp949_part = false)
-        : texts_(texts), cp949_(cp949_part), made_(texts.size()) {}
-    py::object get(std::uint32_t id) {
-        if (id == no_text) return py::none();
-        if (!made_[id]) {
-            const std::string &key = texts_.text(id);
-            if (cp949_) {
-                const std::string_view bytes = message_cp949_of(key);
-                made_[id] = bytes.empty() ? py::object(py::none()) : py::object(py::bytes(bytes.data(), bytes.size()));
-            } else {
-                const std::string_view text = message_utf8_of(key);
-                made_[id] = py::str(text.data(), text.size());
+    enum part { whole, utf8_message, cp949_message };
+
+    text_objects(const std::vector<worker> &workers, text_table worker::*table, part which) {
+        std::unordered_map<std::string_view, py::object> made;
+        per_worker_.resize(workers.size());
+        for (std::size_t w = 0; w < workers.size(); ++w) {
+            const text_table &texts = workers[w].*table;
+            for (std::uint32_t i = 0; i < texts.size(); ++i) {
+                const std::string &key = texts.text(i);
+                auto it = made.find(key);
+                if (it == made.end()) {
+                    py::object value;
+                    if (which == whole) {
+                        value = py::str(key);
+                    } else if (which == utf8_message) {
+                        const std::string_view text = message_utf8_of(key);
+                        value = py::str(text.data(), text.size());
+                    } else {
+                        const std::string_view bytes = message_cp949_of(key);
+                        value = bytes.empty() ? py::object(py::none()) : py::object(py::bytes(bytes.data(), bytes.size()));
+                    }
+                    it = made.emplace(key, std::move(value)).first;
+                }
+                per_worker_[w].push_back(it->second);
             }
         }
-        return made_[id];
+    }
+    PyObject *get(std::size_t worker, std::uint32_t id) const {
+        return id == no_text ? Py_None : per_worker_[worker][id].ptr();
     }
 
 private:
-    const text_table &texts_;
-    bool cp949_;
-    std::vector<py::object> made_;
+    std::vector<std::vector<py::object>> per_worker_;
 };
 
-class code_cache {
-public:
-    py::object get(const char *code) {
-        if (code[0] == '\0') return py::none();
-        auto it = made_.find(code);
-        if (it == made_.end()) it = made_.emplace(code, py::str(code)).first;
-        return it->second;
+PyObject *stage_object(int stage) {
+    static PyObject *const names[5] = {PyUnicode_InternFromString("parsing"), PyUnicode_InternFromString("validation"),
+                                       PyUnicode_InternFromString("classified"), PyUnicode_InternFromString("input"),
+                                       PyUnicode_InternFromString("unknown")};
+    return names[stage >= 0 && stage < 4 ? stage : 4];
+}
+
+// Groups [0, n) with work(worker, begin, end): on the caller's thread when
+// one worker is enough, else on the pool's threads.
+void group_all(std::vector<worker> &workers, std::size_t n, run_rows &all, const worker_pool::task &work) {
+    if (workers.size() == 1 || n < 2 * min_lines_per_thread) {
+        work(workers[0], 0, n);
+        all.collect(workers, 1);
+        return;
     }
-
-private:
-    std::unordered_map<std::string, py::object> made_;
-};
+    worker_pool pool(workers);
+    const std::size_t used = pool.start(n, work);
+    pool.wait();
+    all.collect(workers, used);
+}
 
 // ---- The module's functions -----------------------------------------------
 
@@ -495,7 +584,7 @@ py::list group_many(const py::list &lines, int threads) {
     run_rows all;
     {
         py::gil_scoped_release unlocked;
-        run_parallel(workers, n, [&](worker &w, std::size_t begin, std::size_t end) {
+        group_all(workers, n, all, [&](worker &w, std::size_t begin, std::size_t end) {
             w.rows.reserve(end - begin);
             for (std::size_t i = begin; i < end; ++i) {
                 w.e->size = sizeof *w.e;
@@ -503,20 +592,22 @@ py::list group_many(const py::list &lines, int threads) {
                 w.add(*w.e, i + 1, 0, false);
             }
         });
-        all.collect(workers);
     }
-    str_cache fields(all.fields), messages(all.messages), messages_cp949(all.messages, true);
-    code_cache codes;
-    py::str stages[4] = {py::str("parsing"), py::str("validation"), py::str("classified"), py::str("input")};
+    const text_objects fields(workers, &worker::fields, text_objects::whole);
+    const text_objects messages(workers, &worker::messages, text_objects::utf8_message);
+    const text_objects messages_cp949(workers, &worker::messages, text_objects::cp949_message);
+    const text_objects codes(workers, &worker::groups, text_objects::whole);
+    const auto borrowed = [](PyObject *o) { return py::reinterpret_borrow<py::object>(o); };
+    const auto place = [](std::int32_t v) { return v < 0 ? py::object(py::none()) : py::object(py::int_(v)); };
     py::list out(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const row &r = all.rows[i];
-        const auto place = [](std::int32_t v) { return v < 0 ? py::object(py::none()) : py::object(py::int_(v)); };
-        const py::object stage = r.stage >= 0 && r.stage < 4 ? py::object(stages[r.stage]) : py::object(py::str("unknown"));
-        out[i] = py::make_tuple(r.result == 1, codes.get(r.code), messages.get(r.message),
-                                messages_cp949.get(r.message), fields.get(r.field), place(r.position),
-                                place(r.width), stage);
-    }
+    std::size_t i = 0;
+    for (const auto &segment : all.segments)
+        for (const row &r : segment.rows)
+            out[i++] = py::make_tuple(r.result == 1, borrowed(codes.get(segment.worker, r.group)),
+                                      borrowed(messages.get(segment.worker, r.message)),
+                                      borrowed(messages_cp949.get(segment.worker, r.message)),
+                                      borrowed(fields.get(segment.worker, r.field)), place(r.position),
+                                      place(r.width), borrowed(stage_object(r.stage)));
     return out;
 }
 
@@ -568,54 +659,270 @@ py::list layout_fields(const py::bytes &line) {
     return out;
 }
 
-py::array object_array(std::size_t n) {
-    // Kept for the life of the process: no destructor runs after Python ends.
-    static const py::object *const empty = new py::object(py::module_::import("numpy").attr("empty"));
-    return (*empty)(n, py::arg("dtype") = "object");
+// ---- Files as columns -----------------------------------------------------
+
+enum text_kind { field_texts, message_texts, group_texts, label_texts, major_texts };
+
+// The texts of a whole run.  Each worker numbers its texts itself and asks
+// here, under the lock, only for a text it has not met before.
+struct shared_texts {
+    std::mutex m;
+    text_table tables[5];
+
+    // The run's id of a worker's text.
+    std::uint32_t id(worker &w, int kind, std::uint32_t local) {
+        if (local == no_text) return no_text;
+        std::vector<std::uint32_t> &map = w.global[kind];
+        if (local >= map.size()) {
+            std::lock_guard lock(m);
+            const text_table &own = w.table(kind);
+            for (std::size_t i = map.size(); i < own.size(); ++i)
+                map.push_back(tables[kind].id(own.text(static_cast<std::uint32_t>(i))));
+        }
+        return map[local];
+    }
+    // Gives every text of the worker its run's id, so that id() then only reads.
+    void translate_all(worker &w) {
+        for (int kind = 0; kind < 5; ++kind)
+            if (w.table(kind).size() > 0) id(w, kind, static_cast<std::uint32_t>(w.table(kind).size() - 1));
+    }
+};
+
+template <typename T> struct number_column {
+    py::array_t<T> array;
+    T *values;
+    explicit number_column(std::size_t n) : array(n), values(array.mutable_data()) {}
+};
+
+// A column of numbers that may be missing: values and a mask.
+template <typename T> struct masked_column {
+    number_column<T> data;
+    number_column<bool> missing;
+    explicit masked_column(std::size_t n) : data(n), missing(n) {}
+    void set(std::size_t i, T value, bool absent) {
+        data.values[i] = absent ? T{} : value;
+        missing.values[i] = absent;
+    }
+    py::tuple value() const {
+        return py::make_tuple(std::is_same_v<T, bool> ? "bool" : "int", data.array, missing.array);
+    }
+};
+
+// A column of texts: per row the run's id of its text (-1 for none), made a
+// pandas categorical at the end with the distinct texts sorted.
+struct category_column {
+    number_column<std::int16_t> codes;
+    int kind;
+    category_column(std::size_t n, int kind_of_text) : codes(n), kind(kind_of_text) {}
+    void set(std::size_t i, std::uint32_t id) { codes.values[i] = id == no_text ? -1 : static_cast<std::int16_t>(id); }
+
+    py::tuple value(const text_table &texts) {
+        if (texts.size() > 32767) throw std::length_error("too many different texts in one column");
+        const auto shown = [&](std::uint32_t id) {
+            const std::string &t = texts.text(id);
+            return kind == message_texts ? message_utf8_of(t) : std::string_view(t);
+        };
+        std::vector<std::uint32_t> order(texts.size());
+        for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return shown(a) < shown(b); });
+        std::vector<std::int16_t> sorted_index(texts.size());
+        py::list categories;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            sorted_index[order[k]] = static_cast<std::int16_t>(k);
+            const std::string_view text = shown(order[k]);
+            categories.append(py::str(text.data(), text.size()));
+        }
+        std::int16_t *v = codes.values;
+        for (py::ssize_t i = 0; i < codes.array.size(); ++i)
+            if (v[i] >= 0) v[i] = sorted_index[static_cast<std::size_t>(v[i])];
+        return py::make_tuple("category", codes.array, categories);
+    }
+};
+
+// The columns of read_file, written row by row from any thread (each row
+// index by one thread only).
+struct frame {
+    std::size_t size;
+    number_column<std::int64_t> line, length;
+    number_column<std::int8_t> result, stage;
+    masked_column<std::int16_t> position, width, finding;
+    std::vector<masked_column<std::int16_t>> numbers;
+    std::vector<masked_column<bool>> met;
+    category_column group, field, message, major;
+    std::vector<category_column> labels;
+
+    explicit frame(std::size_t n)
+        : size(n), line(n), length(n), result(n), stage(n), position(n), width(n), finding(n), group(n, group_texts),
+          field(n, field_texts), message(n, message_texts), major(n, major_texts) {
+        for (int k = 0; k < 7; ++k) numbers.emplace_back(n);
+        for (int k = 0; k < 6; ++k) {
+            met.emplace_back(n);
+            labels.emplace_back(n, label_texts);
+        }
+    }
+
+    void put(std::size_t i, const row &r, worker &w, shared_texts &texts) {
+        line.values[i] = static_cast<std::int64_t>(r.line);
+        length.values[i] = static_cast<std::int64_t>(r.length);
+        result.values[i] = r.result;
+        stage.values[i] = static_cast<std::int8_t>(r.stage >= 0 && r.stage <= stage_input ? r.stage : -1);
+        group.set(i, texts.id(w, group_texts, r.group));
+        field.set(i, texts.id(w, field_texts, r.field));
+        message.set(i, texts.id(w, message_texts, r.message));
+        finding.set(i, r.finding, r.finding == 0);
+        position.set(i, static_cast<std::int16_t>(r.position), r.position < 0);
+        width.set(i, static_cast<std::int16_t>(r.width), r.position < 0);
+        const bool unclassified = r.stage != LTC_STAGE_CLASSIFIED;
+        for (int k = 0; k < 7; ++k) numbers[k].set(i, static_cast<std::int16_t>(r.numbers[k]), unclassified);
+        for (int k = 0; k < 6; ++k) {
+            met[k].set(i, (r.met >> k & 1u) != 0, unclassified);
+            labels[k].set(i, texts.id(w, label_texts, r.subgroup[k]));
+        }
+        major.set(i, texts.id(w, major_texts, r.major));
+    }
+
+    // {column: values} and, for the others, {column: (kind, values, extra)}.
+    py::dict columns(shared_texts &texts) {
+        py::list stage_names;
+        for (int k = 0; k <= stage_input; ++k) stage_names.append(stage_name(k));
+        py::dict out;
+        out["line"] = line.array;
+        out["length"] = length.array;
+        out["result"] = result.array;
+        out["group"] = group.value(texts.tables[group_texts]);
+        out["stage"] = py::make_tuple("category", stage.array, stage_names);
+        out["finding"] = finding.value();
+        out["field"] = field.value(texts.tables[field_texts]);
+        out["position"] = position.value();
+        out["width"] = width.value();
+        out["message"] = message.value(texts.tables[message_texts]);
+        for (int k = 0; k < 6; ++k) out[number_names[k]] = numbers[k].value();
+        for (int k = 0; k < 6; ++k) {
+            out[("category" + std::to_string(k + 1) + "_met").c_str()] = met[k].value();
+            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] =
+                labels[k].value(texts.tables[label_texts]);
+        }
+        out["major_category"] = major.value(texts.tables[major_texts]);
+        out[number_names[6]] = numbers[6].value();
+        return out;
+    }
+};
+
+// Lines of a regular file: its LFs, and a last line without one.
+std::uint64_t count_lines(int fd, std::uint64_t size, worker_pool &pool) {
+    constexpr std::size_t piece = 4 << 20;
+    const std::size_t pieces = static_cast<std::size_t>((size + piece - 1) / piece);
+    std::atomic<std::uint64_t> count{0};
+    std::atomic<int> failure{0};
+    pool.start(pieces, [&](worker &, std::size_t begin, std::size_t end) {
+        std::vector<char> buffer(1 << 20);
+        std::uint64_t n = 0;
+        for (std::uint64_t at = begin * std::uint64_t{piece}; at < std::min<std::uint64_t>(end * piece, size);) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), std::min<std::uint64_t>(end * piece, size) - at));
+            const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                if (got < 0) failure = errno;
+                break;
+            }
+            n += static_cast<std::uint64_t>(std::count(buffer.data(), buffer.data() + got, '\n'));
+            at += static_cast<std::uint64_t>(got);
+        }
+        count += n;
+    }, 1);
+    pool.wait();
+    if (failure != 0) throw read_failure{failure};
+    char last = '\n';
+    if (size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1) throw read_failure{errno != 0 ? errno : EIO};
+    return count + (last != '\n' ? 1 : 0);
 }
 
-// Sets element i of an object array made by numpy.empty (filled with None).
-void put(py::array &a, std::size_t i, const py::object &value) {
-    auto **slots = static_cast<PyObject **>(a.mutable_data());
-    PyObject *old = slots[i];
-    slots[i] = value.inc_ref().ptr();
-    Py_XDECREF(old);
-}
-
-// Groups every line read from fd.  Returns {column: values} with, for the
-// columns that may be missing, {column: (values, missing)}.
+// Groups every line read from fd.  Returns the columns (see frame::columns).
+// A regular file is counted first and each line's row written straight into
+// its place; otherwise (and with every finding, where a line has several
+// rows) the rows are kept until the end and then copied into place.
 py::dict read_fd(int fd, const std::string &name, bool utf8, int threads, bool all_findings) {
     std::vector<worker> workers = make_workers(thread_count(threads), utf8);
+    shared_texts texts;
     run_rows all;
+    std::optional<frame> columns;
+    bool changed = false;
     int error = 0;
-    {
+    line_reader reader(fd, utf8);
+    line_block blocks[2];
+    std::optional<worker_pool> threads_of_call;  // after the blocks: its threads end before the blocks go
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) error = errno;
+    const bool direct = error == 0 && S_ISREG(st.st_mode) && !all_findings;
+    std::uint64_t expected = 0;
+    if (direct) {
+        {
+            py::gil_scoped_release unlocked;
+            try {
+                expected = count_lines(fd, static_cast<std::uint64_t>(st.st_size), threads_of_call.emplace(workers));
+            } catch (const read_failure &f) {
+                error = f.error;
+            }
+        }
+        if (error == 0) columns.emplace(static_cast<std::size_t>(expected));
+    }
+
+    std::uint64_t lines_read = 0;
+    if (error == 0) {
         py::gil_scoped_release unlocked;
+        worker_pool &pool = threads_of_call ? *threads_of_call : threads_of_call.emplace(workers);
+        frame *const out = direct ? &*columns : nullptr;
+        const std::uint32_t options = all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
         try {
-            line_reader reader(fd, utf8);
-            line_block block;
-            std::uint64_t first_line = 1;
-            const std::uint32_t options = all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
-            while (reader.read(block, lines_per_chunk)) {
-                run_parallel(workers, block.lines.size(), [&](worker &w, std::size_t begin, std::size_t end) {
+            int current = 0;
+            bool more = reader.read(blocks[current], lines_per_chunk);
+            while (more) {
+                const line_block &block = blocks[current];
+                const std::uint64_t first_line = lines_read + 1;
+                if (out != nullptr && lines_read + block.lines.size() > expected) {
+                    changed = true;  // the file grew since it was counted
+                    break;
+                }
+                const std::size_t used = pool.start(block.lines.size(), [&, first_line](worker &w, std::size_t begin,
+                                                                                         std::size_t end) {
+                    if (out == nullptr) w.rows.reserve(end - begin);
                     for (std::size_t i = begin; i < end; ++i) {
                         const line_block::line &l = block.lines[i];
                         const char *text = block.text(l);
+                        bool converted = true;
                         if (w.converter) {
                             const auto bad =
                                 w.converter->convert(std::string_view(text, l.kept), l.length > l.kept, w.converted);
                             if (bad) {
                                 w.add_unconvertible(*bad, first_line + i, l.length);
-                                continue;
+                                converted = false;
                             }
                             text = w.converted.c_str();
                         }
-                        w.e->size = sizeof *w.e;
-                        ltc_explain(text, options, w.e.get());
-                        w.add(*w.e, first_line + i, l.length, all_findings);
+                        if (converted) {
+                            w.e->size = sizeof *w.e;
+                            ltc_explain(text, options, w.e.get());
+                            w.add(*w.e, first_line + i, l.length, all_findings);
+                        }
+                        if (out != nullptr) {
+                            out->put(static_cast<std::size_t>(first_line + i - 1), w.rows.back(), w, texts);
+                            w.rows.clear();
+                        }
                     }
                 });
-                all.collect(workers);
-                first_line += block.lines.size();
+                // The next block is read while this one is grouped.
+                std::optional<read_failure> failed;
+                try {
+                    more = reader.read(blocks[1 - current], lines_per_chunk);
+                } catch (const read_failure &f) {
+                    failed = f;
+                }
+                pool.wait();
+                if (out == nullptr) all.collect(workers, used);
+                if (failed) throw *failed;
+                lines_read += block.lines.size();
+                current = 1 - current;
             }
         } catch (const read_failure &f) {
             error = f.error;
@@ -626,74 +933,31 @@ py::dict read_fd(int fd, const std::string &name, bool utf8, int threads, bool a
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
         throw py::error_already_set();
     }
-
-    const std::size_t n = all.rows.size();
-    py::array_t<std::int64_t> line(n), length(n), result(n), position(n), width(n), finding(n);
-    py::array_t<bool> position_missing(n), width_missing(n), finding_missing(n), unclassified(n);
-    py::array group = object_array(n), stage = object_array(n), field = object_array(n),
-              message = object_array(n), major = object_array(n);
-    std::vector<py::array_t<std::int64_t>> numbers;
-    for (int k = 0; k < 7; ++k) numbers.emplace_back(n);
-    std::vector<py::array_t<bool>> met;
-    std::vector<py::array> labels;
-    for (int k = 0; k < 6; ++k) {
-        met.emplace_back(n);
-        labels.push_back(object_array(n));
+    if (changed || (direct && lines_read != expected)) {
+        PyErr_SetString(PyExc_OSError, (name + " changed while it was read").c_str());
+        throw py::error_already_set();
     }
 
-    str_cache fields(all.fields), messages(all.messages);
-    code_cache codes;
-    py::str stages[4] = {py::str("parsing"), py::str("validation"), py::str("classified"), py::str("input")};
-    auto *line_v = line.mutable_data(), *length_v = length.mutable_data(), *result_v = result.mutable_data(),
-         *position_v = position.mutable_data(), *width_v = width.mutable_data(), *finding_v = finding.mutable_data();
-    auto *position_m = position_missing.mutable_data(), *width_m = width_missing.mutable_data(),
-         *finding_m = finding_missing.mutable_data(), *unclassified_m = unclassified.mutable_data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const row &r = all.rows[i];
-        line_v[i] = static_cast<std::int64_t>(r.line);
-        length_v[i] = static_cast<std::int64_t>(r.length);
-        result_v[i] = r.result;
-        put(group, i, codes.get(r.code));
-        put(stage, i, r.stage >= 0 && r.stage < 4 ? py::object(stages[r.stage]) : py::object(py::str("unknown")));
-        finding_v[i] = r.finding;
-        finding_m[i] = r.finding == 0;
-        put(field, i, fields.get(r.field));
-        position_v[i] = r.position < 0 ? 0 : r.position;
-        position_m[i] = r.position < 0;
-        width_v[i] = r.width < 0 ? 0 : r.width;
-        width_m[i] = r.position < 0;
-        put(message, i, messages.get(r.message));
-        const bool classified = r.stage == LTC_STAGE_CLASSIFIED;
-        unclassified_m[i] = !classified;
-        for (int k = 0; k < 7; ++k) numbers[k].mutable_data()[i] = r.numbers[k];
-        for (int k = 0; k < 6; ++k) {
-            met[k].mutable_data()[i] = r.met[k] != 0;
-            if (classified) put(labels[k], i, codes.get(r.subgroup[k]));
-        }
-        if (classified) put(major, i, codes.get(r.major));
+    if (!direct) {
+        // The kept rows go into place on the same threads, each taking whole
+        // segments; every row has its own index, so no two threads write one.
+        for (worker &w : workers) texts.translate_all(w);
+        columns.emplace(all.size);
+        std::vector<std::size_t> first_row(all.segments.size() + 1, 0);
+        for (std::size_t k = 0; k < all.segments.size(); ++k)
+            first_row[k + 1] = first_row[k] + all.segments[k].rows.size();
+        py::gil_scoped_release unlocked;
+        worker_pool &pool = *threads_of_call;
+        pool.start(all.segments.size(), [&](worker &, std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                worker &owner = workers[all.segments[k].worker];
+                std::size_t i = first_row[k];
+                for (const row &r : all.segments[k].rows) columns->put(i++, r, owner, texts);
+            }
+        }, 1);
+        pool.wait();
     }
-
-    py::dict out;
-    out["line"] = line;
-    out["length"] = length;
-    out["result"] = result;
-    out["group"] = group;
-    out["stage"] = stage;
-    out["finding"] = py::make_tuple(finding, finding_missing);
-    out["field"] = field;
-    out["position"] = py::make_tuple(position, position_missing);
-    out["width"] = py::make_tuple(width, width_missing);
-    out["message"] = message;
-    for (int k = 0; k < 6; ++k) {
-        out[number_names[k]] = py::make_tuple(numbers[k], unclassified);
-    }
-    for (int k = 0; k < 6; ++k) {
-        out[("category" + std::to_string(k + 1) + "_met").c_str()] = py::make_tuple(met[k], unclassified);
-        out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = labels[k];
-    }
-    out["major_category"] = major;
-    out[number_names[6]] = py::make_tuple(numbers[6], unclassified);
-    return out;
+    return columns->columns(texts);
 }
 
 } // namespace

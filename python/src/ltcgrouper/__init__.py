@@ -300,12 +300,12 @@ def read_file(
         del columns["finding"]
     data = {}
     for name, value in columns.items():
-        if isinstance(value, tuple):
-            values, missing = value
-            if values.dtype == bool:
-                data[name] = pd.arrays.BooleanArray(values, missing.copy())
-            else:
-                data[name] = pd.arrays.IntegerArray(values, missing.copy())
-        else:
+        if not isinstance(value, tuple):
             data[name] = value
+        elif value[0] == "category":
+            data[name] = pd.Categorical.from_codes(value[1], categories=value[2])
+        elif value[0] == "bool":
+            data[name] = pd.arrays.BooleanArray(value[1], value[2])
+        else:
+            data[name] = pd.arrays.IntegerArray(value[1], value[2])
     return pd.DataFrame(data, copy=False)

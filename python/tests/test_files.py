@@ -1,0 +1,158 @@
+"""read_file against the ltcgroup program's CSV, byte for byte."""
+from __future__ import annotations
+
+import csv
+import io
+import os
+import threading
+
+import pandas as pd
+import pytest
+
+import ltcgrouper
+from conftest import SAMPLE, run_ltcgroup, sample_lines
+
+COLUMNS = ["line", "length", "result", "group", "stage", "field", "position", "width", "message"]
+
+
+def as_ltcgroup_csv(df: pd.DataFrame, file: str, all_findings: bool) -> bytes:
+    """The DataFrame written as ltcgroup writes its CSV."""
+    columns = COLUMNS[:5] + ["finding"] + COLUMNS[5:] if all_findings else COLUMNS
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator="\r\n")
+    writer.writerow(["file", *columns])
+    for row in df[columns].itertuples(index=False):
+        writer.writerow([file, *("" if pd.isna(value) else value for value in row)])
+    return out.getvalue().encode("utf-8")
+
+
+def assert_same_as_ltcgroup(ltcgroup, path, *, encoding="cp949", all_findings=False, threads=None):
+    df = ltcgrouper.read_file(path, encoding=encoding, all_findings=all_findings, threads=threads)
+    args = ["--input-encoding", "utf-8" if encoding == "utf-8" else "cp949", "--threads", "3"]
+    if all_findings:
+        args.append("--all-findings")
+    expected = run_ltcgroup(ltcgroup, *args, str(path))
+    assert as_ltcgroup_csv(df, str(path), all_findings) == expected
+    return df
+
+
+@pytest.mark.parametrize("all_findings", [False, True])
+def test_sample_as_ltcgroup_writes_it(ltcgroup, all_findings):
+    df = assert_same_as_ltcgroup(ltcgroup, SAMPLE, all_findings=all_findings)
+    assert len(df) >= len(sample_lines())
+    assert set(df["stage"]) >= {"parsing", "validation", "classified"}
+
+
+def test_classification_columns_are_those_of_explain():
+    df = ltcgrouper.read_file(SAMPLE)
+    for line, row in zip(sample_lines(), df.itertuples(index=False)):
+        c = ltcgrouper.explain(line).classification
+        if c is None:
+            assert pd.isna(row.rule_set) and pd.isna(row.category1_met) and pd.isna(row.major_category)
+            continue
+        assert (row.rule_set, row.adl_score, row.ulcer_total, row.skin_care_count, row.tube_feeding_indicator,
+                row.parenteral_nutrition_indicator, row.major_category, row.category1_tier_count) == (
+            c.rule_set, c.adl_score, c.ulcer_total, c.skin_care_count, c.tube_feeding_indicator,
+            c.parenteral_nutrition_indicator, c.major_category, c.category1_tier_count)
+        for k in range(6):
+            assert getattr(row, f"category{k + 1}_met") == c.category_met[k]
+            label = getattr(row, f"category{k + 1}_subgroup_code")
+            assert (None if pd.isna(label) else label) == c.subgroup_code[k]
+
+
+def test_lines_as_ltcgroup_reads_them(ltcgroup, tmp_path):
+    lines = sample_lines()
+    text = b"\n".join([
+        lines[0],
+        b"",                                   # an empty line
+        lines[1].rstrip(b"\r") + b"\r",        # CR before LF
+        b"\r",
+        lines[2].rstrip(b"\r") + b"9" * 5000,  # over-long: the first 600 bytes are read
+        lines[3][:50] + b"\0" + lines[3][51:],
+        b"\xff\xfe\x80 not text",
+        lines[4].rstrip(b"\r"),                # the last line, without LF
+    ])
+    path = tmp_path / "edges.txt"
+    path.write_bytes(text)
+    for all_findings in (False, True):
+        df = assert_same_as_ltcgroup(ltcgroup, path, all_findings=all_findings)
+        assert df["line"].max() == 8
+    assert list(ltcgrouper.read_file(path)["length"][:5]) == [len(lines[0]), 0, len(lines[1]), 1, len(lines[2]) + 4999]
+
+
+def test_utf8_file_as_ltcgroup_reads_it(ltcgroup, tmp_path):
+    lines = [line.decode("cp949").encode("utf-8") for line in sample_lines()[:10]]
+    hangul_cut = "가".encode("utf-8") * 2000  # a multi-byte character cut where the kept bytes end
+    lines[3] = b"\xc3\x28" + lines[3]             # not UTF-8
+    lines[5] = lines[5][:30] + "\U0001F600".encode("utf-8") + lines[5][30:]  # UTF-8 that CP949 lacks
+    lines.append(b"089" + hangul_cut)
+    path = tmp_path / "utf8.txt"
+    path.write_bytes(b"\xef\xbb\xbf" + b"\n".join(lines) + b"\n")
+    for all_findings in (False, True):
+        df = assert_same_as_ltcgroup(ltcgroup, path, encoding="utf-8", all_findings=all_findings)
+    df = ltcgrouper.read_file(path, encoding="UTF8")
+    assert list(df["stage"][[3, 5]]) == ["input", "input"]
+    assert list(df["result"][[3, 5]]) == [-1, -1]
+    assert df["message"][5].endswith("(byte 31)")
+    assert df["result"][0] == 1  # the byte order mark is not part of the first line
+
+
+def test_threads_give_identical_frames(ltcgroup, tmp_path):
+    from make_lines import varied_lines
+
+    path = tmp_path / "varied.txt"
+    path.write_bytes(b"\n".join(varied_lines(40_000, seed=5)) + b"\n")  # more than one round of the workers
+    one = ltcgrouper.read_file(path, threads=1)
+    assert_identical(one, ltcgrouper.read_file(path, threads=8))
+    assert as_ltcgroup_csv(one, str(path), False) == run_ltcgroup(ltcgroup, str(path))
+    every = ltcgrouper.read_file(path, threads=1, all_findings=True)
+    assert_identical(every, ltcgrouper.read_file(path, threads=8, all_findings=True))
+    assert as_ltcgroup_csv(every, str(path), True) == run_ltcgroup(ltcgroup, "--all-findings", str(path))
+    # From a pipe, which cannot be counted first: the same frame.  (The
+    # feeding thread only runs because reading releases the GIL.)
+    read_end, write_end = os.pipe()
+
+    def feed():
+        with os.fdopen(write_end, "wb") as out:
+            out.write(path.read_bytes())
+
+    feeder = threading.Thread(target=feed)
+    feeder.start()
+    try:
+        piped = ltcgrouper.read_file(f"/dev/fd/{read_end}", threads=8)
+    finally:
+        feeder.join()
+        os.close(read_end)
+    assert_identical(one, piped)
+
+
+def assert_identical(a: pd.DataFrame, b: pd.DataFrame) -> None:
+    assert list(a.dtypes) == list(b.dtypes)
+    assert a.equals(b)
+
+
+def test_empty_file(tmp_path):
+    path = tmp_path / "empty.txt"
+    path.write_bytes(b"")
+    df = ltcgrouper.read_file(path)
+    assert len(df) == 0 and list(df.columns[:9]) == COLUMNS
+
+
+def test_file_errors(tmp_path):
+    missing = tmp_path / "missing.txt"
+    with pytest.raises(OSError, match="missing.txt"):
+        ltcgrouper.read_file(missing)
+    with pytest.raises(OSError, match=str(tmp_path)):
+        ltcgrouper.read_file(tmp_path)
+    unreadable = tmp_path / "unreadable.txt"
+    unreadable.write_bytes(b"089\n")
+    unreadable.chmod(0)
+    if not os.access(unreadable, os.R_OK):  # (root reads it anyway)
+        with pytest.raises(OSError, match="unreadable.txt"):
+            ltcgrouper.read_file(unreadable)
+    with pytest.raises(TypeError):
+        ltcgrouper.read_file(3)
+    with pytest.raises(TypeError):
+        ltcgrouper.read_file(SAMPLE, all_findings=1)
+    with pytest.raises(ValueError, match="latin-1"):
+        ltcgrouper.read_file(SAMPLE, encoding="latin-1")
