@@ -14,6 +14,13 @@ for pkg in cmake ninja-build g++ python3 libgtest-dev libbenchmark-dev \
   have_pkg "$pkg" || need+=("$pkg")
 done
 
+# The Python package (python/): built with pybind11 and setuptools into a
+# virtual environment, tested with pytest; pandas for read_file.
+for pkg in python3-dev python3-venv python3-pip-whl python3-setuptools python3-setuptools-whl \
+           python3-wheel python3-pybind11 python3-pytest python3-numpy python3-pandas; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+
 # The sanitizer builds and the fuzz target: clang with its runtime libraries
 # (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer, ThreadSanitizer).
 for pkg in clang libclang-rt-dev; do

@@ -13,6 +13,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+# The Python package: built from these sources into a scratch virtual
+# environment in the build tree; its tests compare it with build/release.
+python/test_package.sh build/release
+
 # The benchmark suite must build and run (a short smoke run; no timing is
 # judged here: docs/performance.md says how to measure).
 cmake -S . -B build/release -DLTC_BUILD_BENCH=ON >/dev/null
