@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <chrono>
 #include <atomic>
 #include <sys/stat.h>
 #include <type_traits>
@@ -960,6 +961,24 @@ py::dict read_fd(int fd, const std::string &name, bool utf8, int threads, bool a
     return columns->columns(texts);
 }
 
+// Seconds the library alone takes for the lines, one after another on this
+// thread (ltc_explain without findings, as group() calls it): what the
+// benchmark subtracts to find the cost of a call from Python.
+double library_seconds(const py::list &lines) {
+    std::vector<py::bytes> held;
+    for (const py::handle item : lines) {
+        if (!PyBytes_Check(item.ptr())) throw py::type_error("library_seconds takes a list of bytes");
+        held.push_back(py::reinterpret_borrow<py::bytes>(item));
+    }
+    auto e = std::make_unique<ltc_explanation>();
+    const auto start = std::chrono::steady_clock::now();
+    for (const py::bytes &line : held) {
+        e->size = sizeof *e;
+        ltc_explain(PyBytes_AS_STRING(line.ptr()), 0, e.get());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -972,6 +991,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("group_many", &group_many, py::arg("lines"), py::arg("threads"));
     m.def("explain", &explain_one, py::arg("line"), py::arg("all_findings"));
     m.def("layout_fields", &layout_fields, py::arg("line"));
+    m.def("library_seconds", &library_seconds, py::arg("lines"));
     m.def("read_fd", &read_fd, py::arg("fd"), py::arg("name"), py::arg("utf8"), py::arg("threads"),
           py::arg("all_findings"));
 }

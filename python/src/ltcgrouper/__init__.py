@@ -16,9 +16,10 @@ threads.
 """
 from __future__ import annotations
 
+import gc
 import os
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Iterable, Optional, Union
+from typing import TYPE_CHECKING, Iterable, NamedTuple, Optional, Union
 
 from . import _core
 
@@ -48,9 +49,8 @@ MAX_LINE: int = _core.max_line
 Line = Union[str, bytes, bytearray]
 
 
-@dataclass(frozen=True, slots=True)
-class Result:
-    """The result of grouping one line.
+class Result(NamedTuple):
+    """The result of grouping one line (a named tuple).
 
     accepted       True when the line was accepted and classified.
     code           the group code, "A11" .. "A73"; None when the line was
@@ -166,7 +166,11 @@ class Explanation:
         return None if self.failure is None else self.failure.message
 
 
-def _as_cp949(line: object, where: str = "") -> bytes:
+_make_result = Result._make
+
+
+def _as_cp949(line: object, index: Optional[int] = None) -> bytes:
+    where = "" if index is None else f"line {index}: "
     if type(line) is bytes:
         return line
     if isinstance(line, str):
@@ -201,7 +205,7 @@ def group(line: Line) -> Result:
     reads at most the first 600 bytes and nothing after a NUL; a trailing
     CR LF and trailing blanks are allowed.
     """
-    return Result(*_core.group(_as_cp949(line)))
+    return _make_result(_core.group(line if type(line) is bytes else _as_cp949(line)))
 
 
 def group_lines(lines: Iterable[Line], threads: Optional[int] = None) -> list[Result]:
@@ -213,8 +217,16 @@ def group_lines(lines: Iterable[Line], threads: Optional[int] = None) -> list[Re
     n = _threads(threads)
     if isinstance(lines, (str, bytes, bytearray)):
         raise TypeError("group_lines takes an iterable of lines; for one line use group()")
-    data = [_as_cp949(line, f"line {i}: ") for i, line in enumerate(lines)]
-    return [Result(*t) for t in _core.group_many(data, n)]
+    data = [line if type(line) is bytes else _as_cp949(line, i) for i, line in enumerate(lines)]
+    # Many small objects at once: the cycle collector, run again and again
+    # while they are made, would find nothing to collect.
+    collecting = gc.isenabled()
+    gc.disable()
+    try:
+        return list(map(_make_result, _core.group_many(data, n)))
+    finally:
+        if collecting:
+            gc.enable()
 
 
 def explain(line: Line, all_findings: bool = False) -> Explanation:
@@ -277,10 +289,19 @@ def read_file(
     category1_subgroup_code .. category6_subgroup_code, major_category and
     category1_tier_count (missing for lines not classified).
 
+    Types: line and length int64, result int8; the texts (group, stage,
+    field, message, the subgroup codes, major_category) are categoricals,
+    missing where the CSV is empty; the other numbers are nullable Int16 and
+    the category flags nullable booleans, missing (<NA>) where the CSV is
+    empty or the line was not classified.
+
     With all_findings=True a rejected line gives one row per failing rule
     with a `finding` column numbering them, as `ltcgroup --all-findings`.
 
-    A missing or unreadable file raises OSError naming it.
+    The lines are grouped on `threads` threads (default: every core) without
+    the GIL; the frame does not depend on their number.  A missing or
+    unreadable file raises OSError naming it, as does a file that changes
+    while it is read.
     """
     if not isinstance(path, (str, bytes, os.PathLike)):
         raise TypeError(f"path must be str, bytes or os.PathLike, not {type(path).__name__}")
