@@ -689,17 +689,43 @@ struct shared_texts {
     }
 };
 
+// One numpy array that holds every column of a frame, each column a view
+// of its own part.  One large allocation is backed by huge pages (numpy asks
+// for them), which makes its first touch far cheaper than that of many
+// separate arrays.
+class column_arena {
+public:
+    explicit column_arena(std::size_t rows)
+        : block_(static_cast<py::ssize_t>(rows * bytes_per_row + columns * alignment)) {}
+    template <typename T> py::array_t<T> take(std::size_t n) {
+        offset_ = (offset_ + alignment - 1) / alignment * alignment;
+        if (offset_ + n * sizeof(T) > static_cast<std::size_t>(block_.size()))
+            throw std::logic_error("column_arena: more columns than planned");
+        T *at = reinterpret_cast<T *>(block_.mutable_data() + offset_);
+        offset_ += n * sizeof(T);
+        return py::array_t<T>(static_cast<py::ssize_t>(n), at, block_);
+    }
+
+private:
+    // Bytes of one row over every column of a frame, and room to align them.
+    static constexpr std::size_t bytes_per_row = 96;
+    static constexpr std::size_t columns = 64;
+    static constexpr std::size_t alignment = 64;
+    py::array_t<std::uint8_t> block_;
+    std::size_t offset_ = 0;
+};
+
 template <typename T> struct number_column {
     py::array_t<T> array;
     T *values;
-    explicit number_column(std::size_t n) : array(n), values(array.mutable_data()) {}
+    number_column(std::size_t n, column_arena &arena) : array(arena.take<T>(n)), values(array.mutable_data()) {}
 };
 
 // A column of numbers that may be missing: values and a mask.
 template <typename T> struct masked_column {
     number_column<T> data;
     number_column<bool> missing;
-    explicit masked_column(std::size_t n) : data(n), missing(n) {}
+    masked_column(std::size_t n, column_arena &arena) : data(n, arena), missing(n, arena) {}
     void set(std::size_t i, T value, bool absent) {
         data.values[i] = absent ? T{} : value;
         missing.values[i] = absent;
@@ -714,7 +740,7 @@ template <typename T> struct masked_column {
 struct category_column {
     number_column<std::int16_t> codes;
     int kind;
-    category_column(std::size_t n, int kind_of_text) : codes(n), kind(kind_of_text) {}
+    category_column(std::size_t n, int kind_of_text, column_arena &arena) : codes(n, arena), kind(kind_of_text) {}
     void set(std::size_t i, std::uint32_t id) { codes.values[i] = id == no_text ? -1 : static_cast<std::int16_t>(id); }
 
     py::tuple value(const text_table &texts) {
@@ -744,6 +770,7 @@ struct category_column {
 // index by one thread only).
 struct frame {
     std::size_t size;
+    column_arena arena;
     number_column<std::int64_t> line, length;
     number_column<std::int8_t> result, stage;
     masked_column<std::int16_t> position, width, finding;
@@ -753,12 +780,13 @@ struct frame {
     std::vector<category_column> labels;
 
     explicit frame(std::size_t n)
-        : size(n), line(n), length(n), result(n), stage(n), position(n), width(n), finding(n), group(n, group_texts),
-          field(n, field_texts), message(n, message_texts), major(n, major_texts) {
-        for (int k = 0; k < 7; ++k) numbers.emplace_back(n);
+        : size(n), arena(n), line(n, arena), length(n, arena), result(n, arena), stage(n, arena), position(n, arena),
+          width(n, arena), finding(n, arena), group(n, group_texts, arena), field(n, field_texts, arena),
+          message(n, message_texts, arena), major(n, major_texts, arena) {
+        for (int k = 0; k < 7; ++k) numbers.emplace_back(n, arena);
         for (int k = 0; k < 6; ++k) {
-            met.emplace_back(n);
-            labels.emplace_back(n, label_texts);
+            met.emplace_back(n, arena);
+            labels.emplace_back(n, label_texts, arena);
         }
     }
 
