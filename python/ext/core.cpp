@@ -569,7 +569,11 @@ py::tuple group_one(const py::bytes &line) {
                           place_or_none(f, f.field_width), stage_name(e.stage));
 }
 
-py::list group_many(const py::list &lines, int threads) {
+// The results as instances of result_type, a tuple subclass of 8 fields
+// (the package's Result), made as tuple.__new__ makes them.
+py::list group_many(const py::list &lines, int threads, const py::type &result_type) {
+    auto *type = reinterpret_cast<PyTypeObject *>(result_type.ptr());
+    if (!PyType_IsSubtype(type, &PyTuple_Type)) throw py::type_error("result_type must be a tuple type");
     const std::size_t n = lines.size();
     std::vector<const char *> texts(n);
     std::vector<py::object> held(n);  // the lines stay alive while the GIL is released
@@ -598,17 +602,33 @@ py::list group_many(const py::list &lines, int threads) {
     const text_objects messages(workers, &worker::messages, text_objects::utf8_message);
     const text_objects messages_cp949(workers, &worker::messages, text_objects::cp949_message);
     const text_objects codes(workers, &worker::groups, text_objects::whole);
-    const auto borrowed = [](PyObject *o) { return py::reinterpret_borrow<py::object>(o); };
-    const auto place = [](std::int32_t v) { return v < 0 ? py::object(py::none()) : py::object(py::int_(v)); };
+    const auto new_ref = [](PyObject *o) {
+        Py_INCREF(o);
+        return o;
+    };
+    const auto place = [&](std::int32_t v) { return v < 0 ? new_ref(Py_None) : PyLong_FromLong(v); };
     py::list out(n);
     std::size_t i = 0;
     for (const auto &segment : all.segments)
-        for (const row &r : segment.rows)
-            out[i++] = py::make_tuple(r.result == 1, borrowed(codes.get(segment.worker, r.group)),
-                                      borrowed(messages.get(segment.worker, r.message)),
-                                      borrowed(messages_cp949.get(segment.worker, r.message)),
-                                      borrowed(fields.get(segment.worker, r.field)), place(r.position),
-                                      place(r.width), borrowed(stage_object(r.stage)));
+        for (const row &r : segment.rows) {
+            const std::size_t w = segment.worker;
+            PyObject *const items[8] = {new_ref(r.result == 1 ? Py_True : Py_False),
+                                        new_ref(codes.get(w, r.group)),
+                                        new_ref(messages.get(w, r.message)),
+                                        new_ref(messages_cp949.get(w, r.message)),
+                                        new_ref(fields.get(w, r.field)),
+                                        place(r.position),
+                                        place(r.width),
+                                        new_ref(stage_object(r.stage))};
+            PyObject *result = type->tp_alloc(type, 8);
+            if (result == nullptr || items[5] == nullptr || items[6] == nullptr) {
+                for (PyObject *item : items) Py_XDECREF(item);
+                Py_XDECREF(result);
+                throw py::error_already_set();
+            }
+            for (int k = 0; k < 8; ++k) PyTuple_SET_ITEM(result, k, items[k]);
+            PyList_SET_ITEM(out.ptr(), static_cast<py::ssize_t>(i++), result);
+        }
     return out;
 }
 
@@ -1016,7 +1036,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("max_findings") = LTC_MAX_FINDINGS;
     m.def("library_version", [] { return std::string(ltc_version()); });
     m.def("group", &group_one, py::arg("line"));
-    m.def("group_many", &group_many, py::arg("lines"), py::arg("threads"));
+    m.def("group_many", &group_many, py::arg("lines"), py::arg("threads"), py::arg("result_type"));
     m.def("explain", &explain_one, py::arg("line"), py::arg("all_findings"));
     m.def("layout_fields", &layout_fields, py::arg("line"));
     m.def("library_seconds", &library_seconds, py::arg("lines"));

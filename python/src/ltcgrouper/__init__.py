@@ -223,7 +223,7 @@ def group_lines(lines: Iterable[Line], threads: Optional[int] = None) -> list[Re
     collecting = gc.isenabled()
     gc.disable()
     try:
-        return list(map(_make_result, _core.group_many(data, n)))
+        return _core.group_many(data, n, Result)
     finally:
         if collecting:
             gc.enable()

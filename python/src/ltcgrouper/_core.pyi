@@ -1,7 +1,9 @@
 # The compiled part of ltcgrouper; use the functions of the package instead.
-from typing import Optional
+from typing import Optional, TypeVar
 
 import numpy
+
+_T = TypeVar("_T", bound=tuple)
 
 version: str
 max_line: int
@@ -12,7 +14,7 @@ _Result = tuple[bool, Optional[str], Optional[str], Optional[bytes], Optional[st
 
 def library_version() -> str: ...
 def group(line: bytes) -> _Result: ...
-def group_many(lines: list[bytes], threads: int) -> list[_Result]: ...
+def group_many(lines: list[bytes], threads: int, result_type: type[_T]) -> list[_T]: ...
 def explain(
     line: bytes, all_findings: bool
 ) -> tuple[int, str, Optional[str], str, int, Optional[_Finding], Optional[tuple], list[_Finding], bool]: ...
