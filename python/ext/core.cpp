@@ -5,7 +5,8 @@
 // GIL on worker threads, each worker taking a contiguous slice of the lines,
 // and come back in input order: the same rows for any number of threads.
 // Python objects are made only after the work, with the GIL held; texts that
-// repeat (messages, field names, codes) become one str object each.
+// repeat (messages, field names, codes) become one object each, and a file
+// becomes numpy columns (texts as categorical codes) written in place.
 #include "ltcgrouper.h"
 #include "version.h"
 
@@ -13,26 +14,27 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <iconv.h>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <chrono>
-#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 #include <type_traits>
-#include <utility>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;

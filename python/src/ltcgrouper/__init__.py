@@ -4,11 +4,11 @@ Groups fixed-width CP949 assessment lines into the payment groups "A11" to
 "A73", or rejects them with the Korean message that names the form item to
 correct, using the ltcgrouper library compiled into this package.
 
-    >>> import ltcgrouper
-    >>> r = ltcgrouper.group(line)            # str or CP949 bytes
-    >>> r.accepted, r.code, r.message
-    >>> e = ltcgrouper.explain(line, all_findings=True)
-    >>> df = ltcgrouper.read_file("assessments.txt")   # needs pandas
+    import ltcgrouper
+    r = ltcgrouper.group(line)                  # str, or CP949 bytes
+    r.accepted, r.code, r.message
+    e = ltcgrouper.explain(line, all_findings=True)
+    df = ltcgrouper.read_file("assessments.txt")   # needs pandas
 
 `group_lines` and `read_file` group on several threads without holding the
 GIL; their results are in input order and do not depend on the number of
