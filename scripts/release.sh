@@ -144,6 +144,11 @@ else
   lack "ltcgrouper-checker.html: this checkout has no browser page (web/)"
 fi
 
+# Debug information stays out of the zip (a reused test tree builds with it).
+for f in ltcgrouper.dll:i686 ltcgrouper64.dll:x86_64 ltcgroup.exe:x86_64; do
+  if [ -f "$zipdir/${f%%:*}" ]; then "${f##*:}-w64-mingw32-strip" --strip-debug "$zipdir/${f%%:*}"; fi
+done
+
 # Files for people: Windows line ends; the Korean guide as UTF-8 with a byte
 # order mark, so that Notepad on any Windows shows it right.
 put include/ltcgrouper.h
