@@ -136,9 +136,9 @@ if [ -f web/CMakeLists.txt ]; then
   web=$(tree_for build/web $pkg/web)
   echo "== checker page (tree $web)"
   case "$web" in
-    $pkg/*) emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF ;;
+    $pkg/*) emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF -DLTC_BUILD_TOOLS=OFF ;;
   esac
-  cmake --build "$web" -j $jobs
+  build "$web" checker_page
   put "$web/ltcgrouper-checker.html"
 else
   lack "ltcgrouper-checker.html: this checkout has no browser page (web/)"
