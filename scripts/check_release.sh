@@ -202,9 +202,13 @@ fi
 if [ -f "$z/ltcgrouper-checker.html" ]; then
   page=$z/ltcgrouper-checker.html
   grep -qi '<html' "$page" || fail "ltcgrouper-checker.html is not an HTML page"
-  # One file: no script, style sheet or image fetched from anywhere.
-  if grep -Eqi '<(script|img|iframe)[^>]*[[:space:]]src=|<link[^>]*[[:space:]]href=' "$page"; then
-    fail "ltcgrouper-checker.html loads other files"
+  # One file: no script, style sheet or image fetched from anywhere (data:
+  # and blob: URLs are the page's own).
+  refs=$(grep -Eoi '<(script|img|iframe|link)[^>]*>' "$page" |
+         grep -Eoi "[[:space:]](src|href)=(\"[^\"]*|'[^']*|[^[:space:]>]+)" |
+         sed -E "s/^[[:space:]]*(src|href)=[\"']?//I" | grep -Evi '^(data:|blob:|#)' || true)
+  if [ -n "$refs" ]; then
+    fail "ltcgrouper-checker.html loads other files: $refs"
   else
     ok "ltcgrouper-checker.html: one self-contained page"
   fi
