@@ -10,8 +10,8 @@
 #   --allow-missing  during development only: a Windows piece that this
 #                    checkout cannot build yet is left out of the zip with a
 #                    warning instead of failing the run.
-#   --out DIR        the folder for the artefacts (default dist/; emptied
-#                    first).
+#   --out DIR        the folder for the artefacts (default dist/; earlier
+#                    packages, zips and sums in it are removed first).
 #
 # Writes DIR/ltcgrouper_<version>_<arch>.deb, DIR/ltcgrouper-<version>-windows.zip
 # and DIR/SHA256SUMS.  scripts/check_release.sh checks them.
@@ -162,8 +162,8 @@ for guide in README checker ltcgroup developers; do
 done
 
 # The zip: names in UTF-8 (flagged as such, as Windows Explorer expects),
-# files in a fixed order with the time of the last commit, so that the same
-# checkout gives the same zip.
+# files in a fixed order, dated with the time of the last commit rather than
+# the time of the build.
 stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 /usr/bin/python3 - "$stage" "$zipname" "$stamp" <<'EOF'
 import os, sys, time, zipfile
@@ -182,8 +182,8 @@ with zipfile.ZipFile(os.path.join(stage, name + ".zip"), "w", zipfile.ZIP_DEFLAT
 EOF
 
 # ---- The folder of artefacts ------------------------------------------------
-rm -rf "$out"
 mkdir -p "$out"
+rm -f "$out"/ltcgrouper_*.deb "$out"/ltcgrouper-*-windows.zip "$out"/SHA256SUMS
 cp "$deb" "$stage/$zipname.zip" "$out/"
 (cd "$out" && sha256sum -- *.deb *.zip > SHA256SUMS)
 
