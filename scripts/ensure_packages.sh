@@ -27,6 +27,12 @@ for pkg in clang libclang-rt-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
+# The release (scripts/release.sh, scripts/check_release.sh): the man page,
+# the Debian package's dependencies (dpkg-shlibdeps, file), pkg-config.
+for pkg in help2man dpkg-dev file pkg-config; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+
 windows=0
 if [ "${1:-}" = windows ]; then windows=1; fi
 

@@ -49,3 +49,12 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt"
 cmake --build build/windows -j "$jobs"
 ctest --test-dir build/windows --output-on-failure
+
+# The release: the Debian package and the Windows zip, built from the trees
+# above (--fast), and checked: the zip's files, the DLLs' exports and import
+# libraries, the package's fields and files, and programs built against the
+# unpacked package with pkg-config and find_package.  --allow-missing lets
+# the zip lack the 64-bit DLL, ltcgroup.exe and the checker page while their
+# builds are not in this tree; drop it once they are.
+scripts/release.sh --fast --allow-missing
+scripts/check_release.sh --allow-missing dist

@@ -1,0 +1,408 @@
+#!/usr/bin/env bash
+# Checks the release folder that scripts/release.sh wrote: the sums, the
+# Windows zip (every file, the DLLs' exports and imports, programs linked
+# against its import libraries, the Korean guide's encoding) and the Debian
+# package (fields, dependencies, file list, and the package unpacked into a
+# scratch root: ltcgroup, its man page, a C program built with pkg-config and
+# one built with find_package, both giving ltcgroup's results).
+#
+# Usage: scripts/check_release.sh [--allow-missing] [--dpkg-install] [DIR]
+#   DIR              the release folder (default dist/)
+#   --allow-missing  during development only: the zip may lack the pieces
+#                    this checkout cannot build yet (64-bit DLL,
+#                    ltcgroup.exe, checker page); the rest is checked.
+#   --dpkg-install   also install the package on this machine with dpkg -i
+#                    (as root), use it, purge it and check that nothing of it
+#                    is left.  Refused when ltcgrouper is already installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+allow_missing=0
+dpkg_install=0
+dist=dist
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --allow-missing) allow_missing=1 ;;
+    --dpkg-install) dpkg_install=1 ;;
+    -*) echo "check_release.sh: unknown option: $1" >&2; exit 2 ;;
+    *) dist=$1 ;;
+  esac
+  shift
+done
+dist=$(cd "$dist" && pwd)
+
+version=$(sed -n 's/^project(ltcgrouper VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+major=${version%%.*}
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+deb=ltcgrouper_${version}_${arch}.deb
+zip=ltcgrouper-$version-windows.zip
+top=ltcgrouper-$version-windows
+
+work=$root/build/release-pkg/check
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+fail() { echo "check_release.sh: FAIL: $*" >&2; failures=$((failures + 1)); }
+ok() { echo "  ok: $*"; }
+
+# ---- The folder and its sums ------------------------------------------------
+echo "== $dist"
+for f in "$deb" "$zip" SHA256SUMS; do
+  [ -f "$dist/$f" ] || { echo "check_release.sh: FAIL: $dist/$f is missing" >&2; exit 1; }
+done
+listed=$(awk '{print $2}' "$dist/SHA256SUMS" | sed 's/^\*//' | sort | tr '\n' ' ')
+[ "$listed" = "$(printf '%s\n' "$deb" "$zip" | sort | tr '\n' ' ')" ] ||
+  fail "SHA256SUMS lists \"$listed\", not the package and the zip"
+if (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then ok "SHA256SUMS"; else fail "SHA256SUMS does not match"; fi
+
+# ---- Windows zip ------------------------------------------------------------
+echo "== $zip"
+always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.def ltcgrouper.h assessments.txt
+        LICENSE.txt NOTICE.txt 읽어보기.txt
+        docs/README.md docs/checker.md docs/ltcgroup.md docs/developers.md)
+pieces=(ltcgrouper64.dll ltcgrouper64.dll.a ltcgrouper64.def ltcgroup.exe ltcgrouper-checker.html)
+
+# Unpacks the zip and lists "<UTF-8 flag> <name>" per entry.
+/usr/bin/python3 - "$dist/$zip" "$work/zip" > "$work/zip-list" <<'EOF'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    bad = z.testzip()
+    if bad:
+        sys.exit("corrupt entry: " + bad)
+    for i in z.infolist():
+        print(1 if i.flag_bits & 0x800 else 0, i.filename)
+    z.extractall(sys.argv[2])
+EOF
+z=$work/zip/$top
+while read -r flag name; do
+  case "$name" in
+    "$top"/*) ;;
+    *) fail "zip entry outside $top/: $name" ;;
+  esac
+  if LC_ALL=C grep -q '[^ -~]' <<<"$name" && [ "$flag" != 1 ]; then
+    fail "zip entry $name is not marked as a UTF-8 name"
+  fi
+done < "$work/zip-list"
+expected=("${always[@]}" "${pieces[@]}")
+for f in "${always[@]}"; do [ -f "$z/$f" ] || fail "zip lacks $f"; done
+for f in "${pieces[@]}"; do
+  if [ ! -f "$z/$f" ]; then
+    if [ $allow_missing -eq 1 ]; then echo "  WARNING: zip lacks $f (allowed)"; else fail "zip lacks $f"; fi
+  fi
+done
+while read -r _ name; do
+  rel=${name#"$top"/}
+  printf '%s\n' "${expected[@]}" | grep -xF -- "$rel" >/dev/null || fail "zip holds an unexpected file: $rel"
+done < "$work/zip-list"
+
+same() { if cmp -s "$1" "$2"; then ok "$3"; else fail "$3: $1 differs from $2"; fi; }
+same "$z/ltcgrouper.h" include/ltcgrouper.h "ltcgrouper.h is the public header"
+same "$z/assessments.txt" samples/assessments.txt "assessments.txt is the sample"
+same "$z/ltcgrouper.def" windows/ltcgrouper.def "ltcgrouper.def"
+[ ! -f "$z/ltcgrouper64.def" ] || same "$z/ltcgrouper64.def" windows/ltcgrouper64.def "ltcgrouper64.def"
+tr -d '\r' < "$z/LICENSE.txt" | cmp -s - LICENSE && ok "LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
+for f in "${always[@]}" "${pieces[@]}"; do
+  [ ! -f "$z/$f" ] || [ -s "$z/$f" ] || fail "$f is empty"
+done
+
+# The Korean guide opens right in Notepad: UTF-8 with a byte order mark, CR LF.
+readme=$z/읽어보기.txt
+if /usr/bin/python3 - "$readme" "$version" "$z" <<'EOF'
+import os, sys
+path, version, top = sys.argv[1], sys.argv[2], sys.argv[3]
+data = open(path, "rb").read()
+problems = []
+if not data.startswith(b"\xef\xbb\xbf"):
+    problems.append("no UTF-8 byte order mark")
+try:
+    text = data[3:].decode("utf-8")
+except UnicodeDecodeError as e:
+    problems.append("not UTF-8: %s" % e)
+    text = ""
+if data.count(b"\n") != data.count(b"\r\n") or data.count(b"\r") != data.count(b"\r\n"):
+    problems.append("line ends are not all CR LF")
+if not data.endswith(b"\r\n"):
+    problems.append("the last line has no CR LF")
+if version not in text:
+    problems.append("version %s not named" % version)
+if "@VERSION@" in text:
+    problems.append("@VERSION@ left in")
+# Every file and folder of the zip is explained.
+for name in sorted(os.listdir(top)):
+    if name != os.path.basename(path) and name not in text:
+        problems.append("%s not mentioned" % name)
+for p in problems:
+    print("읽어보기.txt: " + p, file=sys.stderr)
+sys.exit(1 if problems else 0)
+EOF
+then ok "읽어보기.txt: UTF-8 with BOM, CR LF, names every file"; else fail "읽어보기.txt"; fi
+
+# DLLs: the format, exactly the public functions under plain names, only the
+# two system imports (the Windows tests' own check).
+check_dll() {  # DLL OBJDUMP FORMAT
+  local dll=$1 objdump=$2 format=$3
+  [ -f "$dll" ] || return 0
+  if ! grep -q "file format $format" <<<"$("$objdump" -p "$dll")"; then
+    fail "$(basename "$dll") is not $format"
+  elif cmake -DOBJDUMP="$objdump" -DDLL="$dll" -P windows/check_exports.cmake > "$work/exports.log" 2>&1; then
+    ok "$(basename "$dll"): $format, exports and imports"
+  else
+    cat "$work/exports.log" >&2; fail "$(basename "$dll") exports or imports"
+  fi
+}
+check_dll "$z/ltcgrouper.dll" i686-w64-mingw32-objdump pei-i386
+check_dll "$z/ltcgrouper64.dll" x86_64-w64-mingw32-objdump pei-x86-64
+
+# The import libraries: a program built with the zip's header links against
+# them and imports the plain names from the right DLL.
+cat > "$work/host.c" <<'EOF'
+#include <stdio.h>
+#include "ltcgrouper.h"
+int main(void)
+{
+    char code[LTC_CODE_SIZE];
+    char message[LTC_MESSAGE_SIZE];
+    ltc_explanation e;
+    ltc_field f;
+    e.size = sizeof e;
+    f.size = sizeof f;
+    printf("%s %d %d %d\n", ltc_version(), kx_cf_getcode12("", code, message),
+           ltc_explain("", 0, &e), ltc_layout_field("", 0, &f));
+    return 0;
+}
+EOF
+check_import_lib() {  # TRIPLET DLL
+  local cc=$1-gcc objdump=$1-objdump dll=$2
+  [ -f "$z/$dll.a" ] || return 0
+  local exe=$work/host-$1.exe
+  if ! "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -I"$z" "$work/host.c" "$z/$dll.a" -o "$exe" 2> "$work/host.log"; then
+    cat "$work/host.log" >&2; fail "a program does not link against $dll.a"; return 0
+  fi
+  local names
+  names=$("$objdump" -p "$exe" | awk -v dll="$dll" '
+      /DLL Name:/ { inside = ($3 == dll) }
+      inside && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' | sort | tr '\n' ' ')
+  [ "$names" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version " ] &&
+    ok "$dll.a: a program imports the plain names from $dll" ||
+    fail "$dll.a: a program imports \"$names\" from $dll"
+}
+check_import_lib i686-w64-mingw32 ltcgrouper.dll
+check_import_lib x86_64-w64-mingw32 ltcgrouper64.dll
+
+if [ -f "$z/ltcgroup.exe" ]; then
+  dump=$(x86_64-w64-mingw32-objdump -p "$z/ltcgroup.exe")
+  grep -q 'file format pei-x86-64' <<<"$dump" || fail "ltcgroup.exe is not a 64-bit Windows program"
+  # Nothing to install beside it: no imports of the toolchain's runtime DLLs.
+  runtime=$(grep 'DLL Name:' <<<"$dump" | awk '{print $3}' | grep -i '^lib' || true)
+  [ -z "$runtime" ] && ok "ltcgroup.exe: 64-bit, no runtime DLLs" || fail "ltcgroup.exe imports $runtime"
+fi
+if [ -f "$z/ltcgrouper-checker.html" ]; then
+  page=$z/ltcgrouper-checker.html
+  grep -qi '<html' "$page" || fail "ltcgrouper-checker.html is not an HTML page"
+  # One file: no script, style sheet or image fetched from anywhere (data:
+  # and blob: URLs are the page's own).
+  refs=$(grep -Eoi '<(script|img|iframe|link)[^>]*>' "$page" |
+         grep -Eoi "[[:space:]](src|href)=(\"[^\"]*|'[^']*|[^[:space:]>]+)" |
+         sed -E "s/^[[:space:]]*(src|href)=[\"']?//I" | grep -Evi '^(data:|blob:|#)' || true)
+  if [ -n "$refs" ]; then
+    fail "ltcgrouper-checker.html loads other files: $refs"
+  else
+    ok "ltcgrouper-checker.html: one self-contained page"
+  fi
+fi
+
+# ---- Debian package ---------------------------------------------------------
+echo "== $deb"
+field() { dpkg-deb -f "$dist/$deb" "$1"; }
+[ "$(field Package)" = ltcgrouper ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
+
+# Files: exactly these (directories aside).
+lib=usr/lib/$multiarch
+dpkg-deb -c "$dist/$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' |
+  sed 's|^\./||' | sort > "$work/deb-files"
+sort > "$work/deb-expected" <<EOF
+usr/bin/ltcgroup
+usr/include/ltcgrouper.h
+$lib/libltcgrouper.so -> libltcgrouper.so.$major
+$lib/libltcgrouper.so.$major -> libltcgrouper.so.$version
+$lib/libltcgrouper.so.$version
+$lib/pkgconfig/ltcgrouper.pc
+$lib/cmake/ltcgrouper/ltcgrouperConfig.cmake
+$lib/cmake/ltcgrouper/ltcgrouperConfigVersion.cmake
+$lib/cmake/ltcgrouper/ltcgrouperTargets.cmake
+usr/share/man/man1/ltcgroup.1.gz
+usr/share/doc/ltcgrouper/README.md
+usr/share/doc/ltcgrouper/LICENSE
+usr/share/doc/ltcgrouper/NOTICE
+usr/share/doc/ltcgrouper/CHANGELOG.md
+EOF
+# The exported targets' per-configuration file is named after the build type.
+grep -vE "^$lib/cmake/ltcgrouper/ltcgrouperTargets-[a-z]+\.cmake$" "$work/deb-files" > "$work/deb-files-main"
+grep -qE "^$lib/cmake/ltcgrouper/ltcgrouperTargets-[a-z]+\.cmake$" "$work/deb-files" ||
+  fail "no ltcgrouperTargets-<configuration>.cmake in the package"
+if diff -u "$work/deb-expected" "$work/deb-files-main" > "$work/deb-files.diff"; then
+  ok "file list"
+else
+  cat "$work/deb-files.diff" >&2; fail "the package's files differ from the expected list"
+fi
+
+dest=$work/root
+dpkg -x "$dist/$deb" "$dest"
+so=$dest/$lib/libltcgrouper.so.$version
+soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
+[ "$soname" = "libltcgrouper.so.$major" ] && ok "soname $soname" || fail "soname is $soname"
+exports=$(nm -D --defined-only "$so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
+[ "$exports" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version " ] &&
+  ok "the library exports the public functions only" || fail "the library exports: $exports"
+
+# Dependencies: every library the programs need comes from a package that
+# Depends names (computed by dpkg-shlibdeps when the package was built).
+depends=$(field Depends)
+depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/ //g')
+for elf in "$dest/usr/bin/ltcgroup" "$so"; do
+  for needed in $(objdump -p "$elf" | awk '$1 == "NEEDED" { print $2 }'); do
+    [ "$needed" != "libltcgrouper.so.$major" ] || continue
+    owner=$(dpkg -S "/lib/$multiarch/$needed" "/usr/lib/$multiarch/$needed" 2>/dev/null | head -1 | cut -d: -f1 || true)
+    if [ -z "$owner" ]; then
+      fail "no installed package holds $needed (needed by $(basename "$elf"))"
+    elif ! grep -qxF "$owner" <<<"$depends_names"; then
+      fail "Depends ($depends) lacks $owner, which holds $needed"
+    fi
+  done
+done
+ok "Depends: $depends"
+
+# ltcgroup and its man page, from the scratch root.
+export LD_LIBRARY_PATH=$dest/$lib
+ltcgroup=$dest/usr/bin/ltcgroup
+ldd "$ltcgroup" | grep "$dest/$lib/libltcgrouper.so.$major" >/dev/null || fail "ltcgroup does not load the package's library"
+"$ltcgroup" --version > "$work/version.txt"
+grep -q "^ltcgrouper $version " "$work/version.txt" && ok "ltcgroup --version: $(cat "$work/version.txt")" ||
+  fail "ltcgroup --version says: $(cat "$work/version.txt")"
+man=$dest/usr/share/man/man1/ltcgroup.1.gz
+if gzip -t "$man" && zcat "$man" | grep '^\.TH LTCGROUP "1"' >/dev/null && zcat "$man" | grep -F -- '\-\-summary' >/dev/null; then
+  ok "man page"
+else
+  fail "the man page is not ltcgroup's"
+fi
+
+# What a program built against the package must print for the sample: the
+# version, then result and group per line, as ltcgroup reports them.
+{ cat "$work/version.txt"
+  "$ltcgroup" samples/assessments.txt | tail -n +2 | cut -d, -f4,5 | tr -d '\r'
+} > "$work/expected.txt"
+
+cat > "$work/group_file.c" <<'EOF'
+/* Prints the library version, then "result,group" for every line of a file. */
+#include <ltcgrouper.h>
+#include <stdio.h>
+#include <string.h>
+
+int main(int argc, char **argv)
+{
+    static char line[4096];
+    FILE *in;
+    if (argc != 2 || (in = fopen(argv[1], "rb")) == NULL)
+        return 2;
+    printf("%s\n", ltc_version());
+    while (fgets(line, sizeof line, in)) {
+        char code[LTC_CODE_SIZE];
+        char message[LTC_MESSAGE_SIZE];
+        if (kx_cf_getcode12(line, code, message) == 1) {
+            const char *end = memchr(code, 0, sizeof code);
+            printf("1,%.*s\n", end ? (int)(end - code) : (int)sizeof code, code);
+        } else {
+            printf("-1,\n");
+        }
+    }
+    fclose(in);
+    return 0;
+}
+EOF
+
+# pkg-config, with the scratch root as its system root.
+pc() { PKG_CONFIG_SYSROOT_DIR=$dest PKG_CONFIG_LIBDIR=$dest/$lib/pkgconfig pkg-config "$@"; }
+if [ "$(pc --modversion ltcgrouper)" != "$version" ]; then
+  fail "pkg-config --modversion ltcgrouper: $(pc --modversion ltcgrouper || true)"
+elif ! gcc -std=c99 -Wall -Wextra -pedantic -Werror "$work/group_file.c" -o "$work/group_pc" \
+          $(pc --cflags --libs ltcgrouper) 2> "$work/pc.log"; then
+  cat "$work/pc.log" >&2; fail "a C program does not build with pkg-config --cflags --libs ltcgrouper"
+elif ! "$work/group_pc" samples/assessments.txt | cmp -s - "$work/expected.txt"; then
+  fail "the program built with pkg-config gives other results than ltcgroup"
+else
+  ok "pkg-config: $(pc --cflags --libs ltcgrouper | sed "s|$dest|<root>|g"); results as ltcgroup's"
+fi
+
+# find_package, with the scratch root on CMAKE_PREFIX_PATH.
+mkdir -p "$work/fp"
+cp "$work/group_file.c" "$work/fp/"
+cat > "$work/fp/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.20)
+project(group_file C)
+find_package(ltcgrouper $version REQUIRED CONFIG)
+message(STATUS "ltcgrouper_DIR=\${ltcgrouper_DIR}")
+add_executable(group_file group_file.c)
+target_link_libraries(group_file PRIVATE ltcgrouper::ltcgrouper)
+EOF
+if ! cmake -S "$work/fp" -B "$work/fp/build" -G Ninja -DCMAKE_PREFIX_PATH="$dest/usr" > "$work/fp.log" 2>&1 ||
+   ! cmake --build "$work/fp/build" >> "$work/fp.log" 2>&1; then
+  cat "$work/fp.log" >&2; fail "a program does not build with find_package(ltcgrouper)"
+elif ! grep -q "ltcgrouper_DIR=$dest/$lib/cmake/ltcgrouper" "$work/fp.log"; then
+  fail "find_package found another ltcgrouper: $(grep ltcgrouper_DIR= "$work/fp.log")"
+elif ! "$work/fp/build/group_file" samples/assessments.txt | cmp -s - "$work/expected.txt"; then
+  fail "the program built with find_package gives other results than ltcgroup"
+else
+  ok "find_package(ltcgrouper $version): ltcgrouper::ltcgrouper; results as ltcgroup's"
+fi
+# The version file turns away a request for the next major version.
+sed -i "s/find_package(ltcgrouper $version /find_package(ltcgrouper $((major + 1)).0 /" "$work/fp/CMakeLists.txt"
+if cmake -S "$work/fp" -B "$work/fp/build-next" -G Ninja -DCMAKE_PREFIX_PATH="$dest/usr" > "$work/fp-next.log" 2>&1; then
+  fail "find_package(ltcgrouper $((major + 1)).0) accepted version $version"
+else
+  ok "find_package(ltcgrouper $((major + 1)).0) refuses $version"
+fi
+unset LD_LIBRARY_PATH
+
+# ---- A real installation (optional) -----------------------------------------
+if [ $dpkg_install -eq 1 ]; then
+  echo "== dpkg -i $deb on this machine"
+  if dpkg-query -W -f='${Status}' ltcgrouper 2>/dev/null | grep installed >/dev/null; then
+    echo "check_release.sh: ltcgrouper is installed already; not touching it" >&2; exit 2
+  fi
+  dpkg -i "$dist/$deb"
+  dpkg -L ltcgrouper > "$work/installed.txt"
+  ltcgroup --version | grep "^ltcgrouper $version " >/dev/null || fail "installed ltcgroup --version"
+  man -w ltcgroup > /dev/null 2>&1 || [ -f /usr/share/man/man1/ltcgroup.1.gz ] || fail "no man page"
+  gcc "$work/group_file.c" -o "$work/group_sys" $(pkg-config --cflags --libs ltcgrouper) &&
+    "$work/group_sys" samples/assessments.txt | cmp -s - "$work/expected.txt" &&
+    ok "installed: pkg-config program" || fail "installed: pkg-config program"
+  rm -rf "$work/fp/build"
+  sed -i "s/find_package(ltcgrouper $((major + 1)).0 /find_package(ltcgrouper $version /" "$work/fp/CMakeLists.txt"
+  cmake -S "$work/fp" -B "$work/fp/build" -G Ninja > "$work/fp-sys.log" 2>&1 &&
+    cmake --build "$work/fp/build" >> "$work/fp-sys.log" 2>&1 &&
+    "$work/fp/build/group_file" samples/assessments.txt | cmp -s - "$work/expected.txt" &&
+    ok "installed: find_package program" || { cat "$work/fp-sys.log" >&2; fail "installed: find_package program"; }
+  dpkg --purge ltcgrouper
+  # Nothing of the package is left: no file, no folder of its own, no
+  # library in the loader's cache.
+  left=()
+  while read -r path; do
+    if [ -e "$path" ] || [ -L "$path" ]; then
+      if [ ! -d "$path" ] || [[ "$path" == *ltcgrouper* ]]; then left+=("$path"); fi
+    fi
+  done < "$work/installed.txt"
+  ldconfig -p | grep libltcgrouper >/dev/null && left+=("libltcgrouper in the ldconfig cache")
+  [ ${#left[@]} -eq 0 ] && ok "purged: nothing left" || fail "left after purge: ${left[*]}"
+fi
+
+if [ $failures -gt 0 ]; then
+  echo "check_release.sh: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check_release.sh: release $version checked: all checks passed"
+[ $allow_missing -eq 0 ] || echo "check_release.sh: (pieces missing from the zip were allowed)"

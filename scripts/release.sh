@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Builds the release: the Debian package and the Windows zip, with their
+# SHA-256 sums, into one folder.
+#
+# Usage: scripts/release.sh [--fast] [--allow-missing] [--out DIR]
+#   --fast           reuse the build trees of scripts/test.sh (build/release,
+#                    build/windows, build/windows64, build/web) where they
+#                    exist; otherwise (and by default) every piece is built in
+#                    its own tree under build/release-pkg/.
+#   --allow-missing  during development only: a Windows piece that this
+#                    checkout cannot build yet is left out of the zip with a
+#                    warning instead of failing the run.
+#   --out DIR        the folder for the artefacts (default dist/; earlier
+#                    packages, zips and sums in it are removed first).
+#
+# Writes DIR/ltcgrouper_<version>_<arch>.deb, DIR/ltcgrouper-<version>-windows.zip
+# and DIR/SHA256SUMS.  scripts/check_release.sh checks them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+fast=0
+allow_missing=0
+out=dist
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fast) fast=1 ;;
+    --allow-missing) allow_missing=1 ;;
+    --out) out=${2:?--out needs a folder}; shift ;;
+    *) echo "release.sh: unknown argument: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+version=$(sed -n 's/^project(ltcgrouper VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+if [ -z "$version" ]; then
+  echo "release.sh: no project(ltcgrouper VERSION x.y.z) in CMakeLists.txt" >&2
+  exit 2
+fi
+jobs=4
+pkg=build/release-pkg
+missing=()
+
+# A piece that cannot be built: fatal, unless --allow-missing.
+lack() {
+  if [ $allow_missing -eq 1 ]; then
+    echo "release.sh: WARNING: left out: $*" >&2
+    missing+=("$*")
+  else
+    echo "release.sh: $*" >&2
+    echo "release.sh: (the release needs every piece; --allow-missing is for development only)" >&2
+    exit 1
+  fi
+}
+
+# tree_for TEST_TREE OWN_TREE: the test command's tree with --fast when it
+# has been configured, else this script's own tree.
+tree_for() {
+  if [ $fast -eq 1 ] && [ -f "$1/CMakeCache.txt" ]; then echo "$1"; else echo "$2"; fi
+}
+
+# has_target TREE TARGET: the (Ninja) tree knows the target.
+has_target() {
+  cmake --build "$1" --target help 2>/dev/null | grep -q "^$2:"
+}
+
+# configure TREE ARGS...: configures TREE unless it is a reused test tree.
+configure() {
+  local tree=$1; shift
+  case "$tree" in
+    $pkg/*) cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF "$@" ;;
+  esac
+}
+
+# build TREE TARGET...: builds the targets the tree has; the caller checks
+# the files.
+build() {
+  local tree=$1; shift
+  local targets=()
+  for t in "$@"; do
+    if has_target "$tree" "$t"; then targets+=("$t"); fi
+  done
+  if [ ${#targets[@]} -gt 0 ]; then cmake --build "$tree" -j $jobs --target "${targets[@]}"; fi
+}
+
+stage=$pkg/stage
+rm -rf "$stage"
+mkdir -p "$stage"
+
+# ---- Debian package ---------------------------------------------------------
+linux=$(tree_for build/release $pkg/linux)
+echo "== Debian package (tree $linux)"
+configure "$linux" -DCMAKE_INSTALL_PREFIX=/usr
+# A reused test tree keeps its options; only the package's prefix is set.
+cmake -S . -B "$linux" -DCMAKE_INSTALL_PREFIX=/usr -DLTC_INSTALL=ON >/dev/null
+cmake --build "$linux" -j $jobs --target ltcgrouper ltcgroup ltcgroup_man
+(cd "$linux" && cpack -G DEB -B "$root/$stage/deb" >/dev/null)
+deb=$(ls "$stage"/deb/ltcgrouper_"$version"_*.deb)
+
+# ---- Windows pieces ---------------------------------------------------------
+zipname=ltcgrouper-$version-windows
+zipdir=$stage/$zipname
+mkdir -p "$zipdir/docs"
+
+# put FILE [NAME]: copies a built file into the zip's folder, or reports it
+# missing.
+put() {
+  if [ -f "$1" ]; then cp "$1" "$zipdir/${2:-$(basename "$1")}"; else lack "$1 was not built"; fi
+}
+
+# 32-bit DLL.
+win32=$(tree_for build/windows $pkg/windows)
+echo "== 32-bit DLL (tree $win32)"
+configure "$win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DLTC_BUILD_TOOLS=OFF
+build "$win32" ltcgrouper
+put "$win32/ltcgrouper.dll"
+put "$win32/ltcgrouper.dll.a"
+put windows/ltcgrouper.def
+
+# 64-bit DLL and ltcgroup.exe.
+if [ -f windows/ltcgrouper64.def ]; then
+  win64=$(tree_for build/windows64 $pkg/windows64)
+  echo "== 64-bit DLL and ltcgroup.exe (tree $win64)"
+  configure "$win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake"
+  build "$win64" ltcgrouper ltcgroup
+  put "$win64/ltcgrouper64.dll"
+  put "$win64/ltcgrouper64.dll.a"
+  put windows/ltcgrouper64.def
+  put "$win64/cli/ltcgroup.exe"
+else
+  lack "ltcgrouper64.dll, its import library and ltcgroup.exe: this checkout has no 64-bit Windows build (windows/ltcgrouper64.def)"
+fi
+
+# The checker page.
+if [ -f web/CMakeLists.txt ]; then
+  web=$(tree_for build/web $pkg/web)
+  echo "== checker page (tree $web)"
+  case "$web" in
+    $pkg/*) emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF -DLTC_BUILD_TOOLS=OFF ;;
+  esac
+  build "$web" checker_page
+  put "$web/ltcgrouper-checker.html"
+else
+  lack "ltcgrouper-checker.html: this checkout has no browser page (web/)"
+fi
+
+# Debug information stays out of the zip (a reused test tree builds with it).
+for f in ltcgrouper.dll:i686 ltcgrouper64.dll:x86_64 ltcgroup.exe:x86_64; do
+  if [ -f "$zipdir/${f%%:*}" ]; then "${f##*:}-w64-mingw32-strip" --strip-debug "$zipdir/${f%%:*}"; fi
+done
+
+# Files for people: Windows line ends; the Korean guide as UTF-8 with a byte
+# order mark, so that Notepad on any Windows shows it right.
+put include/ltcgrouper.h
+put samples/assessments.txt
+sed 's/$/\r/' LICENSE > "$zipdir/LICENSE.txt"
+sed 's/$/\r/' NOTICE > "$zipdir/NOTICE.txt"
+{ printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' docs/ko/windows-readme.txt; } \
+  > "$zipdir/읽어보기.txt"
+for guide in README checker ltcgroup developers; do
+  cp "docs/ko/$guide.md" "$zipdir/docs/"
+done
+
+# The zip: names in UTF-8 (flagged as such, as Windows Explorer expects),
+# files in a fixed order, dated with the time of the last commit rather than
+# the time of the build.
+stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+/usr/bin/python3 - "$stage" "$zipname" "$stamp" <<'EOF'
+import os, sys, time, zipfile
+stage, name, stamp = sys.argv[1], sys.argv[2], int(sys.argv[3])
+when = time.gmtime(max(stamp, 315532800))[:6]
+with zipfile.ZipFile(os.path.join(stage, name + ".zip"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    top = os.path.join(stage, name)
+    files = sorted(os.path.relpath(os.path.join(d, f), top)
+                   for d, _, fs in os.walk(top) for f in fs)
+    for f in files:
+        info = zipfile.ZipInfo(name + "/" + f.replace(os.sep, "/"), when)
+        info.external_attr = 0o644 << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(os.path.join(top, f), "rb") as src:
+            z.writestr(info, src.read())
+EOF
+
+# ---- The folder of artefacts ------------------------------------------------
+mkdir -p "$out"
+rm -f "$out"/ltcgrouper_*.deb "$out"/ltcgrouper-*-windows.zip "$out"/SHA256SUMS
+cp "$deb" "$stage/$zipname.zip" "$out/"
+(cd "$out" && sha256sum -- *.deb *.zip > SHA256SUMS)
+
+echo "== release $version in $out/"
+(cd "$out" && ls -l -- *.deb *.zip SHA256SUMS)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "release.sh: INCOMPLETE release, not for distribution; missing:" >&2
+  printf '  %s\n' "${missing[@]}" >&2
+fi
