@@ -34,7 +34,7 @@
       firstOnly: '첫 번째 오류만 표시합니다. 모든 오류를 보려면 위의 ‘모든 오류 보기’를 켜세요.',
       form: '평가표 항목', layout: '서식', classification: '분류 근거', ruleSet: '규칙 집합',
       adl: 'ADL 점수', ulcers: '욕창·궤양 합계', skin: '피부 관리 수', tube: '경관영양 지표',
-      parenteral: '정맥영양 지표', category: (k) => `${k}군 범주`, metBy: (r) => `충족 (규칙 ${r})`,
+      parenteral: '정맥영양 지표', category: (k) => `범주 ${k}`, metBy: (r) => `충족 (규칙 ${r})`,
       notMet: '해당 없음', major: '주 범주', tier: '1범주 단계 수', groupLabel: '환자군',
       categories: ['의료최고도', '의료고도', '의료중도', '문제행동', '인지장애', '루·치매·재활'],
       missing: '(값 없음)', short: '(짧음)', details: '자세히', empty: '(빈 줄)',
@@ -264,6 +264,7 @@
       a.href = '#';
       a.dataset.message = id;
       a.append(el('span', 'count', n.toLocaleString()), document.createTextNode(file.messages[id]));
+      a.title = file.messages[id];
       a.addEventListener('click', (e) => { e.preventDefault(); setMessageFilter(id); });
       li.append(a);
       list.append(li);

@@ -32,7 +32,7 @@ async function newPage(browser, url = pageUrl) {
   page.on('pageerror', (e) => problems.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   await page.goto(url);
-  await page.waitForFunction(() => document.getElementById('version').textContent.includes('('));
+  if (url !== 'about:blank') await page.waitForFunction(() => document.getElementById('version').textContent.includes('('));
   return { context, page, problems };
 }
 
