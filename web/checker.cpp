@@ -358,6 +358,13 @@ void checker_open(const char *data, uint32_t size, int32_t utf8, const char *fil
     s.file_name = file_name != nullptr ? file_name : "";
     s.csv.assign("file,line,length,result,group,stage,field,position,width,message\r\n");
     s.records.clear();
+    // Room for every row at once: growing the memory as the rows come costs
+    // more than counting the lines first.
+    std::size_t lines = 1;
+    for (const char *p = data, *end = data + size; (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++lines;
+    s.records.reserve(lines);
+    s.csv.reserve(s.csv.size() + lines * (s.file_name.size() + 130));
     s.messages = {};
     s.fields = {};
     s.field_labels.clear();

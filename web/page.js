@@ -22,7 +22,7 @@
       'col-group': '환자군', 'col-item': '오류 항목', 'col-message': '메시지', 'one-line': '한 줄 바로 점검',
       'one-line-hint': '평가 자료 한 줄을 붙여 넣거나 입력하세요', 'all-findings': '모든 오류 보기',
       close: '닫기', foot: 'Apache-2.0 · the ltcgrouper authors',
-      allGroups: '전체', noGroup: '없음', reading: '파일을 읽는 중…', loading: '점검 엔진을 준비하는 중…',
+      allGroups: '전체', noGroup: '없음', reading: '파일을 읽는 중…', readingPercent: (p) => `파일을 읽는 중… ${p}%`, loading: '점검 엔진을 준비하는 중…',
       running: (n, p) => `점검 중… ${n.toLocaleString()}줄 (${p}%)`,
       done: (n, s) => `점검 완료: ${n.toLocaleString()}줄, ${s}초`, failed: '점검하지 못했습니다: ',
       shown: (n, t) => `${n.toLocaleString()} / ${t.toLocaleString()}줄 표시`,
@@ -51,7 +51,7 @@
       'col-group': 'Group', 'col-item': 'Failing item', 'col-message': 'Message', 'one-line': 'Check one line',
       'one-line-hint': 'Paste or type one assessment line', 'all-findings': 'All findings',
       close: 'Close', foot: 'Apache-2.0 · the ltcgrouper authors',
-      allGroups: 'All', noGroup: 'none', reading: 'Reading the file…', loading: 'Starting the checker…',
+      allGroups: 'All', noGroup: 'none', reading: 'Reading the file…', readingPercent: (p) => `Reading the file… ${p}%`, loading: 'Starting the checker…',
       running: (n, p) => `Checking… ${n.toLocaleString()} lines (${p}%)`,
       done: (n, s) => `Done: ${n.toLocaleString()} lines in ${s} s`, failed: 'Could not check: ',
       shown: (n, t) => `${n.toLocaleString()} of ${t.toLocaleString()} lines shown`,
@@ -128,18 +128,19 @@
   function showProgress(m) {
     const percent = m.total ? Math.floor((m.bytes / m.total) * 100) : 100;
     $('progress-bar').style.width = percent + '%';
-    $('progress-text').textContent = T().running(m.lines, percent);
+    $('progress-text').textContent = m.phase === 'reading' ? T().readingPercent(percent) : T().running(m.lines, percent);
   }
   function setDoneText() {
     if (file) $('progress-text').textContent = T().done(file.lines, (file.ms / 1000).toFixed(2));
   }
 
   // UTF-8 when the file starts with its byte order mark, or when its start
-  // is valid UTF-8 that holds Hangul; CP949 otherwise.
-  function detectEncoding(bytes) {
+  // is valid UTF-8 that holds Hangul; CP949 otherwise.  `whole`: bytes is
+  // the whole file, not only its start.
+  function detectEncoding(bytes, whole) {
     if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return 'utf-8';
-    let end = Math.min(bytes.length, 1 << 20);
-    if (end < bytes.length) { while (end > 0 && bytes[end - 1] !== 0x0a) end--; }
+    let end = bytes.length;
+    if (!whole) { while (end > 0 && bytes[end - 1] !== 0x0a) end--; }
     try {
       const text = new TextDecoder('utf-8', { fatal: true }).decode(bytes.subarray(0, end));
       return /[\uac00-\ud7a3\u3131-\u318e]/.test(text) ? 'utf-8' : 'cp949';
@@ -151,20 +152,23 @@
   async function openFile(f) {
     if (!f) return;
     closePanel();
+    const picked = performance.now();
     setStatus('reading', T().reading);
     $('progress-bar').style.width = '0%';
     $('export-csv').disabled = true;
     try {
-      const buffer = await f.arrayBuffer();
-      const bytes = new Uint8Array(buffer);
       const choice = $('encoding').value;
-      const encoding = choice === 'auto' ? detectEncoding(bytes) : choice;
-      setStatus('running', T().running(0, 0));
-      const size = bytes.length;
-      const r = await ask({ type: 'open', buffer, name: f.name, utf8: encoding === 'utf-8' }, [buffer]);
+      const head = 1 << 20;
+      const encoding = choice !== 'auto' ? choice
+        : detectEncoding(new Uint8Array(await f.slice(0, head).arrayBuffer()), f.size <= head);
+      const sentAt = performance.now();
+      setStatus('running');
+      const r = await ask({ type: 'open', file: f, utf8: encoding === 'utf-8' });
+      const arrived = performance.timeOrigin + performance.now();
       file = {
+        timing: Object.assign({ chosen: picked, sentAt, arrived }, r.timing),
         name: f.name, lines: r.lines, records: r.records, csv: r.csv, messages: r.tables.messages,
-        fields: r.tables.fields, encoding, bytes: size, ms: r.ms,
+        fields: r.tables.fields, encoding, bytes: f.size, ms: r.ms,
       };
       $('progress-bar').style.width = '100%';
       messageFilter = -1;
@@ -178,6 +182,7 @@
       $('rows-card').hidden = false;
       $('export-csv').disabled = false;
       setDoneText();
+      file.timing.shown = performance.now();
       setStatus('done');
     } catch (err) {
       setStatus('error', T().failed + err.message);
@@ -528,4 +533,6 @@
   $('lang-ko').addEventListener('click', () => { lang = 'ko'; applyLanguage(); });
   $('lang-en').addEventListener('click', () => { lang = 'en'; applyLanguage(); });
   $('export-csv').disabled = true;
+  // Phase times of the last file (milliseconds), for the benchmark.
+  window.ltcCheckerTiming = () => file && file.timing;
 })();

@@ -22,6 +22,7 @@ async function launch() {
   return chromium.launch({
     executablePath: process.env.LTC_CHROMIUM || '/usr/bin/chromium',
     env: { ...process.env, TZ: zone },
+    args: process.env.LTC_CHROMIUM_ARGS ? process.env.LTC_CHROMIUM_ARGS.split(' ') : [],
   });
 }
 
