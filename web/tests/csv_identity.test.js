@@ -33,7 +33,13 @@ test('exported CSV equals ltcgroup\'s', async (t) => {
   fs.writeFileSync(odd, Buffer.concat([fs.readFileSync(utf8), Buffer.from('\n\u20ac\u00e9 \ud83d\ude00 x\n\xff\n', 'utf8'),
                                        Buffer.from([0xff, 0x0a, 0xe2, 0x82])]));
 
+  const empty = path.join(dir, 'empty.txt');
+  fs.writeFileSync(empty, '');
+  const blank = path.join(dir, 'blank.txt');
+  fs.writeFileSync(blank, '\n\r\n\n');
+
   for (const [file, encoding, args] of [
+    [empty, 'auto', []], [blank, 'auto', []],
     [sample, 'auto', []], [varied, 'auto', []], [utf8, 'auto', ['--input-encoding', 'utf-8']],
     [odd, 'utf-8', ['--input-encoding', 'utf-8']], [varied, 'cp949', []],
   ]) {
