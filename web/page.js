@@ -149,8 +149,10 @@
     }
   }
 
+  let openSerial = 0;  // a file picked while another is read replaces it
   async function openFile(f) {
     if (!f) return;
+    const serial = ++openSerial;
     closePanel();
     const picked = performance.now();
     setStatus('reading', T().reading);
@@ -161,9 +163,11 @@
       const head = 1 << 20;
       const encoding = choice !== 'auto' ? choice
         : detectEncoding(new Uint8Array(await f.slice(0, head).arrayBuffer()), f.size <= head);
+      if (serial !== openSerial) return;
       const sentAt = performance.now();
       setStatus('running');
       const r = await ask({ type: 'open', file: f, utf8: encoding === 'utf-8' });
+      if (serial !== openSerial) return;
       const arrived = performance.timeOrigin + performance.now();
       file = {
         timing: Object.assign({ chosen: picked, sentAt, arrived }, r.timing),
@@ -185,7 +189,7 @@
       file.timing.shown = performance.now();
       setStatus('done');
     } catch (err) {
-      setStatus('error', T().failed + err.message);
+      if (serial === openSerial) setStatus('error', T().failed + err.message);
     }
   }
 
