@@ -49,8 +49,39 @@ test('exported CSV equals ltcgroup\'s', async (t) => {
     const lines = expected.toString('utf8').split('\r\n').length - 2;
     assert.strictEqual(await page.textContent('#n-lines'), lines.toLocaleString('ko-KR'));
   }
+  // The filters count what ltcgroup's rows say, and the table reaches the last row.
+  await h.processFile(page, varied, 'auto');
+  const rows = h.nativeCsv(varied).toString('utf8').trim().split('\r\n').slice(1)
+    .map((r) => r.match(/("(?:[^"]|"")*"|[^,]*)(?:,|$)/g).map((f) => f.replace(/,$/, '')));
+  const shownCount = async () => Number((await page.textContent('#shown')).split(' /')[0].replace(/,/g, ''));
+  await page.check('#only-rejected');
+  assert.strictEqual(await shownCount(), rows.filter((r) => r[3] === '-1').length);
+  await page.uncheck('#only-rejected');
+  await page.selectOption('#group-filter', 'A71');
+  assert.strictEqual(await shownCount(), rows.filter((r) => r[4] === 'A71').length);
+  await page.selectOption('#group-filter', 'all');
+  await page.fill('#search', '수축기혈압');
+  await page.waitForFunction(() => !document.getElementById('shown').textContent.startsWith('5,000'));
+  assert.strictEqual(await shownCount(), rows.filter((r) => r[9].includes('수축기혈압') || r[6] === 'a9_systolic_bp').length);
+  await page.fill('#search', '');
+  await page.waitForFunction(() => document.getElementById('shown').textContent.startsWith('5,000'));
+  await page.locator('#table-body').evaluate((b) => { b.scrollTop = b.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#table-body .row:not([hidden]) .c-line')]
+    .some((c) => c.textContent === '5,000'));
+
+  // A dropped file is processed like a picked one.
+  const dropped = fs.readFileSync(sample);
+  await page.evaluate((bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], 'assessments.txt'));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, [...dropped]);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'done' &&
+                             document.getElementById('file-name').textContent === 'assessments.txt');
+  assertSameBytes(await h.exportCsv(page), h.nativeCsv(sample), 'dropped');
+
   // For Excel: the same bytes after a UTF-8 byte order mark.
   const excel = await h.exportCsv(page, true);
-  assertSameBytes(excel, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), h.nativeCsv(varied)]), 'excel');
+  assertSameBytes(excel, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), h.nativeCsv(sample)]), 'excel');
   assert.deepStrictEqual(problems, []);
 });
