@@ -30,6 +30,7 @@ constexpr bool known_size(std::uint32_t size, std::uint32_t first, std::size_t c
 constexpr bool holds(std::uint32_t size, std::size_t end) { return size >= end; }
 
 static_assert(LTC_MESSAGE_SIZE <= error_text_size);
+static_assert(field_label_utf8_longest < LTC_FIELD_LABEL_SIZE, "a label does not fit the caller's room");
 
 // Copies a NUL-terminated text into room bytes, always terminating it.
 void copy_text(char *destination, std::size_t room, const char *source) {

@@ -46,6 +46,9 @@ def main():
         h.write('#pragma once\n\n#include "assessment_record.h"\n\nnamespace ltc {\n\n')
         h.write("// The Korean label of a record field as the form names its item, e.g.\n"
                 "// \"A.9 수축기혈압\"; \"\" for field_id::count.\n")
+        longest = max(len(text.encode("utf-8")) for text, _ in entries.values())
+        h.write(f"// Bytes of the longest label in UTF-8, without its NUL.\n"
+                f"inline constexpr std::size_t field_label_utf8_longest = {longest};\n\n")
         h.write("const char *field_label_cp949(field_id id);\n")
         h.write("const char *field_label_utf8(field_id id);\n\n} // namespace ltc\n")
     with open(source, "w", encoding="utf-8") as c:
