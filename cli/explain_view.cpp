@@ -115,26 +115,28 @@ int run_explain(const explain_options &options) {
         if (e->failure.field_name[0] != '\0') {
             failed.insert(e->failure.field_name);
             if (e->failure.field_position >= 0)
-                fmt::format_to(o, "Failing item   {} at byte {}, {} bytes wide\n", e->failure.field_name,
-                               e->failure.field_position, e->failure.field_width);
+                fmt::format_to(o, "Failing item   {} at byte {}, {} bytes wide: {}\n", e->failure.field_name,
+                               e->failure.field_position, e->failure.field_width, e->failure_label_utf8);
             else
-                fmt::format_to(o, "Failing item   {} (the line as a whole)\n", e->failure.field_name);
+                fmt::format_to(o, "Failing item   {} (the line as a whole): {}\n", e->failure.field_name,
+                               e->failure_label_utf8);
         }
         if (options.all_findings) {
             fmt::format_to(o, "\nAll findings ({}{})\n", e->finding_count, e->more_findings ? ", and more" : "");
             for (int i = 0; i < e->finding_count; ++i) {
                 const ltc_finding &f = e->findings[i];
                 if (f.field_name[0] != '\0') failed.insert(f.field_name);
-                fmt::format_to(o, "  {:>2}. {:<36} {}\n", i + 1,
+                fmt::format_to(o, "  {:>2}. {:<36} {}{}{}\n", i + 1,
                                f.field_position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.field_position, f.field_width)
                                                      : std::string(f.field_name),
-                               f.message_utf8);
+                               f.message_utf8, e->finding_labels_utf8[i][0] != '\0' ? "  | " : "",
+                               e->finding_labels_utf8[i]);
             }
         }
     }
 
     if (e->stage != stage_input) {
-        fmt::format_to(o, "\n   {:<40} {:>5} {:>5}  {}\n", "field", "pos", "width", "value");
+        fmt::format_to(o, "\n   {:<40} {:>5} {:>5}  {:<16} {}\n", "field", "pos", "width", "value", "item");
         ltc_field f{};
         for (int32_t i = 0;; ++i) {
             f.size = sizeof f;
@@ -142,8 +144,8 @@ int run_explain(const explain_options &options) {
             const bool bad = failed.count(f.name) > 0;
             std::string value = "\"" + cp949_for_display(std::string(f.raw, static_cast<std::size_t>(f.present))) + "\"";
             if (f.present < f.width) value += f.present == 0 ? "  (missing)" : "  (cut short)";
-            fmt::format_to(o, "{}{} {:<40} {:>5} {:>5}  {}{}\n", bad ? mark_on : "", bad ? ">>" : "  ", f.name,
-                           f.position, f.width, value, bad ? mark_off : "");
+            fmt::format_to(o, "{}{} {:<40} {:>5} {:>5}  {:<16} {}{}\n", bad ? mark_on : "", bad ? ">>" : "  ", f.name,
+                           f.position, f.width, value, f.label_utf8, bad ? mark_off : "");
         }
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

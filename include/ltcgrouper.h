@@ -85,6 +85,7 @@ LTC_API const char *LTC_CALL ltc_version(void);
 #define LTC_FIELD_NAME_SIZE 48     /* the longest record field name + NUL */
 #define LTC_FIELD_RAW_SIZE 256     /* the widest field's bytes + NUL */
 #define LTC_MAX_FINDINGS 64        /* findings that fit in one explanation */
+#define LTC_FIELD_LABEL_SIZE 128   /* the longest Korean field label in UTF-8 + NUL */
 
 /* Options of ltc_explain. */
 #define LTC_EXPLAIN_ALL_FINDINGS 1u  /* record every failing rule, not only the first */
@@ -134,13 +135,22 @@ typedef struct ltc_explanation {
     int32_t finding_count;
     int32_t more_findings;      /* 1 when there were more than LTC_MAX_FINDINGS */
     ltc_finding findings[LTC_MAX_FINDINGS];
+
+    /* Appended: the Korean label (UTF-8) of each finding's form item as the
+     * form names it ("A.9 " and the item's name for a9_systolic_bp); "" when
+     * the rule names no item.  Written only when size covers them.  (ltc_finding itself does not grow:
+     * it is embedded above, and growing it would move every member after
+     * `failure` for callers built with the older header.) */
+    char failure_label_utf8[LTC_FIELD_LABEL_SIZE];
+    char finding_labels_utf8[LTC_MAX_FINDINGS][LTC_FIELD_LABEL_SIZE];
 } ltc_explanation;
 
 /*
  * Groups input_line (as kx_cf_getcode12) and fills *out.  options: 0 or
  * LTC_EXPLAIN_ALL_FINDINGS.  Returns the grouping result, 1 or -1, or 0 when
- * out is NULL or out->size is smaller than this first version of the struct
- * (nothing is written then).
+ * out is NULL or out->size is not the size of a version of the struct: the
+ * first (up to `findings`), or this one or larger (nothing is written then).
+ * With the first version's size the appended members are not written.
  */
 LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t options, ltc_explanation *out);
 
@@ -152,6 +162,12 @@ typedef struct ltc_field {
     int32_t width;              /* bytes on the line */
     int32_t present;            /* bytes the line actually holds there (0 .. width) */
     char raw[LTC_FIELD_RAW_SIZE];    /* those bytes as they stand (CP949) and a NUL */
+
+    /* Appended, written only when size covers them: the field's Korean label
+     * as the form names its item ("A.9 " and the item's name for
+     * a9_systolic_bp), in UTF-8 and in CP949. */
+    char label_utf8[LTC_FIELD_LABEL_SIZE];
+    char label_cp949[LTC_FIELD_LABEL_SIZE];
 } ltc_field;
 
 /*
@@ -159,7 +175,8 @@ typedef struct ltc_field {
  * first.  The layout is chosen by the line's version code as grouping
  * chooses it, whether or not the line is accepted.  Fills *out with field
  * number `index` (from 0) and returns 1; returns 0 past the last field and
- * -1 when out is NULL or out->size is too small.
+ * -1 when out is NULL or out->size is not the size of a version of the
+ * struct (the first, up to `raw`, or this one or larger).
  */
 LTC_API int32_t LTC_CALL ltc_layout_field(const char *input_line, int32_t index, ltc_field *out);
 

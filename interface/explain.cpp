@@ -3,6 +3,7 @@
 #include "ltcgrouper.h"
 
 #include "grouping_call.h"
+#include "labels.h"
 #include "line_layouts.h"
 #include "messages.h"
 
@@ -15,10 +16,21 @@ namespace {
 
 // The sizes of the first versions of the result structs.  When a struct
 // grows, these stay at the old sizes so that older callers keep working.
-constexpr std::uint32_t first_explanation_size = sizeof(ltc_explanation);
-constexpr std::uint32_t first_field_size = sizeof(ltc_field);
+constexpr std::uint32_t first_explanation_size = offsetof(ltc_explanation, failure_label_utf8);
+constexpr std::uint32_t first_field_size = offsetof(ltc_field, label_utf8);
+
+// A caller's size must be that of a version of the struct: the first one,
+// or this one or larger (a newer caller's).  A size in between is no
+// version's and is refused like one that is too small.
+constexpr bool known_size(std::uint32_t size, std::uint32_t first, std::size_t current) {
+    return size == first || size >= current;
+}
+
+// Whether a caller's struct of `size` bytes holds the member ending at `end`.
+constexpr bool holds(std::uint32_t size, std::size_t end) { return size >= end; }
 
 static_assert(LTC_MESSAGE_SIZE <= error_text_size);
+static_assert(field_label_utf8_longest < LTC_FIELD_LABEL_SIZE, "a label does not fit the caller's room");
 
 // Copies a NUL-terminated text into room bytes, always terminating it.
 void copy_text(char *destination, std::size_t room, const char *source) {
@@ -78,7 +90,7 @@ void copy_classification(const classification_state &c, ltc_explanation &out) {
 
 extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t options, ltc_explanation *out) {
     using namespace ltc;
-    if (out == nullptr || out->size < first_explanation_size) return 0;
+    if (out == nullptr || !known_size(out->size, first_explanation_size, sizeof(ltc_explanation))) return 0;
 
     const bool collect = (options & LTC_EXPLAIN_ALL_FINDINGS) != 0;
     finding items[LTC_MAX_FINDINGS];
@@ -96,17 +108,29 @@ extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t
     const family fam = family_of_version(call.work_line);
     copy_text(out->layout, sizeof out->layout, layout_of(fam).label);
 
+    const bool labelled = holds(size, offsetof(ltc_explanation, finding_labels_utf8) + sizeof out->finding_labels_utf8);
+    if (labelled) out->failure_label_utf8[0] = '\0';
+
     if (result < 0) {
         out->stage = call.stage == call_stage::parsing ? LTC_STAGE_PARSING : LTC_STAGE_VALIDATION;
         describe(call.failure, call.error_text, fam, out->failure);
+        if (labelled)
+            copy_text(out->failure_label_utf8, sizeof out->failure_label_utf8, field_label_utf8(call.failure.field));
         if (collect) {
             if (all.count == 0) {
                 // Parsing ends the run: its failure is the only finding.
                 out->findings[0] = out->failure;
                 out->finding_count = 1;
+                if (labelled)
+                    copy_text(out->finding_labels_utf8[0], sizeof out->finding_labels_utf8[0],
+                              out->failure_label_utf8);
             } else {
-                for (int i = 0; i < all.count; ++i)
+                for (int i = 0; i < all.count; ++i) {
                     describe(items[i], message_cp949(items[i].message), fam, out->findings[i]);
+                    if (labelled)
+                        copy_text(out->finding_labels_utf8[i], sizeof out->finding_labels_utf8[i],
+                                  field_label_utf8(items[i].field));
+                }
                 out->finding_count = all.count;
                 out->more_findings = all.more ? 1 : 0;
             }
@@ -125,7 +149,7 @@ extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t
 
 extern "C" LTC_API int32_t LTC_CALL ltc_layout_field(const char *input_line, int32_t index, ltc_field *out) {
     using namespace ltc;
-    if (out == nullptr || out->size < first_field_size) return -1;
+    if (out == nullptr || !known_size(out->size, first_field_size, sizeof(ltc_field))) return -1;
     if (index < 0) return 0;
 
     // The line as parsing sees it: at most 600 bytes, its line end cut.
@@ -163,5 +187,9 @@ extern "C" LTC_API int32_t LTC_CALL ltc_layout_field(const char *input_line, int
     if (present > LTC_FIELD_RAW_SIZE - 1) present = LTC_FIELD_RAW_SIZE - 1;
     out->present = present;
     std::memcpy(out->raw, line + position, static_cast<std::size_t>(present));
+    if (holds(size, offsetof(ltc_field, label_cp949) + sizeof out->label_cp949)) {
+        copy_text(out->label_utf8, sizeof out->label_utf8, field_label_utf8(id));
+        copy_text(out->label_cp949, sizeof out->label_cp949, field_label_cp949(id));
+    }
     return 1;
 }

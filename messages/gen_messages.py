@@ -13,7 +13,7 @@ import os
 import sys
 
 
-def read_catalogue(paths):
+def read_catalogue(paths, unique_texts=True):
     entries = []
     names = {}
     texts = {}
@@ -33,7 +33,7 @@ def read_catalogue(paths):
                     sys.exit(f"{where}: bad message name {name!r}")
                 if name in names:
                     sys.exit(f"{where}: message {name} already defined at {names[name]}")
-                if text in texts:
+                if unique_texts and text in texts:
                     sys.exit(f"{where}: same text as message {texts[text]}")
                 if line[last + 1:].strip():
                     sys.exit(f"{where}: text after the closing quote")

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
-# Usage: scripts/ensure_packages.sh [windows]
+# Usage: scripts/ensure_packages.sh [windows] [web]
 #   windows: also the i686 mingw-w64 cross compiler and Wine (32-bit), about
 #   1.3 GB; and, where this kernel cannot run 32-bit Linux programs itself,
 #   qemu's i386 user-mode emulator registered for them.
+#   web: emscripten, Chromium, the Nanum fonts and Node.js with npm for the
+#   checker page and its browser tests.
 set -euo pipefail
 
 need=()
@@ -46,6 +48,16 @@ if [ $windows -eq 1 ]; then
   if [ ${#need[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi
+fi
+
+web=0
+for arg in "$@"; do [ "$arg" = web ] && web=1; done
+if [ $web -eq 1 ]; then
+  for pkg in emscripten chromium fonts-nanum nodejs; do
+    have_pkg "$pkg" || need+=("$pkg")
+  done
+  # npm comes with some builds of nodejs; Debian's nodejs needs the package.
+  command -v npm >/dev/null 2>&1 || have_pkg npm || need+=(npm)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -50,6 +50,19 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/windows -j "$jobs"
 ctest --test-dir build/windows --output-on-failure
 
+# The checker page: the library compiled to WebAssembly with emscripten, the
+# one-file page built from it, and its tests in Debian's Chromium driven by
+# playwright-core (npm, pinned by web/tests/package-lock.json, installed
+# under build/web).  They compare the page's CSV with the ltcgroup built above.
+scripts/ensure_packages.sh web
+emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DLTC_BUILD_TESTS=OFF -DLTC_BUILD_TOOLS=OFF >/dev/null
+cmake --build build/web -j "$jobs" --target checker_page
+mkdir -p build/web/node
+cp web/tests/package.json web/tests/package-lock.json build/web/node/
+(cd build/web/node && npm ci --no-audit --no-fund --loglevel=error)
+NODE_PATH="$PWD/build/web/node/node_modules" node --test web/tests/*.test.js
+
 # The release: the Debian package and the Windows zip, built from the trees
 # above (--fast), and checked: the zip's files, the DLLs' exports and import
 # libraries, the package's fields and files, and programs built against the

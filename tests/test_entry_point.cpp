@@ -128,7 +128,10 @@ TEST(EntryPoint, VersionNamesTheLibraryAndItsForms) {
     ASSERT_NE(v, nullptr);
     const std::string text = v;
     EXPECT_EQ(text.rfind(std::string("ltcgrouper ") + LTC_TEST_PROJECT_VERSION + " ", 0), 0u) << text;
-    for (const char *form : ltc_test::all_versions)
-        if (std::strlen(form) == 3) EXPECT_NE(text.find(form), std::string::npos) << form;
+    for (const char *form : ltc_test::all_versions) {
+        if (std::strlen(form) == 3) {
+            EXPECT_NE(text.find(form), std::string::npos) << form;
+        }
+    }
     EXPECT_EQ(v, ltc_version());  // one static text
 }
