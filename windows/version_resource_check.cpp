@@ -113,10 +113,11 @@ int main(int argc, char **argv) {
         std::snprintf(text, sizeof text, "%lu,%lu,%lu,%lu", fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xFFFF,
                       fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xFFFF);
         std::printf("  %-16s %s\n", "FILEVERSION", text);
+        const std::string expected = std::to_string(major) + "," + std::to_string(minor) + "," + std::to_string(patch) + ",0";
         if (fixed->dwFileVersionMS != ms || fixed->dwFileVersionLS != ls)
-            fail(std::string("FILEVERSION is ") + text + ", expected " + number + ",0");
+            fail(std::string("FILEVERSION is ") + text + ", expected " + expected);
         if (fixed->dwProductVersionMS != ms || fixed->dwProductVersionLS != ls)
-            fail("PRODUCTVERSION differs from " + number + ",0");
+            fail("PRODUCTVERSION differs from " + expected);
     }
 
     std::string block;
