@@ -3,11 +3,14 @@
 // (as stdcall on 32-bit Windows, measuring the stack pointer over the call;
 // x64 has one calling convention) and runs the case table written by the
 // native build (make_dll_cases).  Also holds msvcrt's mktime to the
-// date-edge table.
+// date-edge table, and the DLL's version resource to its ltc_version()
+// (in the same program: under the i386 emulator every Wine program start
+// costs about a minute).
 //
 //   dll_harness PATH\ltcgrouper.dll CASES     (32-bit build, TZ=KST-9)
 //   dll_harness PATH\ltcgrouper64.dll CASES   (64-bit build, TZ=KST-9)
 #include "date_edges.h"
+#include "version_resource.h"
 #include "ltcgrouper.h"  // buffer sizes only; the function comes from GetProcAddress
 
 #include <windows.h>
@@ -250,6 +253,13 @@ int main(int argc, char **argv) {
     }
 
     failures += run_date_edges();
+
+    using version_fn = const char *(LTC_CALL *)();
+    const auto version = reinterpret_cast<version_fn>(reinterpret_cast<void *>(GetProcAddress(dll, "ltc_version")));
+    if (version == nullptr)
+        fail("no export named ltc_version");
+    else
+        failures += check_version_resource(argv[1], version());
     FreeLibrary(dll);
     std::printf(failures == 0 ? "all passed\n" : "%d failures\n", failures);
     return failures == 0 ? 0 : 1;
