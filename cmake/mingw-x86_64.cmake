@@ -1,5 +1,6 @@
-# Cross-building the 64-bit Windows DLL and programs with the x86-64 mingw-w64 toolchain
-# (Debian: g++-mingw-w64-x86-64).  Windows programs built here run under Wine:
+# Cross-building the 64-bit Windows DLL (ltcgrouper64.dll) and programs with the
+# x86-64 mingw-w64 toolchain (Debian: g++-mingw-w64-x86-64).  Windows programs
+# built here run under 64-bit Wine:
 #   cmake -S . -B build/windows64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
@@ -16,6 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Windows test programs run under Wine.  windows/run_wine.sh gives them a
-# private, headless Wine prefix in the build tree.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../windows/run_wine.sh)
+# Windows test programs run under 64-bit Wine.  windows/run_wine.sh gives them
+# a private, headless 64-bit Wine prefix in the build tree.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../windows/run_wine.sh --win64)

@@ -14,9 +14,11 @@
 
 #include <stdint.h>
 
-/* Calling convention and export of the library's functions.  On 32-bit
- * Windows the functions are stdcall and exported by their plain names;
- * elsewhere they use the platform's default convention. */
+/* Calling convention and export of the library's functions.  On Windows
+ * they are exported by their plain names from ltcgrouper.dll (32-bit, where
+ * they are stdcall) and ltcgrouper64.dll (64-bit, where compilers ignore
+ * __stdcall: x64 has one convention); elsewhere they use the platform's
+ * default convention. */
 #if defined(_WIN32)
 #  define LTC_CALL __stdcall
 #  if defined(LTCGROUPER_BUILDING_DLL)

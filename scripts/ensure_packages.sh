@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
 # Usage: scripts/ensure_packages.sh [windows] [web]
-#   windows: also the i686 mingw-w64 cross compiler and Wine (32-bit), about
-#   1.3 GB; and, where this kernel cannot run 32-bit Linux programs itself,
-#   qemu's i386 user-mode emulator registered for them.
+#   windows: also the i686 mingw-w64 cross compiler and Wine (32-bit and
+#   64-bit), about 1.3 GB, and the x86-64 cross compiler, about 570 MB
+#   installed; and, where this kernel cannot run 32-bit Linux programs
+#   itself, qemu's i386 user-mode emulator registered for them (the 64-bit
+#   Wine tests need no emulator).
 #   web: emscripten, Chromium, the Nanum fonts and Node.js with npm for the
 #   checker page and its browser tests.
 set -euo pipefail
@@ -42,7 +44,8 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 if [ $windows -eq 1 ]; then
-  for pkg in g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine64 wine32:i386; do
+  for pkg in g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
+             wine wine64 wine32:i386; do
     have_pkg "$pkg" || need+=("$pkg")
   done
   if [ ${#need[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native library and its tests,
-# then the 32-bit Windows DLL, cross-built, and its tests under Wine.
+# then the 32-bit and 64-bit Windows DLLs, cross-built, and their tests under
+# Wine.
 # Installs missing Debian packages (the Windows toolchain and Wine included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,14 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt"
 cmake --build build/windows -j "$jobs"
 ctest --test-dir build/windows --output-on-failure
+
+# The 64-bit DLL (ltcgrouper64.dll) and its tests under 64-bit Wine, with the
+# same case table; its prefix holds no 32-bit parts (see windows/run_wine.sh).
+cmake -S . -B build/windows64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+  -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt"
+cmake --build build/windows64 -j "$jobs"
+ctest --test-dir build/windows64 --output-on-failure
 
 # The checker page: the library compiled to WebAssembly with emscripten, the
 # one-file page built from it, and its tests in Debian's Chromium driven by

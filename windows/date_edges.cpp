@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -53,5 +54,36 @@ int run_date_edges() {
         }
     }
     std::printf("date edges: %d cases, %d failures\n", static_cast<int>(sizeof cases / sizeof cases[0]), failures);
+
+    // Past 19 January 2038 a C library with a 64-bit time_t (glibc; msvcrt's
+    // _mktime64, which mingw-w64's mktime is in both Windows builds) still
+    // converts the day, to a value above 2147483647; the form's range ends
+    // there all the same.  Shows what this runtime gives and requires the
+    // form's answer -1 either way.
+    struct later_date {
+        const char *text;
+        int year, month, day;
+    };
+    const later_date later[] = {{"20380120", 2038, 1, 20}, {"21060207", 2106, 2, 7}, {"29991231", 2999, 12, 31}};
+    for (const later_date &d : later) {
+        std::tm local{};
+        local.tm_year = d.year - 1900;
+        local.tm_mon = d.month - 1;
+        local.tm_mday = d.day;
+        local.tm_isdst = 0;
+        const long long runtime = static_cast<long long>(std::mktime(&local));
+        const long long form = ltc::form_date_value(d.text);
+        std::printf("date %s: the C library (%d-bit time_t) gives %lld, the form %lld\n", d.text,
+                    static_cast<int>(sizeof(std::time_t) * 8), runtime, form);
+        if (runtime != -1 && runtime != kst_midnight(d.year, d.month, d.day)) {
+            std::printf("date %s: the C library's value is not local midnight at UTC+9 (%lld)\n", d.text,
+                        kst_midnight(d.year, d.month, d.day));
+            ++failures;
+        }
+        if (form != -1) {
+            std::printf("date %s: a day past the form's range accepted\n", d.text);
+            ++failures;
+        }
+    }
     return failures;
 }

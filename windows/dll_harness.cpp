@@ -1,10 +1,16 @@
-// The Windows test of ltcgrouper.dll, as a host program sees it: loads the
-// DLL, finds kx_cf_getcode12 by its plain name, calls it as stdcall and runs
-// the case table written by the native build (make_dll_cases).  Also holds
-// msvcrt's mktime to the date-edge table.
+// The Windows test of ltcgrouper.dll and ltcgrouper64.dll, as a host program
+// sees them: loads the DLL, finds kx_cf_getcode12 by its plain name, calls it
+// (as stdcall on 32-bit Windows, measuring the stack pointer over the call;
+// x64 has one calling convention) and runs the case table written by the
+// native build (make_dll_cases).  Also holds msvcrt's mktime to the
+// date-edge table, and the DLL's version resource to its ltc_version()
+// (in the same program: under the i386 emulator every Wine program start
+// costs about a minute).
 //
-//   dll_harness PATH\ltcgrouper.dll CASES   (run with TZ=KST-9)
+//   dll_harness PATH\ltcgrouper.dll CASES     (32-bit build, TZ=KST-9)
+//   dll_harness PATH\ltcgrouper64.dll CASES   (64-bit build, TZ=KST-9)
 #include "date_edges.h"
+#include "version_resource.h"
 #include "ltcgrouper.h"  // buffer sizes only; the function comes from GetProcAddress
 
 #include <windows.h>
@@ -25,6 +31,9 @@ void fail(const std::string &what) {
     std::printf("FAIL %s\n", what.c_str());
     ++failures;
 }
+
+#if defined(__i386__)
+constexpr int call_ways = 2;  // through the measuring thunk and the declared pointer
 
 // Calls fn(a, b, c) pushing the arguments itself and reports how far the
 // stack pointer moved over the call: 0 for a stdcall callee, which removes
@@ -51,6 +60,9 @@ _ltc_call_measured:
     popl  %ebp
     ret
 )");
+#else
+constexpr int call_ways = 1;  // the declared pointer
+#endif
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -128,16 +140,18 @@ bool read_cases(const char *path, std::vector<dll_case> &cases) {
 
 constexpr unsigned char untouched = 0xA5;
 
-// One call through the measuring thunk, one through the declared stdcall
-// pointer; both must give the expected bytes and leave the rest alone.
+// On 32-bit Windows one call through the measuring thunk, one through the
+// declared stdcall pointer; on x64 one through the pointer.  Each must give
+// the expected bytes and leave the rest alone.
 void run_case(grouper_fn fn, const dll_case &c) {
-    for (int way = 0; way < 2; ++way) {
-        const std::string label = c.name + (way == 0 ? " (measured)" : " (stdcall pointer)");
+    for (int way = call_ways == 2 ? 0 : 1; way < 2; ++way) {
+        const std::string label = c.name + (way == 0 ? " (measured)" : " (declared pointer)");
         char code[8];
         char message[1024];
         std::memset(code, untouched, sizeof code);
         std::memset(message, untouched, sizeof message);
         std::int32_t result;
+#if defined(__i386__)
         if (way == 0) {
             std::int32_t moved = 1;
             result = ltc_call_measured(reinterpret_cast<void *>(fn), c.line.c_str(), code, message, &moved);
@@ -145,6 +159,9 @@ void run_case(grouper_fn fn, const dll_case &c) {
         } else {
             result = fn(c.line.c_str(), code, message);
         }
+#else
+        result = fn(c.line.c_str(), code, message);
+#endif
         if (result != c.result) {
             fail(label + ": result " + std::to_string(result) + ", expected " + std::to_string(c.result));
             continue;
@@ -223,14 +240,26 @@ int main(int argc, char **argv) {
         char code[8], message[1024];
         std::memset(code, untouched, sizeof code);
         std::memset(message, untouched, sizeof message);
+#if defined(__i386__)
         std::int32_t moved = 1;
         const std::int32_t r = ltc_call_measured(reinterpret_cast<void *>(fn), nullptr, code, message, &moved);
+#else
+        const std::int32_t moved = 0;
+        const std::int32_t r = fn(nullptr, code, message);
+#endif
         for (const dll_case &c : cases)
             if (c.name == "empty" && (r != c.result || std::memcmp(message, c.expected.data(), c.expected.size() + 1) != 0 || moved != 0))
                 fail("a NULL line differs from the empty text");
     }
 
     failures += run_date_edges();
+
+    using version_fn = const char *(LTC_CALL *)();
+    const auto version = reinterpret_cast<version_fn>(reinterpret_cast<void *>(GetProcAddress(dll, "ltc_version")));
+    if (version == nullptr)
+        fail("no export named ltc_version");
+    else
+        failures += check_version_resource(argv[1], version());
     FreeLibrary(dll);
     std::printf(failures == 0 ? "all passed\n" : "%d failures\n", failures);
     return failures == 0 ? 0 : 1;
