@@ -32,8 +32,37 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
     if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
+input_file::input_file(std::string name, source read) : name_(std::move(name)), source_(std::move(read)) {}
+
+input_info check_input(const std::string &path) {
+    input_info info;
+    info.name = path == "-" ? "standard input" : path;
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
+    }
+    struct stat st {};
+    const int stat_error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (path != "-") ::close(fd);
+    if (stat_error != 0) throw io_error(fmt::format("cannot read {}: {}", info.name, std::strerror(stat_error)));
+    if (S_ISDIR(st.st_mode)) throw io_error(fmt::format("cannot read {}: {}", info.name, std::strerror(EISDIR)));
+    if (S_ISREG(st.st_mode)) {
+        info.size = static_cast<std::uint64_t>(st.st_size);
+        info.id = file_id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+    return info;
+}
+
+std::optional<file_id> regular_file_id(const std::string &path) {
+    struct stat st {};
+    const int r = path.empty() ? ::fstat(STDOUT_FILENO, &st) : ::stat(path.c_str(), &st);
+    if (r != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return file_id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 input_file::input_file(input_file &&o) noexcept
-    : name_(std::move(o.name_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_), buffer_(std::move(o.buffer_)),
+    : name_(std::move(o.name_)), source_(std::move(o.source_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_), buffer_(std::move(o.buffer_)),
       pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_), skip_bom_(o.skip_bom_),
       first_line_(o.first_line_) {
     o.fd_ = -1;
@@ -47,6 +76,11 @@ input_file::~input_file() {
 bool input_file::fill() {
     if (eof_) return false;
     if (buffer_.empty()) buffer_.resize(read_size);
+    if (source_) {
+        pos_ = 0;
+        end_ = read_into(buffer_.data(), buffer_.size());
+        return end_ > 0;
+    }
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
         if (n < 0) {
@@ -94,6 +128,11 @@ bool input_file::next(input_line &line) {
 }
 
 std::size_t input_file::read_into(char *to, std::size_t size) {
+    if (source_) {
+        const std::size_t n = source_(to, size);
+        if (n == 0) eof_ = true;
+        return n;
+    }
     for (;;) {
         const ssize_t n = ::read(fd_, to, size);
         if (n < 0) {

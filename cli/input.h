@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iconv.h>
 #include <memory>
 #include <optional>
@@ -44,11 +45,39 @@ struct line_block {
     void clear() { lines.clear(); }
 };
 
-// One input: a file opened at start-up, or standard input ("-").
+// What identifies a file whatever path leads to it.
+struct file_id {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const file_id &) const = default;
+};
+
+// What a check of an input before the run found out.
+struct input_info {
+    std::string name;                  // as rows show it ("standard input" for "-")
+    std::optional<std::uint64_t> size; // bytes, for a regular file
+    std::optional<file_id> id;         // for a regular file
+};
+
+// Checks that the input can be opened and read (not a directory), and closes
+// it again; throws io_error naming it otherwise.
+input_info check_input(const std::string &path);
+
+// The identity of a regular file at path (following symbolic links), or of
+// standard output (an empty path); nothing for any other kind of file or one
+// that does not exist.
+std::optional<file_id> regular_file_id(const std::string &path);
+
+// One input: a file, standard input ("-"), or any other source of bytes.
 class input_file {
 public:
+    // Reads up to `size` bytes into `to`; returns 0 at the end.  Throws
+    // io_error on a failure.
+    using source = std::function<std::size_t(char *to, std::size_t size)>;
+
     // Opens the file; throws io_error naming it when it cannot be read.
     explicit input_file(const std::string &path);
+    // Reads from `read`, named `name` in messages.
+    input_file(std::string name, source read);
     input_file(input_file &&other) noexcept;
     input_file &operator=(input_file &&) = delete;
     ~input_file();
@@ -76,6 +105,7 @@ private:
     std::size_t read_into(char *to, std::size_t size);
 
     std::string name_;
+    source source_;
     int fd_ = -1;
     bool owned_ = false;
     std::optional<std::uint64_t> size_;

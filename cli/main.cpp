@@ -34,11 +34,13 @@ int main(int argc, char **argv) {
     app.add_option("--input-encoding", encoding, "Encoding of the input lines: cp949 or utf-8")
         ->check(CLI::IsMember({"cp949", "utf-8"}))
         ->capture_default_str();
-    app.add_option("--threads", threads, "Worker threads (default: the machine's cores)")
+    app.add_option("--threads", threads, "Worker threads (default: the machine's cores; at most 64 are used)")
         ->check(CLI::Range(1u, 1024u));
-    app.add_option("-o,--output", run.output_path, "Write the rows to this file instead of standard output");
+    CLI::Option *output = app.add_option(
+        "-o,--output", run.output_path,
+        "Write the rows to this file instead of standard output (replaced only when the run succeeds)");
     app.add_flag("--summary", run.summary, "Print totals, patients per group and the most frequent rejections");
-    app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)");
+    app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)")->excludes(output);
     app.add_flag("--all-findings", run.rows.all_findings,
                  "Report every failing rule of a line, not only the first (one CSV row each)");
     app.add_flag("--fail-on-reject", run.fail_on_reject, "Exit with status 1 when any line was rejected");
