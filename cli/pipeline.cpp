@@ -177,6 +177,10 @@ int run_grouping(const run_options &options) {
     std::atomic<bool> stop = false;  // an error ended the run; set under m
     std::optional<std::string> error;
     tally totals;
+    // Output bytes per line of the last batch written: the reader makes
+    // batches whose rows fit their share, so that workers do not wait for
+    // the writer to take a part of a batch before they can go on.
+    std::atomic<std::size_t> bytes_per_line = 0;
 
     const auto set_error = [&](std::string text) {
         std::lock_guard lock(m);
@@ -221,6 +225,7 @@ int run_grouping(const run_options &options) {
         progress_line progress(total_bytes);
         try {
             if (rows_out) rows_out->write(header(options.rows));
+            std::size_t batch_bytes = 0;  // of the batch being written
             for (;;) {
                 batch *b = nullptr;
                 {
@@ -234,6 +239,7 @@ int run_grouping(const run_options &options) {
                     if (b->finished()) in_flight.pop_front();
                 }
                 if (rows_out) rows_out->write(b->output);
+                batch_bytes += b->output.size();
                 totals.merge(b->counts);
                 if (!b->finished()) {
                     // Its output reached the limit: the rest of its lines next.
@@ -247,6 +253,8 @@ int run_grouping(const run_options &options) {
                     work_ready.notify_one();
                     continue;
                 }
+                bytes_per_line = batch_bytes / b->block.lines.size() + 1;
+                batch_bytes = 0;
                 progress.update(totals.lines, b->bytes_done);
                 {
                     std::lock_guard lock(m);
@@ -283,7 +291,9 @@ int run_grouping(const run_options &options) {
                 b->reset();
                 b->file = name;
                 b->first_line = number + 1;
-                const std::size_t added = in.read_lines(b->block, lines_per_batch, bytes_per_batch);
+                const std::size_t lines = std::clamp<std::size_t>(
+                    output_limit / std::max<std::size_t>(bytes_per_line, 1), 1, lines_per_batch);
+                const std::size_t added = in.read_lines(b->block, lines, bytes_per_batch);
                 number += added;
                 b->bytes_done = bytes_before + in.bytes_read();
                 std::unique_lock lock(m);
