@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <iconv.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -119,7 +118,8 @@ private:
     std::uint64_t pending_dropped_ = 0; // bytes dropped from the unfinished line
 };
 
-// UTF-8 to CP949, one converter per thread.
+// UTF-8 to CP949, one converter per thread: the C library's iconv on POSIX
+// systems, Windows code page 949 on Windows.
 class utf8_to_cp949 {
 public:
     utf8_to_cp949();
@@ -133,7 +133,7 @@ public:
     std::optional<std::size_t> convert(std::string_view text, bool cut, std::string &out);
 
 private:
-    iconv_t cd_;
+    void *cd_ = nullptr;  // the C library's converter (POSIX); unused on Windows
 };
 
 // CP949 bytes shown as UTF-8; bytes that are not CP949 are shown as \xNN.

@@ -11,9 +11,18 @@
 
 #include <cstdio>
 #include <thread>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(int argc, char **argv) {
     using namespace ltcgroup;
+#ifdef _WIN32
+    // Bytes in and out as they are: no CR LF translation, no end at Ctrl-Z.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
     CLI::App app{"Groups long-term care assessments (one fixed-width CP949 line each) into payment groups."};
     app.name("ltcgroup");
@@ -43,6 +52,8 @@ int main(int argc, char **argv) {
     app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)")->excludes(output);
     app.add_flag("--all-findings", run.rows.all_findings,
                  "Report every failing rule of a line, not only the first (one CSV row each)");
+    app.add_flag("--bom", run.rows.bom,
+                 "Start the CSV with a UTF-8 byte order mark (spreadsheet programs then read it as UTF-8)");
     app.add_flag("--fail-on-reject", run.fail_on_reject, "Exit with status 1 when any line was rejected");
 
     explain_options explain;
@@ -75,6 +86,10 @@ int main(int argc, char **argv) {
 
     run.inputs = inputs.empty() ? std::vector<std::string>{"-"} : inputs;
     run.rows.format = format == "jsonl" ? output_format::jsonl : output_format::csv;
+    if (run.rows.bom && run.rows.format != output_format::csv) {
+        std::fprintf(stderr, "ltcgroup: --bom is for CSV output only\nRun 'ltcgroup --help' for usage.\n");
+        return 2;
+    }
     run.utf8_input = encoding == "utf-8";
     run.threads = threads;
     run.write_rows = !no_rows;

@@ -45,3 +45,13 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt"
 cmake --build build/windows -j "$jobs"
 ctest --test-dir build/windows --output-on-failure
+
+# ltcgroup.exe for 64-bit Windows: cross-built (posix thread model, linked
+# statically), its imports checked, and run under 64-bit Wine against the
+# native ltcgroup on the same inputs, byte for byte.
+cmake -S . -B build/windows64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+  -DLTC_NATIVE_LTCGROUP="$PWD/build/release/cli/ltcgroup" \
+  -DLTC_NATIVE_MAKE_VARIED_LINES="$PWD/build/release/cli/tests/make_varied_lines"
+cmake --build build/windows64 -j "$jobs" --target ltcgroup
+ctest --test-dir build/windows64 --output-on-failure -R '^ltcgroup_exe_'

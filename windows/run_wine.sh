@@ -7,7 +7,10 @@
 #   run_wine.sh --stop                stop that wineserver
 #
 # The prefix is $LTC_WINEPREFIX, else wine-prefix/ in the current directory
-# (CTest runs tests in the build directory).  Local time is TZ=KST-9: the
+# (CTest runs tests in the build directory).  The loader is $LTC_WINE, else
+# `wine`; 64-bit programs run natively with LTC_WINE=/usr/lib/wine/wine64
+# (Debian's `wine` starts the 32-bit loader first, which may need an
+# emulator).  Local time is TZ=KST-9: the
 # C runtime (msvcrt) reads a POSIX zone like this one, but not Asia/Seoul.
 set -euo pipefail
 
@@ -23,6 +26,8 @@ if [ -z "${WINESERVER:-}" ] && [ -x /usr/lib/wine/wineserver64 ]; then
   export WINESERVER=/usr/lib/wine/wineserver64
 fi
 server="${WINESERVER:-wineserver}"
+wine="${LTC_WINE:-wine}"
+if [ -n "${LTC_WINE:-}" ]; then export WINELOADER="$LTC_WINE"; fi
 
 case "${1:-}" in
   --start)
@@ -32,7 +37,7 @@ case "${1:-}" in
     "$server" -p </dev/null >/dev/null 2>&1
     # Creating the prefix is the slow part; an existing one is kept.
     if [ -f "$WINEPREFIX/system.reg" ]; then exit 0; fi
-    wine wineboot.exe -u </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 || {
+    "$wine" wineboot.exe -u </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 || {
       echo "run_wine.sh: wineboot failed; see $WINEPREFIX/wineboot.log" >&2
       exit 1
     }
@@ -45,7 +50,7 @@ case "${1:-}" in
     out=$(mktemp)
     trap 'rm -f "$out"' EXIT
     rc=0
-    wine "$@" </dev/null >"$out" 2>&1 || rc=$?
+    "$wine" "$@" </dev/null >"$out" 2>&1 || rc=$?
     tr -d '\r' <"$out"
     exit "$rc"
     ;;

@@ -703,3 +703,18 @@ TEST_F(Ltcgroup, ManyMoreInputsThanOpenFilesAllowed) {
     EXPECT_NE(read_file(path("err.txt")).find("no-such.txt"), std::string::npos);
     fs::current_path("/");
 }
+
+TEST_F(Ltcgroup, ByteOrderMarkStartsTheCsvOnlyWhenAskedFor) {
+    const std::string input = write_file("in.txt", baseline("091").set_name("a1_patient_name", "홍길동").str() + "\n");
+    const run_result plain = run("'" + input + "'");
+    const run_result marked = run("--bom '" + input + "'");
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, "\xef\xbb\xbf" + plain.out);
+    const std::string output = path("out.csv");
+    ASSERT_EQ(run("--bom --all-findings -o '" + output + "' '" + input + "'").status, 0);
+    EXPECT_EQ(read_file(output).rfind("\xef\xbb\xbf" "file,line,length,result,group,stage,finding,", 0), 0u);
+    // JSON Lines have no place for one.
+    const run_result jsonl = run("--bom --format jsonl '" + input + "'");
+    EXPECT_EQ(jsonl.status, 2);
+    EXPECT_NE(jsonl.err.find("--bom"), std::string::npos);
+}
