@@ -7,18 +7,53 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 namespace ltcgroup {
 
 namespace {
 constexpr std::size_t read_size = 1 << 20;
+
+#ifdef _WIN32
+constexpr int open_for_reading = O_RDONLY | O_BINARY | O_NOINHERIT;
+
+std::optional<file_id> handle_id(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::nullopt;
+    return file_id{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
+#else
+constexpr int open_for_reading = O_RDONLY | O_CLOEXEC;
+#endif
+
+// The identity of the open file fd, when it is a regular file.
+std::optional<file_id> fd_id(int fd, const struct stat &st) {
+#ifdef _WIN32
+    // The handle says best what it is (the C runtime may call a redirected
+    // standard input a character device).
+    (void)st;
+    return handle_id(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
+#else
+    (void)fd;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return file_id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+#endif
+}
+} // namespace
 
 input_file::input_file(const std::string &path) : name_(path == "-" ? "standard input" : path) {
     if (path == "-") {
         fd_ = STDIN_FILENO;
     } else {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(path.c_str(), open_for_reading);
         if (fd_ < 0) throw io_error(fmt::format("cannot open {}: {}", name_, std::strerror(errno)));
         owned_ = true;
     }
@@ -32,8 +67,47 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
     if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
+input_file::input_file(std::string name, source read) : name_(std::move(name)), source_(std::move(read)) {}
+
+input_info check_input(const std::string &path) {
+    input_info info;
+    info.name = path == "-" ? "standard input" : path;
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        fd = ::open(path.c_str(), open_for_reading);
+        if (fd < 0) throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
+    }
+    struct stat st {};
+    const int stat_error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (stat_error == 0) {
+        if (S_ISREG(st.st_mode)) info.size = static_cast<std::uint64_t>(st.st_size);
+        info.id = fd_id(fd, st);
+    }
+    if (path != "-") ::close(fd);
+    if (stat_error != 0) throw io_error(fmt::format("cannot read {}: {}", info.name, std::strerror(stat_error)));
+    if (S_ISDIR(st.st_mode)) throw io_error(fmt::format("cannot read {}: {}", info.name, std::strerror(EISDIR)));
+    return info;
+}
+
+std::optional<file_id> regular_file_id(const std::string &path) {
+#ifdef _WIN32
+    if (path.empty()) return handle_id(GetStdHandle(STD_OUTPUT_HANDLE));
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const std::optional<file_id> id = handle_id(h);
+    CloseHandle(h);
+    return id;
+#else
+    struct stat st {};
+    const int r = path.empty() ? ::fstat(STDOUT_FILENO, &st) : ::stat(path.c_str(), &st);
+    if (r != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return file_id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+#endif
+}
+
 input_file::input_file(input_file &&o) noexcept
-    : name_(std::move(o.name_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_), buffer_(std::move(o.buffer_)),
+    : name_(std::move(o.name_)), source_(std::move(o.source_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_), buffer_(std::move(o.buffer_)),
       pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_), skip_bom_(o.skip_bom_),
       first_line_(o.first_line_) {
     o.fd_ = -1;
@@ -47,8 +121,13 @@ input_file::~input_file() {
 bool input_file::fill() {
     if (eof_) return false;
     if (buffer_.empty()) buffer_.resize(read_size);
+    if (source_) {
+        pos_ = 0;
+        end_ = read_into(buffer_.data(), buffer_.size());
+        return end_ > 0;
+    }
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        const auto n = ::read(fd_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
@@ -94,8 +173,13 @@ bool input_file::next(input_line &line) {
 }
 
 std::size_t input_file::read_into(char *to, std::size_t size) {
+    if (source_) {
+        const std::size_t n = source_(to, size);
+        if (n == 0) eof_ = true;
+        return n;
+    }
     for (;;) {
-        const ssize_t n = ::read(fd_, to, size);
+        const auto n = ::read(fd_, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
@@ -167,21 +251,123 @@ std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std
     return block.lines.size();
 }
 
+#ifdef _WIN32
+
+namespace {
+
+constexpr UINT cp949 = 949;
+
+// The length of the UTF-8 sequence at text[i] and its code point; 0 when it
+// is not a valid sequence, or -1 when text ends within a valid beginning.
+int utf8_sequence(std::string_view text, std::size_t i, char32_t &code) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char c = b(0);
+    int n = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+        code = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, code = c & 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, code = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, code = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < n; ++k) {
+        if (i + k >= text.size()) return -1;
+        if ((b(k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (b(k) & 0x3F);
+        // Overlong forms, surrogates and code points past U+10FFFF are refused
+        // as soon as their second byte shows them.
+        if (k == 1 && ((n == 3 && code < (min >> 6)) || (n == 3 && code >= 0x360 && code < 0x380) ||
+                       (n == 4 && code < (min >> 12)) || (n == 4 && code > 0x10FFFF >> 12)))
+            return 0;
+    }
+    return n;
+}
+
+} // namespace
+
+utf8_to_cp949::utf8_to_cp949() {}
+
+utf8_to_cp949::~utf8_to_cp949() {}
+
+std::optional<std::size_t> utf8_to_cp949::convert(std::string_view text, bool cut, std::string &out) {
+    out.clear();
+    out.reserve(text.size() + 8);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        char32_t code = 0;
+        const int n = utf8_sequence(text, i, code);
+        if (n < 0 && cut) break;  // a sequence cut where the kept bytes end
+        if (n <= 0) return i;
+        wchar_t wide[2];
+        int wide_size = 1;
+        if (code >= 0x10000) {
+            wide[0] = static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+            wide[1] = static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            wide_size = 2;
+        } else {
+            wide[0] = static_cast<wchar_t>(code);
+        }
+        char bytes[8];
+        BOOL defaulted = FALSE;
+        const int size = WideCharToMultiByte(cp949, WC_NO_BEST_FIT_CHARS, wide, wide_size, bytes, sizeof bytes,
+                                             nullptr, &defaulted);
+        if (size <= 0 || defaulted) return i;
+        out.append(bytes, static_cast<std::size_t>(size));
+        i += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+}
+
+std::string cp949_for_display(const std::string &bytes) {
+    std::string shown;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const int n = c < 0x80 ? 1 : 2;
+        wchar_t wide[2];
+        char utf8[8];
+        int wide_size = 0, size = 0;
+        if (c >= 0x20 && c != 0x7f && i + static_cast<std::size_t>(n) <= bytes.size() &&
+            (wide_size = MultiByteToWideChar(cp949, MB_ERR_INVALID_CHARS, bytes.data() + i, n, wide, 2)) > 0 &&
+            (size = WideCharToMultiByte(CP_UTF8, 0, wide, wide_size, utf8, sizeof utf8, nullptr, nullptr)) > 0) {
+            shown.append(utf8, static_cast<std::size_t>(size));
+            i += static_cast<std::size_t>(n);
+        } else {
+            shown += fmt::format("\\x{:02X}", c);
+            i += 1;
+        }
+    }
+    return shown;
+}
+
+#else
+
 utf8_to_cp949::utf8_to_cp949() : cd_(iconv_open("CP949", "UTF-8")) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) throw io_error("this system's iconv cannot convert UTF-8 to CP949");
 }
 
-utf8_to_cp949::~utf8_to_cp949() { iconv_close(cd_); }
+utf8_to_cp949::~utf8_to_cp949() { iconv_close(static_cast<iconv_t>(cd_)); }
 
 std::optional<std::size_t> utf8_to_cp949::convert(std::string_view text, bool cut, std::string &out) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    const auto cd = static_cast<iconv_t>(cd_);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.resize(text.size() * 2 + 8);
     char *in = const_cast<char *>(text.data());
     std::size_t in_left = text.size();
     char *o = out.data();
     std::size_t out_left = out.size();
     while (in_left > 0) {
-        if (iconv(cd_, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1)) break;
+        if (iconv(cd, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1)) break;
         if (errno == EINVAL && cut) break;  // a sequence cut where the kept bytes end
         out.resize(static_cast<std::size_t>(o - out.data()));
         return static_cast<std::size_t>(in - text.data());
@@ -215,5 +401,7 @@ std::string cp949_for_display(const std::string &bytes) {
     iconv_close(cd);
     return shown;
 }
+
+#endif
 
 } // namespace ltcgroup

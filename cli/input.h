@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <iconv.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,11 +44,39 @@ struct line_block {
     void clear() { lines.clear(); }
 };
 
-// One input: a file opened at start-up, or standard input ("-").
+// What identifies a file whatever path leads to it.
+struct file_id {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const file_id &) const = default;
+};
+
+// What a check of an input before the run found out.
+struct input_info {
+    std::string name;                  // as rows show it ("standard input" for "-")
+    std::optional<std::uint64_t> size; // bytes, for a regular file
+    std::optional<file_id> id;         // for a regular file
+};
+
+// Checks that the input can be opened and read (not a directory), and closes
+// it again; throws io_error naming it otherwise.
+input_info check_input(const std::string &path);
+
+// The identity of a regular file at path (following symbolic links), or of
+// standard output (an empty path); nothing for any other kind of file or one
+// that does not exist.
+std::optional<file_id> regular_file_id(const std::string &path);
+
+// One input: a file, standard input ("-"), or any other source of bytes.
 class input_file {
 public:
+    // Reads up to `size` bytes into `to`; returns 0 at the end.  Throws
+    // io_error on a failure.
+    using source = std::function<std::size_t(char *to, std::size_t size)>;
+
     // Opens the file; throws io_error naming it when it cannot be read.
     explicit input_file(const std::string &path);
+    // Reads from `read`, named `name` in messages.
+    input_file(std::string name, source read);
     input_file(input_file &&other) noexcept;
     input_file &operator=(input_file &&) = delete;
     ~input_file();
@@ -76,6 +104,7 @@ private:
     std::size_t read_into(char *to, std::size_t size);
 
     std::string name_;
+    source source_;
     int fd_ = -1;
     bool owned_ = false;
     std::optional<std::uint64_t> size_;
@@ -89,7 +118,8 @@ private:
     std::uint64_t pending_dropped_ = 0; // bytes dropped from the unfinished line
 };
 
-// UTF-8 to CP949, one converter per thread.
+// UTF-8 to CP949, one converter per thread: the C library's iconv on POSIX
+// systems, Windows code page 949 on Windows.
 class utf8_to_cp949 {
 public:
     utf8_to_cp949();
@@ -103,7 +133,7 @@ public:
     std::optional<std::size_t> convert(std::string_view text, bool cut, std::string &out);
 
 private:
-    iconv_t cd_;
+    void *cd_ = nullptr;  // the C library's converter (POSIX); unused on Windows
 };
 
 // CP949 bytes shown as UTF-8; bytes that are not CP949 are shown as \xNN.

@@ -11,9 +11,18 @@
 
 #include <cstdio>
 #include <thread>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(int argc, char **argv) {
     using namespace ltcgroup;
+#ifdef _WIN32
+    // Bytes in and out as they are: no CR LF translation, no end at Ctrl-Z.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
     CLI::App app{"Groups long-term care assessments (one fixed-width CP949 line each) into payment groups."};
     app.name("ltcgroup");
@@ -34,13 +43,17 @@ int main(int argc, char **argv) {
     app.add_option("--input-encoding", encoding, "Encoding of the input lines: cp949 or utf-8")
         ->check(CLI::IsMember({"cp949", "utf-8"}))
         ->capture_default_str();
-    app.add_option("--threads", threads, "Worker threads (default: the machine's cores)")
+    app.add_option("--threads", threads, "Worker threads (default: the machine's cores; at most 64 are used)")
         ->check(CLI::Range(1u, 1024u));
-    app.add_option("-o,--output", run.output_path, "Write the rows to this file instead of standard output");
+    CLI::Option *output = app.add_option(
+        "-o,--output", run.output_path,
+        "Write the rows to this file instead of standard output (replaced only when the run succeeds)");
     app.add_flag("--summary", run.summary, "Print totals, patients per group and the most frequent rejections");
-    app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)");
+    app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)")->excludes(output);
     app.add_flag("--all-findings", run.rows.all_findings,
                  "Report every failing rule of a line, not only the first (one CSV row each)");
+    app.add_flag("--bom", run.rows.bom,
+                 "Start the CSV with a UTF-8 byte order mark (spreadsheet programs then read it as UTF-8)");
     app.add_flag("--fail-on-reject", run.fail_on_reject, "Exit with status 1 when any line was rejected");
 
     explain_options explain;
@@ -73,6 +86,10 @@ int main(int argc, char **argv) {
 
     run.inputs = inputs.empty() ? std::vector<std::string>{"-"} : inputs;
     run.rows.format = format == "jsonl" ? output_format::jsonl : output_format::csv;
+    if (run.rows.bom && run.rows.format != output_format::csv) {
+        std::fprintf(stderr, "ltcgroup: --bom is for CSV output only\nRun 'ltcgroup --help' for usage.\n");
+        return 2;
+    }
     run.utf8_input = encoding == "utf-8";
     run.threads = threads;
     run.write_rows = !no_rows;

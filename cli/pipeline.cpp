@@ -1,6 +1,8 @@
 #include "pipeline.h"
 
+#include "batch.h"
 #include "input.h"
+#include "output.h"
 
 #include <fmt/format.h>
 
@@ -22,69 +24,21 @@ namespace ltcgroup {
 
 namespace {
 
-// A batch ends at this many lines or with the last line that ends after this
-// many bytes were read, whichever comes first.
-constexpr std::size_t lines_per_batch = 4096;
-constexpr std::size_t bytes_per_batch = 256 * 1024;
-// Output buffers larger than this are given back after they were written.
-constexpr std::size_t kept_output_capacity = 4 << 20;
-
-// Batches are reused: the reader fills a free one, a worker groups it and
-// the writer writes it and hands it back.
-struct batch {
-    const std::string *file = nullptr;
-    std::uint64_t first_line = 0;
-    line_block block;
-    std::uint64_t bytes_done = 0;  // input bytes read when the batch was complete
-    std::string output;
-    tally counts;
-    bool done = false;
-
-    void reset() {
-        block.clear();
-        output.clear();
-        if (output.capacity() > kept_output_capacity) std::string().swap(output);
-        counts = tally{};
-        done = false;
-    }
-};
-
-// The rows go to a FILE; the first failure to write ends the run.
-class sink {
-public:
-    explicit sink(const std::string &path) {
-        if (path.empty()) {
-            file_ = stdout;
-            name_ = "standard output";
-        } else {
-            file_ = std::fopen(path.c_str(), "wb");
-            name_ = path;
-            if (file_ == nullptr) throw io_error(fmt::format("cannot write {}: {}", name_, std::strerror(errno)));
-            owned_ = true;
-        }
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
-    }
-    ~sink() {
-        if (owned_ && file_ != nullptr) std::fclose(file_);
-    }
-    void write(const std::string &text) {
-        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
-    }
-    void close() {
-        if (std::fflush(file_) != 0) fail();
-        if (owned_) {
-            FILE *f = file_;
-            file_ = nullptr;
-            if (std::fclose(f) != 0) fail();
-        }
-    }
-
-private:
-    [[noreturn]] void fail() { throw io_error(fmt::format("cannot write {}: {}", name_, std::strerror(errno))); }
-    FILE *file_ = nullptr;
-    std::string name_;
-    bool owned_ = false;
-};
+// Memory: the whole run holds at most this much input in batches and this
+// much output waiting to be written, whatever the options and the number of
+// threads.  An output string may grow to twice its limit before a batch
+// stops (the last line's rows are appended whole), hence the halves.
+constexpr std::size_t input_budget = 12 << 20;
+constexpr std::size_t output_budget = 12 << 20;
+// Workers beyond these would find no batch to group.
+constexpr unsigned max_workers = 64;
+constexpr std::size_t max_batches = 2 * max_workers + 3;
+// A batch ends at this many lines or with the last line that ends after its
+// share of the input budget was read, whichever comes first.
+constexpr std::size_t lines_per_batch = 2048;
+constexpr std::size_t max_bytes_per_batch = 256 * 1024;
+// Besides its bytes, a batch's buffer holds an unfinished line and a read.
+constexpr std::size_t batch_buffer_overhead = kept_line_bytes + 1 + (64 << 10);
 
 class progress_line {
 public:
@@ -120,29 +74,6 @@ private:
     clock::time_point start_, last_;
     bool shown_ = false;
 };
-
-void group_batch(batch &b, const row_options &rows, bool utf8_input, ltc_explanation &e,
-                 std::optional<utf8_to_cp949> &converter, std::string &converted) {
-    const uint32_t options = rows.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
-    b.output.reserve(b.block.lines.size() * (rows.format == output_format::csv ? 96 : 512));
-    for (std::size_t i = 0; i < b.block.lines.size(); ++i) {
-        const line_block::line &line = b.block.lines[i];
-        const line_origin origin{b.file, b.first_line + i, line.length};
-        e.size = sizeof e;
-        const char *text = b.block.text(line);
-        std::optional<std::size_t> bad;
-        if (utf8_input) {
-            bad = converter->convert(std::string_view(text, line.kept), line.length > line.kept, converted);
-            text = converted.c_str();
-        }
-        if (bad)
-            explain_unconvertible(*bad, e);
-        else
-            ltc_explain(text, options, &e);
-        b.counts.count(e);
-        append_rows(b.output, rows, origin, e);
-    }
-}
 
 std::string thousands(std::uint64_t n) {
     std::string digits = std::to_string(n), out;
@@ -185,15 +116,15 @@ std::string summary_text(const tally &t) {
 } // namespace
 
 int run_grouping(const run_options &options) {
-    // Every input is opened before anything is written.
-    std::vector<input_file> inputs;
+    // Every input is checked before anything is written; they are opened
+    // again, one at a time, when they are read.
+    std::vector<input_info> inputs;
     std::optional<std::uint64_t> total_bytes = 0;
     try {
         for (const std::string &path : options.inputs) {
-            inputs.emplace_back(path);
-            if (options.utf8_input) inputs.back().skip_utf8_bom();
-            if (inputs.back().size() && total_bytes)
-                *total_bytes += *inputs.back().size();
+            inputs.push_back(check_input(path));
+            if (inputs.back().size && total_bytes)
+                *total_bytes += *inputs.back().size;
             else
                 total_bytes.reset();
         }
@@ -202,16 +133,34 @@ int run_grouping(const run_options &options) {
         return 2;
     }
 
-    std::optional<sink> rows_out;
+    // Rows written over one of the inputs would destroy it.
+    if (options.write_rows) {
+        if (const auto out_id = regular_file_id(options.output_path)) {
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                if (inputs[i].id == out_id) {
+                    const std::string out_name =
+                        options.output_path.empty() ? "standard output" : options.output_path;
+                    std::fprintf(stderr, "ltcgroup: the output %s is the input %s; nothing was written\n",
+                                 out_name.c_str(), inputs[i].name.c_str());
+                    return 2;
+                }
+            }
+        }
+    }
+
+    std::optional<row_output> rows_out;
     try {
-        rows_out.emplace(options.output_path);
+        if (options.write_rows) rows_out.emplace(options.output_path);
     } catch (const io_error &e) {
         std::fprintf(stderr, "ltcgroup: %s\n", e.what());
         return 2;
     }
 
-    const unsigned workers = std::max(1u, options.threads);
-    const std::size_t batches = 2 * workers + 3;
+    const unsigned workers = std::clamp(options.threads, 1u, max_workers);
+    const std::size_t batches = std::min<std::size_t>(2 * workers + 3, max_batches);
+    const std::size_t bytes_per_batch =
+        std::min(max_bytes_per_batch, input_budget / batches - batch_buffer_overhead);
+    const std::size_t output_limit = output_budget / batches / 2;
 
     std::vector<std::unique_ptr<batch>> all_batches;
     std::vector<batch *> free_batches;  // written, ready to be filled again
@@ -225,9 +174,13 @@ int run_grouping(const run_options &options) {
     std::deque<batch *> waiting;    // not yet taken by a worker
     std::deque<batch *> in_flight;  // in input order, until written
     bool reading_done = false;
-    bool stop = false;                             // an error ended the run
+    std::atomic<bool> stop = false;  // an error ended the run; set under m
     std::optional<std::string> error;
     tally totals;
+    // Output bytes per line of the last batch written: the reader makes
+    // batches whose rows fit their share, so that workers do not wait for
+    // the writer to take a part of a batch before they can go on.
+    std::atomic<std::size_t> bytes_per_line = 0;
 
     const auto set_error = [&](std::string text) {
         std::lock_guard lock(m);
@@ -241,25 +194,24 @@ int run_grouping(const run_options &options) {
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < workers; ++w) {
         pool.emplace_back([&] {
-            auto e = std::make_unique<ltc_explanation>();
-            std::optional<utf8_to_cp949> converter;
-            std::string converted;
-            try {
-                if (options.utf8_input) converter.emplace();
-            } catch (const io_error &x) {
-                set_error(x.what());
-                return;
-            }
+            auto state = std::make_unique<grouping_state>();
             for (;;) {
                 batch *b = nullptr;
                 {
                     std::unique_lock lock(m);
-                    work_ready.wait(lock, [&] { return stop || !waiting.empty() || reading_done; });
+                    // A batch comes back while the writer has not written it all.
+                    const auto all_written = [&] { return reading_done && in_flight.empty(); };
+                    work_ready.wait(lock, [&] { return stop || !waiting.empty() || all_written(); });
                     if (stop || waiting.empty()) return;
                     b = waiting.front();
                     waiting.pop_front();
                 }
-                group_batch(*b, options.rows, options.utf8_input, *e, converter, converted);
+                try {
+                    group_batch(*b, options.rows, options.utf8_input, *state, output_limit);
+                } catch (const io_error &x) {
+                    set_error(x.what());
+                    return;
+                }
                 {
                     std::lock_guard lock(m);
                     b->done = true;
@@ -272,7 +224,8 @@ int run_grouping(const run_options &options) {
     std::thread writer([&] {
         progress_line progress(total_bytes);
         try {
-            if (options.write_rows) rows_out->write(header(options.rows));
+            if (rows_out) rows_out->write(header(options.rows));
+            std::size_t batch_bytes = 0;  // of the batch being written
             for (;;) {
                 batch *b = nullptr;
                 {
@@ -283,10 +236,25 @@ int run_grouping(const run_options &options) {
                     });
                     if (stop || in_flight.empty()) break;
                     b = in_flight.front();
-                    in_flight.pop_front();
+                    if (b->finished()) in_flight.pop_front();
                 }
-                if (options.write_rows) rows_out->write(b->output);
+                if (rows_out) rows_out->write(b->output);
+                batch_bytes += b->output.size();
                 totals.merge(b->counts);
+                if (!b->finished()) {
+                    // Its output reached the limit: the rest of its lines next.
+                    b->output.clear();
+                    b->counts = tally{};
+                    {
+                        std::lock_guard lock(m);
+                        b->done = false;
+                        waiting.push_front(b);
+                    }
+                    work_ready.notify_one();
+                    continue;
+                }
+                bytes_per_line = batch_bytes / b->block.lines.size() + 1;
+                batch_bytes = 0;
                 progress.update(totals.lines, b->bytes_done);
                 {
                     std::lock_guard lock(m);
@@ -294,8 +262,9 @@ int run_grouping(const run_options &options) {
                 }
                 room.notify_one();
             }
+            work_ready.notify_all();  // the workers end
             progress.clear();
-            if (!stop) rows_out->close();
+            if (!stop && rows_out) rows_out->commit();
         } catch (const io_error &x) {
             progress.clear();
             set_error(x.what());
@@ -305,10 +274,12 @@ int run_grouping(const run_options &options) {
     // Reading, on this thread.
     try {
         std::uint64_t bytes_before = 0;
-        for (input_file &in : inputs) {
+        for (std::size_t i = 0; i < inputs.size() && !stop; ++i) {
+            input_file in(options.inputs[i]);
+            if (options.utf8_input) in.skip_utf8_bom();
+            const std::string *name = &inputs[i].name;
             std::uint64_t number = 0;
-            bool more = true;
-            while (more) {
+            for (;;) {
                 batch *b = nullptr;
                 {
                     std::unique_lock lock(m);
@@ -318,14 +289,15 @@ int run_grouping(const run_options &options) {
                     free_batches.pop_back();
                 }
                 b->reset();
-                b->file = &in.name();
+                b->file = name;
                 b->first_line = number + 1;
-                const std::size_t added = in.read_lines(b->block, lines_per_batch, bytes_per_batch);
-                more = added > 0;
+                const std::size_t lines = std::clamp<std::size_t>(
+                    output_limit / std::max<std::size_t>(bytes_per_line, 1), 1, lines_per_batch);
+                const std::size_t added = in.read_lines(b->block, lines, bytes_per_batch);
                 number += added;
                 b->bytes_done = bytes_before + in.bytes_read();
                 std::unique_lock lock(m);
-                if (!more) {
+                if (added == 0) {
                     free_batches.push_back(b);
                     break;
                 }
@@ -335,7 +307,6 @@ int run_grouping(const run_options &options) {
                 work_ready.notify_one();
             }
             bytes_before += in.bytes_read();
-            if (stop) break;
         }
     } catch (const io_error &x) {
         set_error(x.what());
@@ -348,6 +319,7 @@ int run_grouping(const run_options &options) {
     batch_done.notify_all();
     for (auto &t : pool) t.join();
     writer.join();
+    rows_out.reset();  // an output not committed is removed here
 
     if (error) {
         std::fflush(stdout);
@@ -357,7 +329,7 @@ int run_grouping(const run_options &options) {
 
     if (options.summary) {
         std::string text = summary_text(totals);
-        if (options.write_rows && options.output_path.empty()) text.insert(0, "\n");
+        if (options.write_rows && options.output_path.empty()) text = "\n" + text;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "ltcgroup: cannot write standard output: %s\n", std::strerror(errno));
             return 2;

@@ -184,8 +184,9 @@ void jsonl_row(std::string &out, const row_options &options, const line_origin &
 
 std::string header(const row_options &options) {
     if (options.format == output_format::jsonl) return {};
-    return options.all_findings ? "file,line,length,result,group,stage,finding,field,position,width,message\r\n"
-                                : "file,line,length,result,group,stage,field,position,width,message\r\n";
+    return std::string(options.bom ? "\xef\xbb\xbf" : "") +
+           (options.all_findings ? "file,line,length,result,group,stage,finding,field,position,width,message\r\n"
+                                 : "file,line,length,result,group,stage,field,position,width,message\r\n");
 }
 
 void append_rows(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e) {

@@ -16,6 +16,7 @@ enum class output_format { csv, jsonl };
 struct row_options {
     output_format format = output_format::csv;
     bool all_findings = false;
+    bool bom = false;  // CSV starts with a UTF-8 byte order mark
 };
 
 // The stage of a line that was rejected before the library saw it: its
@@ -44,7 +45,8 @@ struct line_origin {
     std::uint64_t length;   // bytes of the input line without its LF
 };
 
-// The CSV header line (empty for JSON Lines).
+// The CSV header line, after a byte order mark when asked for (empty for
+// JSON Lines).
 std::string header(const row_options &options);
 
 // Appends the row (or, with all findings in CSV, the rows) of one line.

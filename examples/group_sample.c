@@ -14,17 +14,20 @@ int main(int argc, char **argv) {
     }
     char line[4096];
     long number = 0, accepted = 0, rejected = 0;
-    while (fgets(line, sizeof line, in) != NULL) {
+    int c = 0;
+    while (c != EOF) {
         char code[LTC_CODE_SIZE];
         char message[LTC_MESSAGE_SIZE];
-        ++number;
-        /* The library reads at most 600 bytes: of a longer line, skip the rest
-         * so that it stays one line. */
-        if (strchr(line, '\n') == NULL) {
-            int c;
-            while ((c = fgetc(in)) != EOF && c != '\n') {
-            }
+        /* One line up to its LF, whatever bytes it holds (a NUL among them
+         * ends the text the library reads, not the line).  The library reads
+         * at most 600 bytes: of a longer line, the rest is skipped. */
+        size_t length = 0;
+        while ((c = fgetc(in)) != EOF && c != '\n') {
+            if (length < sizeof line - 1) line[length++] = (char)c;
         }
+        if (c == EOF && length == 0) break;
+        line[length] = '\0';
+        ++number;
         if (kx_cf_getcode12(line, code, message) == 1) {
             ++accepted;
             printf("%ld\t%.3s\n", number, code);

@@ -48,6 +48,10 @@ if [ $windows -eq 1 ]; then
              wine wine64 wine32:i386; do
     have_pkg "$pkg" || need+=("$pkg")
   done
+  # ltcgroup.exe: the x86-64 cross compiler with the posix thread model.
+  for pkg in g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64; do
+    have_pkg "$pkg" || need+=("$pkg")
+  done
   if [ ${#need[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi

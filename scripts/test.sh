@@ -51,11 +51,15 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/windows -j "$jobs"
 ctest --test-dir build/windows --output-on-failure
 
-# The 64-bit DLL (ltcgrouper64.dll) and its tests under 64-bit Wine, with the
-# same case table; its prefix holds no 32-bit parts (see windows/run_wine.sh).
+# The 64-bit DLL (ltcgrouper64.dll) with the same case table, and
+# ltcgroup.exe (posix thread model, linked statically) run against the native
+# ltcgroup on the same inputs, byte for byte: both under 64-bit Wine, whose
+# prefixes hold no 32-bit parts (see windows/run_wine.sh).
 cmake -S . -B build/windows64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-  -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt"
+  -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt" \
+  -DLTC_NATIVE_LTCGROUP="$PWD/build/release/cli/ltcgroup" \
+  -DLTC_NATIVE_MAKE_VARIED_LINES="$PWD/build/release/cli/tests/make_varied_lines"
 cmake --build build/windows64 -j "$jobs"
 ctest --test-dir build/windows64 --output-on-failure
 

@@ -18,6 +18,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -529,4 +532,189 @@ TEST_F(Ltcgroup, AllFindingsGiveOneRowPerFinding) {
     const run_result explained = run("explain --all-findings '" + input + "'");
     ASSERT_EQ(explained.status, 0);
     EXPECT_NE(explained.out.find("All findings"), std::string::npos) << explained.out;
+}
+
+namespace {
+
+// Names of the files in a folder other than the harness's own.
+std::vector<std::string> files_in(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "stdout" && name != "stderr") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(Ltcgroup, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    const std::string text = baseline("091").str() + "\n" + baseline("090").str() + "\n";
+    const std::string input = write_file("a.txt", text);
+    fs::create_symlink(input, path("link.txt"));
+    fs::create_hard_link(input, path("hard.txt"));
+    fs::create_directory(path("sub"));
+    struct refused_case {
+        std::string args, stdin_path, named_output, named_input;
+    };
+    const refused_case cases[] = {
+        {"-o '" + input + "' '" + input + "'", "/dev/null", input, input},
+        {"-o '" + path("sub/../a.txt") + "' '" + input + "'", "/dev/null", "sub/../a.txt", input},
+        {"-o '" + path("link.txt") + "' '" + input + "'", "/dev/null", "link.txt", input},
+        {"-o '" + input + "' '" + path("link.txt") + "'", "/dev/null", input, "link.txt"},
+        {"-o '" + path("hard.txt") + "' '" + input + "'", "/dev/null", "hard.txt", input},
+        {"-o '" + input + "' -", input, input, "standard input"},
+        {"--format jsonl -o '" + input + "'", input, input, "standard input"},
+        {"--summary --all-findings '" + path("hard.txt") + "' -o '" + input + "'", "/dev/null", input, "hard.txt"},
+    };
+    const std::vector<std::string> before = files_in(dir_);
+    for (const refused_case &c : cases) {
+        const run_result r = run(c.args, c.stdin_path);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.named_output), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.named_input), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(input), text) << c.args;
+        EXPECT_EQ(files_in(dir_), before) << c.args;
+    }
+    // Rows appended to standard output that is an input.
+    const std::string command = std::string("'") + LTCGROUP_PATH + "' '" + input + "' >>'" + input + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_EQ(read_file(input), text);
+}
+
+TEST_F(Ltcgroup, AnExistingOutputChangesOnlyWhenTheRunSucceeds) {
+    const std::string input = write_file("in.txt", baseline("091").str() + "\n" + baseline("013").str() + "\n");
+    const std::string previous = "rows of an earlier run\n";
+    const std::string output = write_file("prev.csv", previous);
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::vector<std::string> before = files_in(dir_);
+
+    // Failing runs: a missing input, an input that fails once rows were
+    // written (this process's memory at address 0), a usage error.
+    const std::string failing[] = {
+        "-o '" + output + "' '" + input + "' '" + path("missing.txt") + "'",
+        "-o '" + output + "' '" + input + "' /proc/self/mem",
+        "--all-findings --format jsonl -o '" + output + "' '" + input + "' /proc/self/mem",
+        "--summary --no-rows -o '" + output + "' '" + input + "'",
+        "--format xml -o '" + output + "' '" + input + "'",
+    };
+    for (const std::string &args : failing) {
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(read_file(output), previous) << args;
+        EXPECT_EQ(files_in(dir_), before) << args;
+    }
+
+    // A successful run replaces it, with the same mode.
+    const run_result stdout_rows = run("'" + input + "'");
+    const run_result r = run("-o '" + output + "' '" + input + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(output), stdout_rows.out);
+    EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(files_in(dir_), before);
+
+    // Through a symbolic link: the link stays, the file it names is replaced.
+    fs::create_symlink(output, path("link.csv"));
+    write_file("prev.csv", previous);
+    ASSERT_EQ(run("-o '" + path("link.csv") + "' '" + input + "'").status, 0);
+    EXPECT_TRUE(fs::is_symlink(path("link.csv")));
+    EXPECT_EQ(read_file(output), stdout_rows.out);
+
+    // A new file gets the mode a plain create gives.
+    ASSERT_EQ(run("-o '" + path("new.csv") + "' '" + input + "'").status, 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(path("new.csv")).permissions() & fs::perms::all), 0666u & ~mask);
+}
+
+TEST_F(Ltcgroup, AnInterruptedRunLeavesTheOutputAsItWas) {
+    const std::string previous = "rows of an earlier run\n";
+    const std::string line = baseline("091").str() + "\n";
+    for (const int sig : {SIGINT, SIGTERM}) {
+        const std::string output = write_file("prev.csv", previous);
+        const std::string fifo = path("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int feed = ::open(fifo.c_str(), O_RDWR);  // keeps the pipe open: the input never ends
+        ASSERT_GE(feed, 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int in = ::open(fifo.c_str(), O_RDONLY);
+            ::dup2(in, STDIN_FILENO);
+            ::execl(LTCGROUP_PATH, "ltcgroup", "-o", output.c_str(), "-", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(::write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        // Wait for the temporary file: the run has started writing.
+        bool started = false;
+        for (int i = 0; i < 1000 && !started; ++i) {
+            for (const std::string &name : files_in(dir_))
+                if (name.find("prev.csv.") != std::string::npos) started = true;
+            if (!started) ::usleep(10000);
+        }
+        EXPECT_TRUE(started);
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(feed);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(read_file(output), previous);
+        EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"fifo", "prev.csv"}));
+        fs::remove(fifo);
+    }
+}
+
+TEST_F(Ltcgroup, ManyMoreInputsThanOpenFilesAllowed) {
+    constexpr int count = 1100;
+    std::string args;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "in" + std::to_string(i) + ".txt";
+        write_file(name, (i % 2 ? baseline("091").str() : baseline("089").set("a9_systolic_bp", "1.2").str()) +
+                             (i % 3 ? "\n" : ""));
+        args += " " + name;
+    }
+    fs::current_path(dir_);
+    const std::string command =
+        std::string("ulimit -n 256 && '") + LTCGROUP_PATH + "' --threads 4" + args + " >out.csv 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(path("err.txt"));
+    const auto rows = parse_csv(read_file(path("out.csv")));
+    ASSERT_EQ(rows.size(), count + 1u);
+    const expected_row accepted = library_result(baseline("091").str());
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(rows[i + 1][0], "in" + std::to_string(i) + ".txt");
+        EXPECT_EQ(rows[i + 1][1], "1");
+        EXPECT_EQ(rows[i + 1][3], i % 2 ? "1" : "-1");
+        if (i % 2) {
+            EXPECT_EQ(rows[i + 1][4], accepted.code);
+        }
+    }
+    // A missing one among them still fails before any row.
+    const std::string missing = std::string("ulimit -n 256 && '") + LTCGROUP_PATH + "'" + args +
+                                " no-such.txt >out.csv 2>err.txt";
+    const int missing_status = std::system(missing.c_str());
+    EXPECT_TRUE(WIFEXITED(missing_status) && WEXITSTATUS(missing_status) == 2);
+    EXPECT_EQ(read_file(path("out.csv")), "");
+    EXPECT_NE(read_file(path("err.txt")).find("no-such.txt"), std::string::npos);
+    fs::current_path("/");
+}
+
+TEST_F(Ltcgroup, ByteOrderMarkStartsTheCsvOnlyWhenAskedFor) {
+    const std::string input = write_file("in.txt", baseline("091").set_name("a1_patient_name", "홍길동").str() + "\n");
+    const run_result plain = run("'" + input + "'");
+    const run_result marked = run("--bom '" + input + "'");
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, "\xef\xbb\xbf" + plain.out);
+    const std::string output = path("out.csv");
+    ASSERT_EQ(run("--bom --all-findings -o '" + output + "' '" + input + "'").status, 0);
+    EXPECT_EQ(read_file(output).rfind("\xef\xbb\xbf" "file,line,length,result,group,stage,finding,", 0), 0u);
+    // JSON Lines have no place for one.
+    const run_result jsonl = run("--bom --format jsonl '" + input + "'");
+    EXPECT_EQ(jsonl.status, 2);
+    EXPECT_NE(jsonl.err.find("--bom"), std::string::npos);
 }

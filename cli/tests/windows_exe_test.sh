@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# ltcgroup.exe under Wine against the native ltcgroup: the same runs on the
+# same inputs must give the same bytes on standard output (and in -o files)
+# and the same exit status; a failing run must say why on standard error.
+# Both run with TZ=KST-9, in the same folder, on relative file names.
+#
+# Usage: windows_exe_test.sh ltcgroup.exe NATIVE_LTCGROUP MAKE_VARIED_LINES SAMPLE
+# The Wine prefix is $LTC_WINEPREFIX, else wine-prefix/ in the current folder.
+set -euo pipefail
+exe=$(realpath "$1") native=$(realpath "$2") make_varied=$(realpath "$3") sample=$(realpath "$4")
+here=$(cd "$(dirname "$0")/../.." && pwd)
+export LTC_WINEPREFIX="${LTC_WINEPREFIX:-$PWD/wine-prefix}"
+# The 64-bit loader itself: the `wine` script would start the 32-bit one.
+if [ -x /usr/lib/wine/wine64 ]; then export LTC_WINE=/usr/lib/wine/wine64; else export LTC_WINE=wine64; fi
+"$here/windows/run_wine.sh" --win64 --start
+trap '"$here/windows/run_wine.sh" --win64 --stop' EXIT
+export WINEARCH=win64 WINEPREFIX="$LTC_WINEPREFIX" WINELOADER="$LTC_WINE" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" TZ=KST-9
+[ -x /usr/lib/wine/wineserver64 ] && export WINESERVER=/usr/lib/wine/wineserver64
+unset DISPLAY WAYLAND_DISPLAY
+
+work=$PWD/exe_test
+rm -rf "$work"
+mkdir -p "$work/native" "$work/exe"
+cd "$work"
+
+# Inputs, by relative name.
+cp "$sample" sample.txt
+"$make_varied" varied.txt 10000
+sed 's/\r$//' varied.txt > varied_lf.txt
+sed 's/\r*$/\r/' varied.txt > varied_crlf.txt
+iconv -f CP949 -t UTF-8 sample.txt > sample_utf8.txt
+{ printf '\xef\xbb\xbf'; head -5 sample_utf8.txt; printf '091\xff\xfe broken\n091 a smile \xf0\x9f\x98\x80\n'; tail -3 sample_utf8.txt; } > utf8_mixed.txt
+{ head -3 sample.txt; printf '\n\r\n'; printf '091\0hidden\n'; head -c 5000 /dev/zero | tr '\0' 'x'; printf '\n'
+  head -1 varied.txt | tr -d '\r\n'; printf 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\n'; head -2 sample.txt | tail -1 | tr -d '\r\n'; } > odd.txt
+# Every run: its arguments, and its standard input after a "<".
+runs=(
+  "sample.txt"
+  "--format jsonl sample.txt"
+  "--summary sample.txt"
+  "--summary --no-rows varied.txt"
+  "--threads 1 varied.txt"
+  "--threads 8 --format jsonl varied.txt"
+  "--all-findings --threads 3 varied.txt"
+  "--all-findings --format jsonl varied.txt"
+  "varied_lf.txt varied_crlf.txt"
+  "- < varied_crlf.txt"
+  "--format jsonl - < sample.txt"
+  "odd.txt"
+  "--format jsonl --all-findings odd.txt"
+  "--input-encoding utf-8 sample_utf8.txt"
+  "--input-encoding utf-8 --format jsonl utf8_mixed.txt"
+  "--input-encoding utf-8 - < utf8_mixed.txt"
+  "--bom sample.txt"
+  "--fail-on-reject sample.txt"
+  "--fail-on-reject sample.txt sample.txt"
+  "explain sample.txt"
+  "explain -n 4 --all-findings sample.txt"
+  "explain -n 2 - < varied.txt"
+  "explain --input-encoding utf-8 -n 3 sample_utf8.txt"
+  "sample.txt missing.txt"
+  "--format xml sample.txt"
+  "--no-rows -o out.csv sample.txt"
+  "--bom --format jsonl sample.txt"
+  "explain -n 999 sample.txt"
+)
+failures=0
+run_both() {  # NAME ARGS...; standard input from $stdin (a name within each folder)
+  local name=$1; shift
+  (cd native && "$native" "$@" <"$stdin" >"../native/$name.out" 2>"../native/$name.err"; echo $? >"../native/$name.rc") || true
+  (cd exe && "$LTC_WINE" "$exe" "$@" <"$stdin" >"../exe/$name.out" 2>"../exe/$name.err"; echo $? >"../exe/$name.rc") || true
+}
+compare() {  # NAME DESCRIPTION
+  local name=$1 what=$2
+  if ! cmp -s "native/$name.rc" "exe/$name.rc"; then
+    echo "FAIL $what: exit status $(cat native/$name.rc) natively, $(cat exe/$name.rc) on Windows"; failures=$((failures + 1)); return
+  fi
+  if ! cmp -s "native/$name.out" "exe/$name.out"; then
+    echo "FAIL $what: standard output differs"; cmp "native/$name.out" "exe/$name.out" | head -1
+    failures=$((failures + 1)); return
+  fi
+  if [ "$(cat native/$name.rc)" -ne 0 ] && [ "$(cat native/$name.rc)" -ne 1 ] && ! grep -q '^ltcgroup: ' "exe/$name.err"; then
+    echo "FAIL $what: no 'ltcgroup: ' message on standard error"; failures=$((failures + 1)); return
+  fi
+  echo "ok   $what (exit $(cat exe/$name.rc), $(wc -c <"exe/$name.out") bytes)"
+}
+# Inputs seen from both folders by the same relative names.
+for f in *.txt; do ln -s "../$f" "native/$f"; ln -s "../$f" "exe/$f"; done
+i=0
+for r in "${runs[@]}"; do
+  i=$((i + 1))
+  args=${r%% < *} stdin=/dev/null
+  [ "$args" != "$r" ] && stdin="${r##* < }"
+  # shellcheck disable=SC2086
+  run_both "run$i" $args
+  compare "run$i" "ltcgroup $r"
+done
+
+# Output files: written in binary mode, byte for byte the native ones.
+for opts in "" "--format jsonl" "--bom" "--all-findings"; do
+  i=$((i + 1)); stdin=/dev/null
+  # shellcheck disable=SC2086
+  run_both "run$i" $opts -o out.csv varied_crlf.txt sample.txt
+  if cmp -s native/out.csv exe/out.csv && cmp -s "native/run$i.rc" "exe/run$i.rc"; then
+    echo "ok   ltcgroup $opts -o out.csv ($(wc -c <exe/out.csv) bytes)"
+  else
+    echo "FAIL ltcgroup $opts -o out.csv: the files differ"; failures=$((failures + 1))
+  fi
+  rm -f native/out.csv exe/out.csv
+done
+
+# An existing output is kept by a failing run and by one whose output is its input.
+for dir in native exe; do echo "earlier rows" >"$dir/prev.csv"; cp sample.txt "$dir/own.txt"; done
+i=$((i + 1)); stdin=/dev/null; run_both "run$i" -o prev.csv sample.txt missing.txt
+compare "run$i" "a failing run with -o prev.csv"
+i=$((i + 1)); run_both "run$i" -o own.txt own.txt
+compare "run$i" "-o own.txt own.txt"
+# (Not "-o own.txt - < own.txt": under Wine a standard input redirected from
+# a file is a handle GetFileInformationByHandle refuses, so the program
+# cannot tell which file it is; the native tests cover that case.)
+for dir in native exe; do
+  if [ "$(cat $dir/prev.csv)" != "earlier rows" ] || ! cmp -s "$dir/own.txt" sample.txt ||
+     ls -a "$dir" | grep -q 'ltcgroup-'; then
+    echo "FAIL $dir: an existing file changed, or a temporary file was left"; failures=$((failures + 1))
+  fi
+done
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
