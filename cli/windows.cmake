@@ -37,6 +37,7 @@ target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ltcgroup PRIVATE FMT_HEADER_ONLY)
 target_link_libraries(ltcgroup PRIVATE ltcgrouper_static)
 target_link_options(ltcgroup PRIVATE -static -static-libgcc -static-libstdc++)
+ltc_version_resource(ltcgroup "ltcgroup: groups files of long-term care assessments")
 
 if(LTC_BUILD_TESTS)
   enable_testing()
