@@ -160,8 +160,8 @@ BENCHMARK(BM_date_values_of_one_line);
 void BM_date_values_of_one_validation_run(benchmark::State &state) {
     const std::vector<std::string> dates = dates_of_a_valid_line();
     for (auto _ : state) {
-        ltc::begin_date_checks();
-        for (const auto &d : dates) benchmark::DoNotOptimize(ltc::run_date_value(d.c_str()));
+        const ltc::date_zone run = ltc::begin_date_checks();
+        for (const auto &d : dates) benchmark::DoNotOptimize(ltc::run_date_value(run, d.c_str()));
     }
     state.counters["dates"] = static_cast<double>(dates.size());
 }

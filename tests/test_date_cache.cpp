@@ -120,9 +120,9 @@ TEST(DateCheck, EqualsTheCLibraryUnderEveryZoneSetting) {
                 ++compared;
             }
         }
-        ltc::begin_date_checks();
+        const ltc::date_zone run = ltc::begin_date_checks();
         for (const auto &text : texts)
-            ASSERT_EQ(ltc::run_date_value(text.c_str()), reference_value(text)) << name_of(zone) << " " << text;
+            ASSERT_EQ(ltc::run_date_value(run, text.c_str()), reference_value(text)) << name_of(zone) << " " << text;
     }
     EXPECT_GT(compared, 20000);
 }
@@ -161,12 +161,12 @@ TEST(DateCheck, FollowsAChangeOfTimeZoneBetweenCalls) {
 TEST(DateCheck, ValidationRunsFollowAChangeOfTimeZone) {
     zone_setting restore;
     zone_setting::set("UTC0");
-    ltc::begin_date_checks();
-    EXPECT_EQ(ltc::run_date_value("19700101"), 0);
+    const ltc::date_zone utc = ltc::begin_date_checks();
+    EXPECT_EQ(ltc::run_date_value(utc, "19700101"), 0);
     zone_setting::set("KST-9");
-    ltc::begin_date_checks();
-    EXPECT_EQ(ltc::run_date_value("19700101"), -1);
-    EXPECT_EQ(ltc::run_date_value("20240105"), 1704412800 - 9 * 3600);
+    const ltc::date_zone kst = ltc::begin_date_checks();
+    EXPECT_EQ(ltc::run_date_value(kst, "19700101"), -1);
+    EXPECT_EQ(ltc::run_date_value(kst, "20240105"), 1704412800 - 9 * 3600);
 }
 
 TEST(DateCheck, AVeryLongTimeZoneTextIsStillFollowed) {

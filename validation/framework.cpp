@@ -43,7 +43,8 @@ inline bool one_of(char c, const char *set) {
 } // namespace
 
 validator::validator(assessment_record &rec, char *error_text, finding_list *all)
-    : record(rec), error_text_(error_text), all_(all), version_(version_of(rec.form_version)) {}
+    : record(rec), error_text_(error_text), dates_(begin_date_checks()), all_(all),
+      version_(version_of(rec.form_version)) {}
 
 bool validator::is_one_of(code_ref c, const char *answers) const {
     return known(c.id) && one_of(c.value, answers);
@@ -95,13 +96,13 @@ void validator::name_present(version_set vs, text_ref name, msg m) {
 
 void validator::valid_date(version_set vs, text_ref date, msg m) {
     if (!runs(vs) || !known(date.id)) return;
-    if (run_date_value(date.text) == -1) fail(date.id, m);
+    if (run_date_value(dates_, date.text) == -1) fail(date.id, m);
 }
 
 void validator::date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m) {
     if (!runs(vs) || !all_known({admission.id, care_start.id, written.id})) return;
-    const std::int32_t a = run_date_value(admission.text);
-    if (a > run_date_value(care_start.text) || a > run_date_value(written.text)) fail(admission.id, m);
+    const std::int32_t a = run_date_value(dates_, admission.text);
+    if (a > run_date_value(dates_, care_start.text) || a > run_date_value(dates_, written.text)) fail(admission.id, m);
 }
 
 void validator::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
@@ -235,7 +236,6 @@ void validator::only_one(version_set vs, code_ref item, std::initializer_list<in
 int validate_assessment(char *error_text, finding *first, finding_list *all) {
     assessment_record *record = current_record();
     if (record == nullptr) return -1;
-    begin_date_checks();
     validator v(*record, error_text, all);
     check_sections_a_to_c(v);
     check_sections_d_to_f(v);
