@@ -91,7 +91,13 @@ int normalise_line_end(char *line) {
 
 int parse_input_line(char *line, char *error_text, finding *failure) {
     assessment_record *record = current_record();
-    if (record == nullptr || line == nullptr || error_text == nullptr) return -1;
+    if (record == nullptr) return -1;
+    return parse_line_into(line, *record, error_text, failure);
+}
+
+int parse_line_into(char *line, assessment_record &record_of_call, char *error_text, finding *failure) {
+    assessment_record *record = &record_of_call;
+    if (line == nullptr || error_text == nullptr) return -1;
     std::memset(record, 0, sizeof *record);
 
     const int length = normalise_line_end(line);

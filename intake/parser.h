@@ -14,6 +14,11 @@ constexpr int error_text_size = 1024;
 // failed).  Returns -1 without a message when no record is current.
 int parse_input_line(char *line, char *error_text, finding *failure = nullptr);
 
+// The same into a given record, without the current one: what a grouping
+// call uses.
+struct assessment_record;
+int parse_line_into(char *line, assessment_record &record, char *error_text, finding *failure = nullptr);
+
 // Cuts the line end as parsing does and returns the resulting line length.
 int normalise_line_end(char *line);
 

@@ -236,7 +236,11 @@ void validator::only_one(version_set vs, code_ref item, std::initializer_list<in
 int validate_assessment(char *error_text, finding *first, finding_list *all) {
     assessment_record *record = current_record();
     if (record == nullptr) return -1;
-    validator v(*record, error_text, all);
+    return validate_record(*record, error_text, first, all);
+}
+
+int validate_record(assessment_record &record, char *error_text, finding *first, finding_list *all) {
+    validator v(record, error_text, all);
     check_sections_a_to_c(v);
     check_sections_d_to_f(v);
     check_sections_g_and_h(v);

@@ -230,4 +230,9 @@ void check_sections_i_to_k(validator &v);
 // receives the first failure.
 int validate_assessment(char *error_text, finding *first = nullptr, finding_list *all = nullptr);
 
+// The same on a given record, without the current one: what a grouping call
+// uses.
+int validate_record(assessment_record &record, char *error_text, finding *first = nullptr,
+                    finding_list *all = nullptr);
+
 } // namespace ltc
