@@ -56,6 +56,24 @@ constexpr auto digit_message_table = [] {
 
 inline bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+// Copies n bytes (1 .. 255) with fixed-size moves the compiler inlines, in
+// place of a call per field: 8-byte moves, the last one overlapping the one
+// before, and 4-byte or single moves for short fields.  Reads and writes
+// exactly the bytes [0, n).
+inline void copy_field(char *target, const char *source, int n) {
+    if (n >= 8) {
+        for (int i = 0; i + 8 <= n; i += 8) std::memcpy(target + i, source + i, 8);
+        std::memcpy(target + n - 8, source + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(target, source, 4);
+        std::memcpy(target + n - 4, source + n - 4, 4);
+    } else {
+        target[0] = source[0];
+        target[n - 1] = source[n - 1];
+        target[n / 2] = source[n / 2];
+    }
+}
+
 void report(char *error_text, finding *failure, msg message, field_id field) {
     const char *text = message_cp949(message);
     std::memcpy(error_text, text, std::strlen(text) + 1);
@@ -123,7 +141,7 @@ int parse_line_into(char *line, assessment_record &record_of_call, char *error_t
         switch (step->kind) {
         case field_kind::code:  // one answer, or several neighbouring ones
         case field_kind::text:
-            std::memcpy(target, source, step->width);
+            copy_field(target, source, step->width);
             break;
         case field_kind::entries: {
             // Twenty 8-character entries, each a string of its own in the record.

@@ -140,7 +140,8 @@ void validator::zero_if_not_done(version_set vs, std::initializer_list<int_ref> 
 
 void validator::date_if_not_done(version_set vs, text_ref date, msg m) {
     if (!runs(vs) || !known(date.id)) return;
-    if (std::strcmp(date.text, "00000000") != 0) fail(date.id, m);
+    // A date field holds 8 characters and its NUL.
+    if (std::memcmp(date.text, "00000000", 9) != 0) fail(date.id, m);
 }
 
 void validator::zero_unless_marked(version_set vs, int_ref n, msg m) {
