@@ -17,6 +17,7 @@
 #include "text.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -221,7 +222,8 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
     const std::uint32_t ready = zone.generation * 4 + month_ready;
     const std::uint32_t filling = zone.generation * 4 + month_filling;
 
-    for (long waits = 0;;) {
+    std::chrono::steady_clock::time_point wait_until{};
+    for (;;) {
         std::uint32_t word = state.load(std::memory_order_acquire);
         if (word == ready) {
             const std::int32_t value = values[day - 1].load(std::memory_order_acquire);
@@ -229,9 +231,16 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
             return local_midnight(year, month, day);  // the table went to another setting meanwhile
         }
         if ((word & 3u) == month_filling) {
-            // Another thread fills the month: wait for it, unless it is
-            // filling for an older setting of the table (or takes too long).
-            if (word != filling || ++waits > 100000) return local_midnight(year, month, day);
+            // Another thread fills the month (31 conversions, some 100 us
+            // with TZ unset): wait for it a little, but never for a thread
+            // filling for an older setting of the table, nor for one that
+            // the scheduler has put aside; then convert this date directly.
+            if (word != filling) return local_midnight(year, month, day);
+            const auto now = std::chrono::steady_clock::now();
+            if (wait_until == std::chrono::steady_clock::time_point{})
+                wait_until = now + std::chrono::microseconds(500);
+            else if (now > wait_until)
+                return local_midnight(year, month, day);
             std::this_thread::yield();
             continue;
         }
