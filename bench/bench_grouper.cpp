@@ -136,11 +136,14 @@ varied_pool &pool(const std::string &version, outcome wanted) {
     return pools[{version, wanted}];
 }
 
-// The floor on the same lines in the same order.
+// The floor on the same lines in the same order: the median of 5 passes,
+// measured once per pool.
 double floor_ns_of(const varied_pool &p) {
-    constexpr int runs = 9;
+    static std::map<const varied_pool *, double> known;
+    if (auto it = known.find(&p); it != known.end()) return it->second;
+    constexpr int runs = 5;
     std::vector<double> times;
-    const std::size_t per_run = std::max<std::size_t>(p.lines.size(), 100000);
+    const std::size_t per_run = std::max<std::size_t>(p.lines.size(), 20000);
     for (int r = 0; r < runs; ++r) {
         const auto start = bench_clock::now();
         for (std::size_t i = 0; i < per_run; ++i) benchmark::DoNotOptimize(floor_work(p.lines[i % p.lines.size()]));
@@ -148,7 +151,7 @@ double floor_ns_of(const varied_pool &p) {
         times.push_back(d.count() / static_cast<double>(per_run));
     }
     std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
+    return known[&p] = times[runs / 2];
 }
 
 void run_varied(benchmark::State &state, const std::string &version, outcome wanted) {
