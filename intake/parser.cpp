@@ -82,8 +82,9 @@ void report(char *error_text, finding *failure, msg message, field_id field) {
 
 } // namespace
 
-int normalise_line_end(char *line) {
-    const int length = static_cast<int>(std::strlen(line));
+int normalise_line_end(char *line) { return normalise_line_end(line, static_cast<int>(std::strlen(line))); }
+
+int normalise_line_end(char *line, int length) {
     // The last character that is not CR, LF or a space (0 when there is none).
     int p = 0;
     for (int i = length - 1; i >= 0; --i) {
@@ -109,16 +110,19 @@ int normalise_line_end(char *line) {
 
 int parse_input_line(char *line, char *error_text, finding *failure) {
     assessment_record *record = current_record();
-    if (record == nullptr) return -1;
-    return parse_line_into(line, *record, error_text, failure);
+    if (record == nullptr || line == nullptr) return -1;
+    int length = static_cast<int>(std::strlen(line));
+    return parse_line_into(line, length, *record, error_text, failure);
 }
 
-int parse_line_into(char *line, assessment_record &record_of_call, char *error_text, finding *failure) {
+int parse_line_into(char *line, int &line_length, assessment_record &record_of_call, char *error_text,
+                    finding *failure) {
     assessment_record *record = &record_of_call;
     if (line == nullptr || error_text == nullptr) return -1;
     std::memset(record, 0, sizeof *record);
 
-    const int length = normalise_line_end(line);
+    const int length = normalise_line_end(line, line_length);
+    line_length = length;
 
     const family fam = family_of_version(line);
     const line_layout &layout = layout_of(fam);

@@ -22,8 +22,9 @@ int group_line(const char *input, grouping_call &call, finding_list *all) {
     // The stages are handed this call's record and state: nothing of the
     // call is reached through per-thread pointers.
     call.stage = call_stage::parsing;
-    const int parsed = parse_line_into(call.work_line, call.record, call.error_text, &call.failure);
-    call.line_length = static_cast<int>(std::strlen(call.work_line));
+    int length = static_cast<int>(copied);  // the work line holds no NUL before it
+    const int parsed = parse_line_into(call.work_line, length, call.record, call.error_text, &call.failure);
+    call.line_length = length;
     if (parsed < 0) return -1;
 
     call.stage = call_stage::validation;
