@@ -232,13 +232,15 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
         }
         if ((word & 3u) == month_filling) {
             // Another thread fills the month (31 conversions, some 100 us
-            // with TZ unset): wait for it a little, but never for a thread
-            // filling for an older setting of the table, nor for one that
-            // the scheduler has put aside; then convert this date directly.
+            // with TZ unset): wait for it up to 0.2 ms, but never for a
+            // thread filling for an older setting of the table, nor longer
+            // for one that the scheduler has put aside (on a busy machine
+            // longer waits made 8 threads slower); then convert this date
+            // directly, which gives the same value.
             if (word != filling) return local_midnight(year, month, day);
             const auto now = std::chrono::steady_clock::now();
             if (wait_until == std::chrono::steady_clock::time_point{})
-                wait_until = now + std::chrono::microseconds(500);
+                wait_until = now + std::chrono::microseconds(200);
             else if (now > wait_until)
                 return local_midnight(year, month, day);
             std::this_thread::yield();
