@@ -93,10 +93,11 @@ bool read_number(const char *&p, int width, int &out) {
 
 // Year, month and day of a date text; false when the text is no date.
 bool read_date(const char *date_text, int &year, int &month, int &day) {
-    // The usual text, eight digits and its end, reads as it stands.
-    bool eight_digits = true;
-    for (int i = 0; i < 8 && eight_digits; ++i) eight_digits = date_text[i] >= '0' && date_text[i] <= '9';
-    if (eight_digits && date_text[8] == '\0') {
+    // The usual text, eight digits and its end, reads as it stands.  (Each
+    // byte is looked at only when the ones before it were digits.)
+    const auto is_digit = [date_text](int i) { return static_cast<unsigned char>(date_text[i] - '0') <= 9; };
+    if (is_digit(0) && is_digit(1) && is_digit(2) && is_digit(3) && is_digit(4) && is_digit(5) && is_digit(6) &&
+        is_digit(7) && date_text[8] == '\0') {
         const auto digit = [date_text](int i) { return date_text[i] - '0'; };
         year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
         month = digit(4) * 10 + digit(5);

@@ -33,6 +33,13 @@ std::int32_t tenths(float value) {
 
 namespace {
 
+// A limit of a decimal rule in tenths, rounded half away from zero as lround
+// does (the limits have one decimal place: 99.9 -> 999).
+inline std::int32_t limit_in_tenths(double limit) {
+    const double x = limit * 10.0;
+    return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
+}
+
 // c is one of the characters of set (never the NUL that ends it).
 inline bool one_of(char c, const char *set) {
     for (; *set != '\0'; ++set)
@@ -113,7 +120,7 @@ void validator::code_set(version_set vs, code_ref c, const char *allowed, msg m)
 void validator::number_range(version_set vs, dec_ref d, double lo, double hi, msg m) {
     if (!runs(vs) || !known(d.id)) return;
     const std::int32_t value = tenths(d.value);
-    if (value < std::lround(lo * 10.0) || value > std::lround(hi * 10.0)) fail(d.id, m);
+    if (value < limit_in_tenths(lo) || value > limit_in_tenths(hi)) fail(d.id, m);
 }
 
 void validator::zero_if_not_done(version_set vs, int_ref n, msg m) {
