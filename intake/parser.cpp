@@ -94,12 +94,15 @@ int normalise_line_end(char *line, int length) {
         }
     }
     // Put CR LF right after it, unless two line-end characters already follow.
+    int result = length;  // the length now: unchanged when nothing is written
     if (!(is_line_end(line[p + 1]) && is_line_end(line[p + 2]))) {
         line[p + 1] = '\r';
         line[p + 2] = '\n';
         for (int i = p + 3; i < length; ++i) line[i] = '\0';
+        // The characters up to p (none of them NUL in a line that was not
+        // empty) and the CR LF, then what follows up to the next NUL.
+        result = length > 0 && p + 3 <= length ? p + 3 : static_cast<int>(std::strlen(line));
     }
-    int result = static_cast<int>(std::strlen(line));
     if (result >= 2 && is_line_end(line[result - 2])) {
         line[result - 2] = '\0';
         line[result - 1] = '\0';

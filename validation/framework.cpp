@@ -159,11 +159,11 @@ void validator::zero_unless_marked(version_set vs, int_ref n, msg m) {
 void validator::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
                               msg none_must_be_0, msg none_must_be_1) {
     if (!runs(vs) || !known(none.id)) return;
+    if (all_ != nullptr)  // collecting: an item that failed decides nothing
+        for (const code_ref &item : items)
+            if (!known(item.id)) return;
     bool marked = false;
-    for (const code_ref &item : items) {
-        if (!known(item.id)) return;
-        if (item.value == '1') marked = true;
-    }
+    for (const code_ref &item : items) marked |= item.value == '1';
     if (marked && none.value == '1')
         fail(none.id, none_must_be_0);
     else if (!marked && none.value == '0')
