@@ -7,11 +7,19 @@
 // does today (accepted with which code, or rejected), so that a benchmark
 // never silently measures something other than its name says.
 //
-// The time zone matters for the date check: run once with TZ unset and once
-// with TZ set (bench/run.sh does both).
+// The varied benchmarks (BM_varied_*) come first: they call the library on
+// thousands of different lines in turn (varied_lines.h), as a month's file
+// does, so that nothing that depends on seeing the same line or the same
+// dates again flatters them.  The one-line benchmarks after them show the
+// best case: one line, again and again.
+//
+// The time zone matters for the date check: bench/run.sh runs everything with
+// TZ unset, TZ=Asia/Seoul and TZ=KST-9.
 #include "fixture.h"
+#include "varied_lines.h"
 
 #include "framework.h"
+#include "grouping_call.h"
 #include "ltcgrouper.h"
 
 #include <benchmark/benchmark.h>
@@ -92,7 +100,123 @@ void run_line(benchmark::State &state, const std::string &line) {
     report(state, line, start);
 }
 
-// ---- The lines -------------------------------------------------------------
+// ---- Varied lines ------------------------------------------------------------
+
+// What happened to a line.
+enum class outcome { accepted, rejected_at_parsing, rejected_at_validation };
+
+outcome outcome_of(const std::string &line) {
+    ltc::grouping_call call;
+    if (ltc::group_line(line.c_str(), call) == 1) return outcome::accepted;
+    return call.stage == ltc::call_stage::parsing ? outcome::rejected_at_parsing : outcome::rejected_at_validation;
+}
+
+// The varied lines of a kind: made once (40,000 lines of the default seed),
+// then sorted by their version and outcome.
+struct varied_pool {
+    std::vector<std::string> lines;
+    std::vector<const char *> texts;
+};
+
+varied_pool &pool(const std::string &version, outcome wanted) {
+    static std::map<std::pair<std::string, outcome>, varied_pool> pools;
+    if (pools.empty()) {
+        ltc_bench::varied_lines maker;
+        std::string line;
+        for (int i = 0; i < 40000; ++i) {
+            maker.next(line);
+            const std::string version_of_line = line.size() >= 3 && line[0] == '0' ? line.substr(0, 3) : "U";
+            const outcome o = outcome_of(line);
+            pools[{version_of_line, o}].lines.push_back(line);
+            pools[{"all", o}].lines.push_back(line);
+        }
+        for (auto &[key, p] : pools)
+            for (const auto &l : p.lines) p.texts.push_back(l.c_str());
+    }
+    return pools[{version, wanted}];
+}
+
+// The floor on the same lines in the same order: the median of 5 passes,
+// measured once per pool.
+double floor_ns_of(const varied_pool &p) {
+    static std::map<const varied_pool *, double> known;
+    if (auto it = known.find(&p); it != known.end()) return it->second;
+    constexpr int runs = 5;
+    std::vector<double> times;
+    const std::size_t per_run = std::max<std::size_t>(p.lines.size(), 20000);
+    for (int r = 0; r < runs; ++r) {
+        const auto start = bench_clock::now();
+        for (std::size_t i = 0; i < per_run; ++i) benchmark::DoNotOptimize(floor_work(p.lines[i % p.lines.size()]));
+        const std::chrono::duration<double, std::nano> d = bench_clock::now() - start;
+        times.push_back(d.count() / static_cast<double>(per_run));
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return known[&p] = times[runs / 2];
+}
+
+void run_varied(benchmark::State &state, const std::string &version, outcome wanted) {
+    const varied_pool &p = pool(version, wanted);
+    if (p.texts.empty()) {
+        state.SkipWithError("no such lines");
+        return;
+    }
+    state.SetLabel(std::to_string(p.texts.size()) + " distinct lines");
+    const double floor = floor_ns_of(p);
+    char code[LTC_CODE_SIZE];
+    char message[LTC_MESSAGE_SIZE];
+    const std::size_t n = p.texts.size();
+    std::size_t i = 0;
+    const auto start = bench_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kx_cf_getcode12(p.texts[i], code, message));
+        benchmark::ClobberMemory();
+        if (++i == n) i = 0;
+    }
+    const std::chrono::duration<double, std::nano> d = bench_clock::now() - start;
+    const double per_call = d.count() / static_cast<double>(state.iterations());
+    state.counters["ns_per_call"] = per_call;
+    state.counters["x_floor"] = per_call / floor;
+}
+
+void BM_varied_floor(benchmark::State &state) {
+    const varied_pool &p = pool("all", outcome::accepted);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(floor_work(p.lines[i]));
+        if (++i == p.lines.size()) i = 0;
+    }
+    state.SetLabel(std::to_string(p.lines.size()) + " distinct lines");
+}
+BENCHMARK(BM_varied_floor);
+
+void BM_varied_valid_all(benchmark::State &state) { run_varied(state, "all", outcome::accepted); }
+void BM_varied_valid_089(benchmark::State &state) { run_varied(state, "089", outcome::accepted); }
+void BM_varied_valid_010(benchmark::State &state) { run_varied(state, "010", outcome::accepted); }
+void BM_varied_valid_090(benchmark::State &state) { run_varied(state, "090", outcome::accepted); }
+void BM_varied_valid_011(benchmark::State &state) { run_varied(state, "011", outcome::accepted); }
+void BM_varied_valid_091(benchmark::State &state) { run_varied(state, "091", outcome::accepted); }
+void BM_varied_valid_012(benchmark::State &state) { run_varied(state, "012", outcome::accepted); }
+void BM_varied_valid_092(benchmark::State &state) { run_varied(state, "092", outcome::accepted); }
+void BM_varied_valid_013(benchmark::State &state) { run_varied(state, "013", outcome::accepted); }
+void BM_varied_valid_unversioned(benchmark::State &state) { run_varied(state, "U", outcome::accepted); }
+void BM_varied_rejected_at_parsing(benchmark::State &state) { run_varied(state, "all", outcome::rejected_at_parsing); }
+void BM_varied_rejected_at_validation(benchmark::State &state) {
+    run_varied(state, "all", outcome::rejected_at_validation);
+}
+BENCHMARK(BM_varied_valid_all);
+BENCHMARK(BM_varied_valid_089);
+BENCHMARK(BM_varied_valid_010);
+BENCHMARK(BM_varied_valid_090);
+BENCHMARK(BM_varied_valid_011);
+BENCHMARK(BM_varied_valid_091);
+BENCHMARK(BM_varied_valid_012);
+BENCHMARK(BM_varied_valid_092);
+BENCHMARK(BM_varied_valid_013);
+BENCHMARK(BM_varied_valid_unversioned);
+BENCHMARK(BM_varied_rejected_at_parsing);
+BENCHMARK(BM_varied_rejected_at_validation);
+
+// ---- The lines of the one-line benchmarks (the best case) ---------------------
 
 std::string valid(const char *version) { return ltc_test::baseline(version).str(); }
 
@@ -160,8 +284,8 @@ BENCHMARK(BM_date_values_of_one_line);
 void BM_date_values_of_one_validation_run(benchmark::State &state) {
     const std::vector<std::string> dates = dates_of_a_valid_line();
     for (auto _ : state) {
-        ltc::begin_date_checks();
-        for (const auto &d : dates) benchmark::DoNotOptimize(ltc::run_date_value(d.c_str()));
+        const ltc::date_zone run = ltc::begin_date_checks();
+        for (const auto &d : dates) benchmark::DoNotOptimize(ltc::run_date_value(run, d.c_str()));
     }
     state.counters["dates"] = static_cast<double>(dates.size());
 }

@@ -1,36 +1,62 @@
 #!/usr/bin/env bash
 # Throughput of a command-line program that groups a file of assessment
-# lines: writes LINES generated lines (every form version, some rejected) and
-# times the program on them.
+# lines: writes LINES varied lines (bench/make_varied_input: every form
+# version, dates over the whole valid range, about 1 in 12 rejected) and
+# times the program on them, with TZ unset, TZ=Asia/Seoul and TZ=KST-9, each
+# RUNS times (default 5); prints the median time, lines/s and peak memory.
 # Usage: bench/cli_throughput.sh [LINES] [-- COMMAND [ARGS...]]
 #   COMMAND gets the file on standard input; an argument {} is replaced by
 #   the file's path.  Without a COMMAND, the command-line tool ltcgroup is
-#   used when the build has one (given the file as its argument), otherwise
-#   the example program group_sample.
-#   e.g. bench/cli_throughput.sh 1000000 -- build/release/tools/ltcgroup {}
+#   timed with --threads 1 and --threads 8 (the example program group_sample
+#   when the build has no ltcgroup).
+#   e.g. bench/cli_throughput.sh 1000000
+#        RUNS=9 bench/cli_throughput.sh 1000000 -- build/release/cli/ltcgroup --threads 4 {}
+#   LTC_INPUT=FILE uses that file instead of generated lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=100000
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then lines=$1; shift; fi
 [ $# -gt 0 ] && [ "$1" = "--" ] && shift
+runs=${RUNS:-5}
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLTC_BUILD_BENCH=ON >/dev/null
 cmake --build build/release >/dev/null
 
-input=build/release/bench/input_${lines}.txt
-[ -s "$input" ] || build/release/bench/make_bench_input "$input" "$lines" >/dev/null
+input=${LTC_INPUT:-build/release/bench/varied_${lines}.txt}
+[ -s "$input" ] || build/release/bench/make_varied_input "$lines" "$input" >/dev/null
+lines=$(wc -l <"$input")
 
+commands=()
 if [ $# -eq 0 ]; then
   tool=$(find build/release -type f -name ltcgroup -perm -u+x 2>/dev/null | head -1)
-  if [ -n "$tool" ]; then set -- "$tool" {}; else set -- build/release/examples/group_sample {}; fi
+  if [ -n "$tool" ]; then
+    commands=("$tool --threads 1 {}" "$tool --threads 8 {}")
+  else
+    commands=("build/release/examples/group_sample {}")
+  fi
+else
+  commands=("$*")
 fi
-args=()
-for a in "$@"; do args+=("${a//\{\}/$input}"); done
 
-echo "command: ${args[*]}  ($lines lines, $(du -h "$input" | cut -f1))"
-start=$(date +%s.%N)
-"${args[@]}" <"$input" >/dev/null 2>build/release/bench/cli_throughput.err
-end=$(date +%s.%N)
-sed 's/^/  (program) /' build/release/bench/cli_throughput.err
-awk -v s="$start" -v e="$end" -v n="$lines" \
-  'BEGIN { t = e - s; printf "%.3f s, %.0f lines/s, %.2f us/line\n", t, n / t, t * 1e6 / n }'
+echo "input: $input ($lines lines, $(du -h "$input" | cut -f1)); $runs runs each, medians; rows to /dev/null"
+for command in "${commands[@]}"; do
+  args=()
+  for a in $command; do args+=("${a//\{\}/$input}"); done
+  for tz in unset Asia/Seoul KST-9; do
+    if [ "$tz" = unset ]; then envset=(env -u TZ); else envset=(env TZ="$tz"); fi
+    times=()
+    peaks=()
+    for ((r = 0; r < runs; r++)); do
+      "${envset[@]}" /usr/bin/time -f '%e %M' -o build/release/bench/cli_throughput.time \
+        "${args[@]}" <"$input" >/dev/null 2>build/release/bench/cli_throughput.err
+      read -r t m <build/release/bench/cli_throughput.time
+      times+=("$t")
+      peaks+=("$m")
+    done
+    sed 's/^/  (program) /' build/release/bench/cli_throughput.err
+    median_time=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+    awk -v t="$median_time" -v n="$lines" -v m="$peak" -v c="${args[*]}" -v z="$tz" \
+      'BEGIN { printf "%-16s %s: %.3f s, %.0f lines/s, %.2f us/line, peak %.1f MiB\n", "TZ " z, c, t, n / t, t * 1e6 / n, m / 1024 }'
+  done
+done

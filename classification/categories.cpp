@@ -17,8 +17,8 @@ struct rule {
 };
 constexpr const char *gate = nullptr;
 
-void record_label(int category, const char *label) {
-    classification_state *s = current_classification();
+void record_label(const classification_run &x, int category, const char *label) {
+    classification_state *s = x.state;
     if (s == nullptr) return;
     char *slot = s->subgroup_code[category - 1];
     slot[0] = label[0];
@@ -26,11 +26,11 @@ void record_label(int category, const char *label) {
     slot[2] = '\0';
 }
 
-int first_match(int category, std::initializer_list<rule> rules) {
+int first_match(const classification_run &x, int category, std::initializer_list<rule> rules) {
     for (const rule &r : rules) {
         if (!r.holds) continue;
         if (r.label == gate) return 0;
-        record_label(category, r.label);
+        record_label(x, category, r.label);
         return 1;
     }
     return 0;
@@ -66,12 +66,6 @@ char pain_frequency(const assessment_record &r, bool rs3) {
 }
 bool pain_treatment_given(const assessment_record &r, bool rs3) { return !rs3 || yes(r.g2c1_pain_treatment); }
 
-struct run {
-    const assessment_record *record;
-    classification_state *state;
-    bool ok() const { return record != nullptr && state != nullptr; }
-};
-run this_run() { return {current_record(), current_classification()}; }
 
 } // namespace
 
@@ -82,8 +76,7 @@ std::int32_t rule_set_of(const char *form_version) {
     return 1;  // 089, 010 and the unversioned line
 }
 
-bool qualifying_diagnosis() {
-    const run x = this_run();
+bool qualifying_diagnosis(const classification_run &x) {
     if (!x.ok()) return false;
     const assessment_record &r = *x.record;
     const bool neurological = yes(r.f1g_hemiplegia) || yes(r.f1h_cerebral_palsy) || yes(r.f1j_parkinsons) ||
@@ -102,29 +95,28 @@ bool qualifying_diagnosis() {
            (yes(r.f1k_spinal_cord_injury) && yes(r.f1e_paraplegia));
 }
 
-int evaluate_category1() {
-    const run x = this_run();
+int evaluate_category1(const classification_run &x) {
     if (!x.ok()) return 0;
     const assessment_record &r = *x.record;
     if (x.state->adl_score <= 10) return 0;
     switch (x.state->rule_set) {
     case 1:
-        return first_match(1, {
-                                  {"1A", coma_total_dependence()},
+        return first_match(x, 1, {
+                                  {"1A", coma_total_dependence(x)},
                                   {"1B", yes(r.g1d_internal_bleeding)},
                                   {"1C", yes(r.k1k_central_parenteral_nutrition)},
                                   {"1D", yes(r.k1j_ventilator)},
                               });
     case 2:
-        return first_match(1, {
+        return first_match(x, 1, {
                                   {"1A", yes(r.k1j_ventilator)},
-                                  {"1B", coma_total_dependence()},
+                                  {"1B", coma_total_dependence(x)},
                                   {"1C", yes(r.k1k_central_parenteral_nutrition)},
                               });
     case 3:
-        return first_match(1, {
+        return first_match(x, 1, {
                                   {"1A", yes(r.k1i_ventilator)},
-                                  {"1B", coma_total_dependence()},
+                                  {"1B", coma_total_dependence(x)},
                                   {"1C", yes(r.k1j_central_parenteral_nutrition)},
                               });
     default:
@@ -132,16 +124,15 @@ int evaluate_category1() {
     }
 }
 
-int evaluate_category2() {
-    const run x = this_run();
+int evaluate_category2(const classification_run &x) {
     if (!x.ok()) return 0;
     const assessment_record &r = *x.record;
     const classification_state &s = *x.state;
     const std::int32_t adl = s.adl_score;
 
     if (s.rule_set == 1) {
-        return first_match(2, {
-            {"2A", adl >= 18 && qualifying_diagnosis()},
+        return first_match(x, 2, {
+            {"2A", adl >= 18 && qualifying_diagnosis(x)},
             {"2B", adl >= 11 && (yes(r.f1n_multiple_sclerosis) || yes(r.f1f_quadriplegia))},
             {"2C", (r.i1b_pressure_ulcer_stage2 >= 2 || r.i1b_stasis_ulcer_stage2 >= 2) && s.skin_care_count >= 2},
             {"2D", deep_ulcer(r) && s.skin_care_count >= 2},
@@ -171,8 +162,8 @@ int evaluate_category2() {
         tenths(r.k1e1_oxygen_saturation) <= 900 && r.k1e2_oxygen_days >= 7;  // 90.0 %
     const bool life_support = rs3 ? yes(r.k1i_ventilator) || yes(r.k1j_central_parenteral_nutrition)
                                   : yes(r.k1j_ventilator) || yes(r.k1k_central_parenteral_nutrition);
-    return first_match(2, {
-        {"2A", adl >= 18 && qualifying_diagnosis()},
+    return first_match(x, 2, {
+        {"2A", adl >= 18 && qualifying_diagnosis(x)},
         {"2B", deep_ulcer(r) && s.skin_care_count >= 2},
         {"2C", yes(r.g1a_fever) && yes(r.g1a2_fever_workup) &&
                    (yes(r.g1b_dehydration) || yes(r.g1c_vomiting) || yes(r.h22_weight_loss)) &&
@@ -189,8 +180,7 @@ int evaluate_category2() {
     });
 }
 
-int evaluate_category3() {
-    const run x = this_run();
+int evaluate_category3(const classification_run &x) {
     if (!x.ok()) return 0;
     const assessment_record &r = *x.record;
     const classification_state &s = *x.state;
@@ -198,8 +188,8 @@ int evaluate_category3() {
 
     if (s.rule_set == 1) {
         // Exactly one stage-2 ulcer here; two or more are rule 2C.
-        return first_match(3, {
-            {"3A", adl >= 11 && adl <= 17 && qualifying_diagnosis()},
+        return first_match(x, 3, {
+            {"3A", adl >= 11 && adl <= 17 && qualifying_diagnosis(x)},
             {"3B", (r.i1b_pressure_ulcer_stage2 == 1 || r.i1b_stasis_ulcer_stage2 == 1) && s.skin_care_count >= 2},
             {"3C", yes(r.f1a_diabetes) && r.j1_injections == '2'},
             {"3D", r.g2a_mild_pain == '2' || r.g2b_moderate_pain == '2'},
@@ -221,8 +211,8 @@ int evaluate_category3() {
     const char cancer_pain_treatment = rs3 ? r.g2c2_cancer_pain_treatment : r.g2c_cancer_pain_treatment;
     const char recent_ostomy = rs3 ? r.g1d_recent_ostomy_care : r.g1e_recent_ostomy_care;
     const char problem_ostomy = rs3 ? r.g1e_problem_ostomy_care : r.g1f_problem_ostomy_care;
-    return first_match(3, {
-        {"3A", adl >= 11 && adl <= 17 && qualifying_diagnosis()},
+    return first_match(x, 3, {
+        {"3A", adl >= 11 && adl <= 17 && qualifying_diagnosis(x)},
         {"3B", (r.i1b_pressure_ulcer_stage2 >= 1 || r.i1b_stasis_ulcer_stage2 >= 1) && s.skin_care_count >= 2},
         {"3C", yes(r.f1a_diabetes) && yes(r.f1a_glucose_test_done) && r.j1_injections == '2'},
         {"3D", frequency == '2' && moderate_pain_scale && pain_treatment_given(r, rs3)},
@@ -238,33 +228,30 @@ int evaluate_category3() {
     });
 }
 
-int evaluate_category4() {
-    const run x = this_run();
+int evaluate_category4(const classification_run &x) {
     if (!x.ok() || x.state->rule_set != 1) return 0;
-    return first_match(4, {{"4A", disruptive_behaviour(*x.record)}});
+    return first_match(x, 4, {{"4A", disruptive_behaviour(*x.record)}});
 }
 
-int evaluate_category5() {
-    const run x = this_run();
+int evaluate_category5(const classification_run &x) {
     if (!x.ok() || x.state->rule_set != 1) return 0;
     const assessment_record &r = *x.record;
-    return first_match(5, {{"5A", yes(r.c6_kmmse_done) && r.c6_kmmse_score >= 0 && r.c6_kmmse_score <= 19}});
+    return first_match(x, 5, {{"5A", yes(r.c6_kmmse_done) && r.c6_kmmse_score >= 0 && r.c6_kmmse_score <= 19}});
 }
 
-int evaluate_category6() {
-    const run x = this_run();
+int evaluate_category6(const classification_run &x) {
     if (!x.ok()) return 0;
     const assessment_record &r = *x.record;
     const classification_state &s = *x.state;
     const bool rehabilitation = s.adl_score >= 6 && r.k2_rehab_days >= 2;
 
-    if (s.rule_set == 1) return first_match(6, {{"6A", rehabilitation}});
+    if (s.rule_set == 1) return first_match(x, 6, {{"6A", rehabilitation}});
     if (s.rule_set != 2 && s.rule_set != 3) return 0;
 
     const bool dementia_symptoms = marked_2_or_3(r.c5d_depression) || marked_2_or_3(r.c5e_anxiety) ||
                                    marked_2_or_3(r.c5j_aberrant_motor) || marked_2_or_3(r.c5k_night_behaviour);
     const bool no_medical_category = s.category1_met != 1 && s.category2_met != 1 && s.category3_met != 1;
-    return first_match(6, {
+    return first_match(x, 6, {
         {"6A", yes(r.f1w_dementia) && dementia_symptoms && yes(r.j3_dementia_medication)},
         {"6B", no_medical_category && ostomy_care(r)},
         {"6C", rehabilitation},

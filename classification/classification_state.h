@@ -35,4 +35,9 @@ int set_current_classification(classification_state *state);
 // current record and state.
 int classify_assessment(char *destination);
 
+struct assessment_record;
+// The same on a given record and state, without the current ones: what a
+// grouping call uses.
+int classify_record(assessment_record &record, classification_state &state, char *destination);
+
 } // namespace ltc

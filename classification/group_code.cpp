@@ -28,12 +28,12 @@ int write_first_tier(char *group_code, std::int32_t value, std::initializer_list
 
 } // namespace
 
-std::int32_t count_category1_tier() {
-    const assessment_record *r = current_record();
-    const classification_state *s = current_classification();
+std::int32_t count_category1_tier(const classification_run &x) {
+    const assessment_record *r = x.record;
+    const classification_state *s = x.state;
     if (r == nullptr || s == nullptr) return 0;
     std::int32_t count = 0;
-    if (coma_total_dependence()) ++count;
+    if (coma_total_dependence(x)) ++count;
     if (r->g1d_internal_bleeding == '1') ++count;
     if (r->k1k_central_parenteral_nutrition == '1') ++count;
     if (r->k1j_ventilator == '1') ++count;
@@ -42,8 +42,8 @@ std::int32_t count_category1_tier() {
     return count;
 }
 
-int map_group_code_tiered(char *group_code) {
-    const classification_state *s = current_classification();
+int map_group_code_tiered(const classification_run &x, char *group_code) {
+    const classification_state *s = x.state;
     if (s == nullptr || group_code == nullptr) return 0;
     const std::int32_t adl = s->adl_score;
     switch (s->major_category[0]) {
@@ -58,8 +58,8 @@ int map_group_code_tiered(char *group_code) {
     }
 }
 
-int map_group_code_flat(char *group_code) {
-    const classification_state *s = current_classification();
+int map_group_code_flat(const classification_run &x, char *group_code) {
+    const classification_state *s = x.state;
     if (s == nullptr || group_code == nullptr) return 0;
     switch (s->major_category[0]) {
     case 'A': return write_first_tier(group_code, 0, {{0, 0, "A11"}});

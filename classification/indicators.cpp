@@ -32,15 +32,15 @@ bool intake_threshold_met(const assessment_record &r) {
 
 } // namespace
 
-std::int32_t score_adl() {
-    const assessment_record *r = current_record();
+std::int32_t score_adl(const classification_run &x) {
+    const assessment_record *r = x.record;
     if (r == nullptr) return 0;
     return adl_points(r->d5_eating) + adl_points(r->d6_repositioning) + adl_points(r->d8_transferring) +
            adl_points(r->d10_toilet_use);
 }
 
-std::int32_t count_ulcers() {
-    const assessment_record *r = current_record();
+std::int32_t count_ulcers(const classification_run &x) {
+    const assessment_record *r = x.record;
     if (r == nullptr) return 0;
     const std::int32_t counts[] = {
         r->i1a_pressure_ulcer_stage1, r->i1b_pressure_ulcer_stage2, r->i1c_pressure_ulcer_stage3,
@@ -55,9 +55,9 @@ std::int32_t count_ulcers() {
     return total > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(total);
 }
 
-std::int32_t count_skin_care() {
-    const assessment_record *r = current_record();
-    const classification_state *s = current_classification();
+std::int32_t count_skin_care(const classification_run &x) {
+    const assessment_record *r = x.record;
+    const classification_state *s = x.state;
     if (r == nullptr || s == nullptr) return 0;
     const bool wound = s->ulcer_total > 0 || r->i4a_burns == '1' || r->i4b_open_lesion == '1' ||
                        r->i4c_surgical_wound == '1' || r->i4d_foot_infection == '1';
@@ -69,20 +69,20 @@ std::int32_t count_skin_care() {
     return count;
 }
 
-std::int32_t tube_feeding_meets_intake() {
-    const assessment_record *r = current_record();
+std::int32_t tube_feeding_meets_intake(const classification_run &x) {
+    const assessment_record *r = x.record;
     if (r == nullptr) return 0;
     return r->h3b_tube_feeding == '1' && intake_threshold_met(*r) ? 1 : 0;
 }
 
-std::int32_t parenteral_nutrition_meets_intake() {
-    const assessment_record *r = current_record();
+std::int32_t parenteral_nutrition_meets_intake(const classification_run &x) {
+    const assessment_record *r = x.record;
     if (r == nullptr) return 0;
     return r->h3a_parenteral_nutrition == '1' && intake_threshold_met(*r) ? 1 : 0;
 }
 
-bool coma_total_dependence() {
-    const assessment_record *r = current_record();
+bool coma_total_dependence(const classification_run &x) {
+    const assessment_record *r = x.record;
     if (r == nullptr) return false;
     return r->b1_coma == '1' && totally_dependent(r->d5_eating) && totally_dependent(r->d6_repositioning) &&
            totally_dependent(r->d8_transferring) && totally_dependent(r->d10_toilet_use);

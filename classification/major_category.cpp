@@ -4,8 +4,8 @@
 
 namespace ltc {
 
-int choose_major_category() {
-    classification_state *s = current_classification();
+int choose_major_category(const classification_run &x) {
+    classification_state *s = x.state;
     if (s == nullptr) return 0;
     const std::int32_t flags[6] = {s->category1_met, s->category2_met, s->category3_met,
                                    s->category4_met, s->category5_met, s->category6_met};

@@ -56,6 +56,24 @@ constexpr auto digit_message_table = [] {
 
 inline bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+// Copies n bytes (1 .. 255) with fixed-size moves the compiler inlines, in
+// place of a call per field: 8-byte moves, the last one overlapping the one
+// before, and 4-byte or single moves for short fields.  Reads and writes
+// exactly the bytes [0, n).
+inline void copy_field(char *target, const char *source, int n) {
+    if (n >= 8) {
+        for (int i = 0; i + 8 <= n; i += 8) std::memcpy(target + i, source + i, 8);
+        std::memcpy(target + n - 8, source + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(target, source, 4);
+        std::memcpy(target + n - 4, source + n - 4, 4);
+    } else {
+        target[0] = source[0];
+        target[n - 1] = source[n - 1];
+        target[n / 2] = source[n / 2];
+    }
+}
+
 void report(char *error_text, finding *failure, msg message, field_id field) {
     const char *text = message_cp949(message);
     std::memcpy(error_text, text, std::strlen(text) + 1);
@@ -64,8 +82,9 @@ void report(char *error_text, finding *failure, msg message, field_id field) {
 
 } // namespace
 
-int normalise_line_end(char *line) {
-    const int length = static_cast<int>(std::strlen(line));
+int normalise_line_end(char *line) { return normalise_line_end(line, static_cast<int>(std::strlen(line))); }
+
+int normalise_line_end(char *line, int length) {
     // The last character that is not CR, LF or a space (0 when there is none).
     int p = 0;
     for (int i = length - 1; i >= 0; --i) {
@@ -75,12 +94,15 @@ int normalise_line_end(char *line) {
         }
     }
     // Put CR LF right after it, unless two line-end characters already follow.
+    int result = length;  // the length now: unchanged when nothing is written
     if (!(is_line_end(line[p + 1]) && is_line_end(line[p + 2]))) {
         line[p + 1] = '\r';
         line[p + 2] = '\n';
         for (int i = p + 3; i < length; ++i) line[i] = '\0';
+        // The characters up to p (none of them NUL in a line that was not
+        // empty) and the CR LF, then what follows up to the next NUL.
+        result = length > 0 && p + 3 <= length ? p + 3 : static_cast<int>(std::strlen(line));
     }
-    int result = static_cast<int>(std::strlen(line));
     if (result >= 2 && is_line_end(line[result - 2])) {
         line[result - 2] = '\0';
         line[result - 1] = '\0';
@@ -91,10 +113,19 @@ int normalise_line_end(char *line) {
 
 int parse_input_line(char *line, char *error_text, finding *failure) {
     assessment_record *record = current_record();
-    if (record == nullptr || line == nullptr || error_text == nullptr) return -1;
+    if (record == nullptr || line == nullptr) return -1;
+    int length = static_cast<int>(std::strlen(line));
+    return parse_line_into(line, length, *record, error_text, failure);
+}
+
+int parse_line_into(char *line, int &line_length, assessment_record &record_of_call, char *error_text,
+                    finding *failure) {
+    assessment_record *record = &record_of_call;
+    if (line == nullptr || error_text == nullptr) return -1;
     std::memset(record, 0, sizeof *record);
 
-    const int length = normalise_line_end(line);
+    const int length = normalise_line_end(line, line_length);
+    line_length = length;
 
     const family fam = family_of_version(line);
     const line_layout &layout = layout_of(fam);
@@ -117,7 +148,7 @@ int parse_input_line(char *line, char *error_text, finding *failure) {
         switch (step->kind) {
         case field_kind::code:  // one answer, or several neighbouring ones
         case field_kind::text:
-            std::memcpy(target, source, step->width);
+            copy_field(target, source, step->width);
             break;
         case field_kind::entries: {
             // Twenty 8-character entries, each a string of its own in the record.

@@ -14,7 +14,16 @@ constexpr int error_text_size = 1024;
 // failed).  Returns -1 without a message when no record is current.
 int parse_input_line(char *line, char *error_text, finding *failure = nullptr);
 
+// The same into a given record, without the current one: what a grouping
+// call uses.  line_length is the line's strlen on entry and its length after
+// the line end was cut on return (also when parsing fails).
+struct assessment_record;
+int parse_line_into(char *line, int &line_length, assessment_record &record, char *error_text,
+                    finding *failure = nullptr);
+
 // Cuts the line end as parsing does and returns the resulting line length.
 int normalise_line_end(char *line);
+// The same for a line whose strlen is known.
+int normalise_line_end(char *line, int length);
 
 } // namespace ltc

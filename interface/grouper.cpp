@@ -7,22 +7,6 @@
 
 namespace ltc {
 
-namespace {
-
-// Points the stages at this call's record and state for as long as it runs.
-struct current_call_scope {
-    explicit current_call_scope(grouping_call &call) {
-        set_current_record(&call.record);
-        set_current_classification(&call.classification);
-    }
-    ~current_call_scope() {
-        set_current_record(nullptr);
-        set_current_classification(nullptr);
-    }
-};
-
-} // namespace
-
 int group_line(const char *input, grouping_call &call, finding_list *all) {
     // Copy at most 600 bytes, stopping at the caller's NUL (strnlen reads
     // nothing after the NUL nor after the 600th byte); the rest of the work
@@ -35,19 +19,19 @@ int group_line(const char *input, grouping_call &call, finding_list *all) {
     call.failure = finding{};
     call.line_length = 0;
 
-
-    current_call_scope scope(call);
-
+    // The stages are handed this call's record and state: nothing of the
+    // call is reached through per-thread pointers.
     call.stage = call_stage::parsing;
-    const int parsed = parse_input_line(call.work_line, call.error_text, &call.failure);
-    call.line_length = static_cast<int>(std::strlen(call.work_line));
+    int length = static_cast<int>(copied);  // the work line holds no NUL before it
+    const int parsed = parse_line_into(call.work_line, length, call.record, call.error_text, &call.failure);
+    call.line_length = length;
     if (parsed < 0) return -1;
 
     call.stage = call_stage::validation;
-    if (validate_assessment(call.error_text, &call.failure, all) < 0) return -1;
+    if (validate_record(call.record, call.error_text, &call.failure, all) < 0) return -1;
 
     call.stage = call_stage::classified;
-    classify_assessment(call.record.group_code);
+    classify_record(call.record, call.classification, call.record.group_code);
     return 1;
 }
 

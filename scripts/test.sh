@@ -23,6 +23,10 @@ python/test_package.sh build/release
 cmake -S . -B build/release -DLTC_BUILD_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs" --target ltcgrouper_bench
 build/release/bench/ltcgrouper_bench --benchmark_min_time=0.001 >/dev/null
+# The varied benchmark input keeps its promises (same bytes for a seed,
+# distinct dates, every version; bench/README.md).
+cmake --build build/release -j "$jobs" --target varied_lines_tests
+ctest --test-dir build/release --output-on-failure -j "$jobs" -R '^VariedLines\.'
 
 # Every unit test under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the fuzz target for a bounded number of inputs (ctest runs it as the test

@@ -1,7 +1,9 @@
-// The date check remembers converted values per thread; these tests hold it
-// to the C library: under many time zone settings and for every kind of date
-// text it gives exactly what the formatted read and mktime give, and a change
-// of TZ between calls is followed at once.
+// The date check keeps the values it has converted in process-wide tables,
+// one per time zone setting; these tests hold it to the C library: under many
+// time zone settings and for every kind of date text it gives exactly what
+// the formatted read and mktime give, a change of TZ between calls is
+// followed at once, and threads that fill and read the tables together get
+// the values one thread alone gets.
 #include "framework.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,9 +123,9 @@ TEST(DateCheck, EqualsTheCLibraryUnderEveryZoneSetting) {
                 ++compared;
             }
         }
-        ltc::begin_date_checks();
+        const ltc::date_zone run = ltc::begin_date_checks();
         for (const auto &text : texts)
-            ASSERT_EQ(ltc::run_date_value(text.c_str()), reference_value(text)) << name_of(zone) << " " << text;
+            ASSERT_EQ(ltc::run_date_value(run, text.c_str()), reference_value(text)) << name_of(zone) << " " << text;
     }
     EXPECT_GT(compared, 20000);
 }
@@ -161,12 +164,12 @@ TEST(DateCheck, FollowsAChangeOfTimeZoneBetweenCalls) {
 TEST(DateCheck, ValidationRunsFollowAChangeOfTimeZone) {
     zone_setting restore;
     zone_setting::set("UTC0");
-    ltc::begin_date_checks();
-    EXPECT_EQ(ltc::run_date_value("19700101"), 0);
+    const ltc::date_zone utc = ltc::begin_date_checks();
+    EXPECT_EQ(ltc::run_date_value(utc, "19700101"), 0);
     zone_setting::set("KST-9");
-    ltc::begin_date_checks();
-    EXPECT_EQ(ltc::run_date_value("19700101"), -1);
-    EXPECT_EQ(ltc::run_date_value("20240105"), 1704412800 - 9 * 3600);
+    const ltc::date_zone kst = ltc::begin_date_checks();
+    EXPECT_EQ(ltc::run_date_value(kst, "19700101"), -1);
+    EXPECT_EQ(ltc::run_date_value(kst, "20240105"), 1704412800 - 9 * 3600);
 }
 
 TEST(DateCheck, AVeryLongTimeZoneTextIsStillFollowed) {
@@ -187,4 +190,117 @@ TEST(DateCheck, TheTextIsLeftAsItWas) {
     EXPECT_EQ(ltc::form_date_value(text), reference_value(text));
     EXPECT_STREQ(text, "2024 01 05");
     EXPECT_EQ(ltc::form_date_value(nullptr), -1);
+}
+
+namespace {
+
+// Every day 1..31 of every month from December 1969 to February 2038: both
+// ends of the valid range in every zone, and the carried-over days.
+std::vector<std::string> every_day_of_the_range() {
+    std::vector<std::string> texts;
+    for (int year = 1969; year <= 2038; ++year)
+        for (int month = 1; month <= 12; ++month) {
+            if ((year == 1969 && month < 12) || (year == 2038 && month > 2)) continue;
+            for (int day = 1; day <= 31; ++day) texts.push_back(date_text(year, month, day));
+        }
+    return texts;
+}
+
+std::vector<std::int32_t> reference_values(const std::vector<std::string> &texts) {
+    std::vector<std::int32_t> values;
+    values.reserve(texts.size());
+    for (const auto &text : texts) values.push_back(reference_value(text));
+    return values;
+}
+
+// Settings for the whole range; an invalid TZ text is one the C library
+// decides for itself as well.
+const std::vector<std::optional<std::string>> range_zones = {std::nullopt,       "UTC",          "KST-9",
+                                                             "Asia/Seoul",       "America/New_York",
+                                                             "no such zone!"};
+
+} // namespace
+
+TEST(DateCheck, EveryDayOfTheRangeEqualsMktime) {
+    zone_setting restore;
+    const std::vector<std::string> texts = every_day_of_the_range();
+    std::vector<std::vector<std::int32_t>> expected;
+    for (const auto &zone : range_zones) {
+        zone_setting::set(zone);
+        expected.push_back(reference_values(texts));
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            ASSERT_EQ(ltc::form_date_value(texts[k].c_str()), expected.back()[k]) << name_of(zone) << " " << texts[k];
+    }
+    // The setting changes before every call: more settings than the tables
+    // kept at once, so tables are given to new settings while in use.
+    for (std::size_t k = 0; k < texts.size(); k += 3) {
+        const std::size_t z = k % range_zones.size();
+        zone_setting::set(range_zones[z]);
+        ASSERT_EQ(ltc::form_date_value(texts[k].c_str()), expected[z][k]) << name_of(range_zones[z]) << " " << texts[k];
+    }
+    // Three settings in turn, every day: each keeps its table.
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::size_t z = k % 3;
+        zone_setting::set(range_zones[z]);
+        ASSERT_EQ(ltc::form_date_value(texts[k].c_str()), expected[z][k]) << name_of(range_zones[z]) << " " << texts[k];
+    }
+}
+
+namespace {
+
+// Eight threads look up every day of the range at once, each starting at a
+// different place, and report what they got.
+std::vector<std::vector<std::int32_t>> values_of_eight_threads(const std::vector<std::string> &texts) {
+    constexpr std::size_t thread_count = 8;
+    std::vector<std::vector<std::int32_t>> got(thread_count, std::vector<std::int32_t>(texts.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < thread_count; ++t)
+        threads.emplace_back([&texts, &got, t] {
+            const std::size_t n = texts.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t i = (k + t * n / thread_count) % n;
+                got[t][i] = ltc::form_date_value(texts[i].c_str());
+            }
+        });
+    for (auto &thread : threads) thread.join();
+    return got;
+}
+
+} // namespace
+
+TEST(Concurrency, DateTablesFilledByEightThreadsAtOnce) {
+    zone_setting restore;
+    const std::vector<std::string> texts = every_day_of_the_range();
+    // Settings no other test uses, so the threads find their tables empty.
+    for (const char *zone : {"<+0317>-3:17", "<-0441>4:41"}) {
+        zone_setting::set(zone);
+        const std::vector<std::int32_t> expected = reference_values(texts);
+        const auto got = values_of_eight_threads(texts);
+        for (std::size_t t = 0; t < got.size(); ++t)
+            for (std::size_t k = 0; k < texts.size(); ++k)
+                ASSERT_EQ(got[t][k], expected[k]) << zone << " thread " << t << " " << texts[k];
+    }
+}
+
+TEST(Concurrency, DateTablesFollowATimeZoneChangeBetweenRuns) {
+    zone_setting restore;
+    std::vector<std::string> texts;
+    for (int year = 1969; year <= 2038; year += 3)
+        for (int month = 1; month <= 12; month += 5)
+            for (int day = 1; day <= 31; day += 4) texts.push_back(date_text(year, month, day));
+    texts.push_back("19700101");
+    texts.push_back("20380119");
+    // Six settings, then the first ones again: tables are given to new
+    // settings between runs and the old values are never handed out.
+    const std::vector<std::optional<std::string>> zones = {"<+0123>-1:23", "<-0923>9:23", std::nullopt,
+                                                           "<+1259>-12:59", "UTC0", "<-0001>0:01",
+                                                           "<+0123>-1:23", std::nullopt, "<-0923>9:23"};
+    for (const auto &zone : zones) {
+        zone_setting::set(zone);
+        const std::vector<std::int32_t> expected = reference_values(texts);
+        const auto got = values_of_eight_threads(texts);
+        for (std::size_t t = 0; t < got.size(); ++t)
+            for (std::size_t k = 0; k < texts.size(); ++k)
+                ASSERT_EQ(got[t][k], expected[k]) << name_of(zone) << " thread " << t << " " << texts[k];
+    }
 }

@@ -2,23 +2,65 @@
 // year/month/day and local midnight of that day converts to a time between
 // 1970 and 2038.
 //
-// The local-time conversion is the C library's mktime, and it is slow: with
-// TZ unset, glibc looks at the zone file again on every call.  So each thread
-// remembers the values it has converted, keyed on year, month and day, for
-// the time zone setting (the text of TZ, or its absence) under which they
-// were converted.  The setting is looked at again before every date of
-// form_date_value and at the start of every validation run
-// (begin_date_checks): a different TZ text empties the memory, so every value
-// is the one mktime gives under the setting of that moment.
+// The local-time conversion is the C library's mktime, and it is slow (with
+// TZ unset glibc looks at the zone file again on every call, and every call
+// takes a process-wide lock).  So the process keeps, for each of a few time
+// zone settings (the text of TZ, or its absence), a table of the values of
+// every year, month and day 1..31 in which a value can be valid.  A month of
+// a table is filled by mktime on its first use, by one thread, and published
+// with atomics: a lookup takes no lock, allocates nothing and keeps nothing
+// per thread.  Every value is the one mktime gives under the setting whose
+// table holds it; a different TZ text gets its own table, so a change of TZ
+// between calls is followed at once.
 #include "framework.h"
 
 #include "text.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace ltc {
+
+// ---- The tables of values ---------------------------------------------------
+//
+// Values run from 1970-01-01 00:00 UTC to 2038-01-19 03:14:07 UTC, and local
+// midnight lies within a day of UTC midnight, so a value can only be valid in
+// the years 1969 (31 December, or a carried-over day such as 1969-11-31, in
+// zones east of UTC) to 2038; every other year gives -1 without a call.
+// Every month of those years has days 1..31, carried-over days included.
+
+constexpr int first_year = 1969;
+constexpr int last_year = 2038;
+constexpr int month_count = (last_year - first_year + 1) * 12;
+constexpr int days_per_month = 31;  // days 1..31 of every month, carried-over ones too
+
+constexpr std::size_t zone_text_limit = 128;  // a longer TZ text gets no table: every date goes to mktime
+constexpr std::size_t zone_words = zone_text_limit / 8;
+constexpr unsigned table_count = 4;  // settings kept at once; a fifth reuses the oldest table
+
+// A month's state, with the generation of the table it belongs to:
+// generation * 4 + state.
+constexpr std::uint32_t month_empty = 0, month_filling = 1, month_ready = 2;
+
+// The values of one time zone setting.  `sequence` is odd while the table is
+// being given to a setting and even otherwise; its even value is the table's
+// generation, 0 for a table never used.  Readers check it before and after
+// comparing the setting, and a month's values only count when the month's
+// word says `ready` with that generation both before and after the value is
+// read, so a reader that still holds a table given to a new setting since
+// gets no value of the new one (it converts the date itself).  Only the one
+// thread that moved a month to `filling` writes its values.
+struct zone_table {
+    std::atomic<std::uint32_t> sequence;
+    std::atomic<std::uint32_t> setting;  // 0: TZ unset; otherwise the TZ text's length + 1
+    std::atomic<std::uint64_t> text[zone_words];
+    std::atomic<std::uint32_t> months[month_count];
+    std::atomic<std::int32_t> values[month_count * days_per_month];
+};
 
 namespace {
 
@@ -51,10 +93,11 @@ bool read_number(const char *&p, int width, int &out) {
 
 // Year, month and day of a date text; false when the text is no date.
 bool read_date(const char *date_text, int &year, int &month, int &day) {
-    // The usual text, eight digits and its end, reads as it stands.
-    bool eight_digits = true;
-    for (int i = 0; i < 8 && eight_digits; ++i) eight_digits = date_text[i] >= '0' && date_text[i] <= '9';
-    if (eight_digits && date_text[8] == '\0') {
+    // The usual text, eight digits and its end, reads as it stands.  (Each
+    // byte is looked at only when the ones before it were digits.)
+    const auto is_digit = [date_text](int i) { return static_cast<unsigned char>(date_text[i] - '0') <= 9; };
+    if (is_digit(0) && is_digit(1) && is_digit(2) && is_digit(3) && is_digit(4) && is_digit(5) && is_digit(6) &&
+        is_digit(7) && date_text[8] == '\0') {
         const auto digit = [date_text](int i) { return date_text[i] - '0'; };
         year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
         month = digit(4) * 10 + digit(5);
@@ -73,7 +116,8 @@ bool read_date(const char *date_text, int &year, int &month, int &day) {
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-// The C library's value of local midnight, standard time, or -1.
+// The C library's value of local midnight, standard time, or -1.  The only
+// call of mktime in the library.
 std::int32_t local_midnight(int year, int month, int day) {
     std::tm local{};
     local.tm_year = year - 1900;
@@ -85,80 +129,147 @@ std::int32_t local_midnight(int year, int month, int day) {
     return static_cast<std::int32_t>(t);
 }
 
-// ---- The values a thread has converted --------------------------------------
+// Static storage, zero at start (constant-initialised): no constructor runs.
+zone_table tables[table_count];
+std::atomic<unsigned> latest_table{0};  // where the last lookup of a setting succeeded
+std::atomic<unsigned> next_reused{0};
 
-constexpr std::size_t zone_text_limit = 128;  // a longer TZ text is not remembered
-constexpr unsigned slot_bits = 6;
-constexpr std::size_t slot_count = std::size_t{1} << slot_bits;
-
-struct remembered_dates {
-    bool usable;                  // the entries belong to the setting below
-    bool zone_set;                // TZ was set (possibly to an empty text)
-    char zone[zone_text_limit];   // its text
-    std::uint32_t keys[slot_count];  // 0: free
-    std::int32_t values[slot_count];
+// The time zone setting of the moment as the tables keep it.
+struct zone_key {
+    bool usable;  // false: the TZ text is too long to keep
+    std::uint32_t setting;
+    std::uint64_t text[zone_words];
+    std::size_t words;  // words of text that hold the setting
 };
 
-// Zero-initialised, so no constructor runs when a thread first uses it.
-thread_local remembered_dates remembered{};
-
-// The year (-999 .. 9999), month (1 .. 12) and day (1 .. 31) as one number
-// above 0.
-inline std::uint32_t date_key(int year, int month, int day) {
-    return static_cast<std::uint32_t>(((year + 1000) * 16 + month) * 32 + day);
-}
-
-inline std::size_t slot_of(std::uint32_t key) { return (key * 2654435761u) >> (32 - slot_bits); }
-
-// Compares the time zone setting with the one the remembered values belong
-// to, and forgets them when it differs.
-void note_zone_setting() {
-    remembered_dates &m = remembered;
+zone_key current_zone_key() {
+    zone_key key{};
     const char *tz = std::getenv("TZ");
-    std::size_t length = 0;
-    if (tz != nullptr)
-        while (length < zone_text_limit && tz[length] != '\0') ++length;
-    if (length == zone_text_limit) {  // too long to compare cheaply: convert every date
-        m.usable = false;
-        return;
+    if (tz == nullptr) {
+        key.usable = true;
+        return key;
     }
-    if (m.usable && m.zone_set == (tz != nullptr) && (tz == nullptr || std::memcmp(m.zone, tz, length + 1) == 0))
-        return;
-    std::memset(m.keys, 0, sizeof m.keys);
-    m.zone_set = tz != nullptr;
-    if (tz != nullptr)
-        std::memcpy(m.zone, tz, length + 1);
-    else
-        m.zone[0] = '\0';
-    m.usable = true;
+    std::size_t length = 0;
+    while (length < zone_text_limit && tz[length] != '\0') ++length;
+    if (length == zone_text_limit) return key;
+    key.usable = true;
+    key.setting = static_cast<std::uint32_t>(length + 1);
+    unsigned char bytes[zone_text_limit] = {};
+    std::memcpy(bytes, tz, length);
+    key.words = length / 8 + 1;
+    for (std::size_t w = 0; w < key.words; ++w) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b) word |= std::uint64_t{bytes[w * 8 + b]} << (8 * b);
+        key.text[w] = word;
+    }
+    return key;
 }
 
-// The value under the setting noted last on this thread.
-std::int32_t value_under_noted_zone(const char *date_text) {
-    if (date_text == nullptr) return -1;
-    int year = 0, month = 0, day = 0;
-    if (!read_date(date_text, year, month, day)) return -1;
+// The table's generation when it holds the setting of `key`, else 0.
+std::uint32_t generation_for(const zone_table &t, const zone_key &key) {
+    const std::uint32_t before = t.sequence.load(std::memory_order_acquire);
+    if (before == 0 || (before & 1u) != 0) return 0;
+    if (t.setting.load(std::memory_order_acquire) != key.setting) return 0;
+    for (std::size_t w = 0; w < key.words; ++w)
+        if (t.text[w].load(std::memory_order_acquire) != key.text[w]) return 0;
+    return t.sequence.load(std::memory_order_relaxed) == before ? before : 0;
+}
 
-    remembered_dates &m = remembered;
-    if (!m.usable) return local_midnight(year, month, day);
-    const std::uint32_t key = date_key(year, month, day);
-    const std::size_t slot = slot_of(key);
-    if (m.keys[slot] == key) return m.values[slot];
-    const std::int32_t value = local_midnight(year, month, day);
-    m.keys[slot] = key;
-    m.values[slot] = value;
-    return value;
+// Gives a table to the setting of `key`: one never used if there is one,
+// otherwise the next in turn.  {nullptr, 0} when every table is being given
+// to a setting by other threads at this moment.
+date_zone claim_table(const zone_key &key) {
+    for (unsigned attempt = 0; attempt < 4 * table_count; ++attempt) {
+        unsigned i = table_count;
+        for (unsigned k = 0; k < table_count && i == table_count; ++k)
+            if (tables[k].sequence.load(std::memory_order_relaxed) == 0) i = k;
+        if (i == table_count) i = next_reused.fetch_add(1, std::memory_order_relaxed) % table_count;
+        zone_table &t = tables[i];
+        std::uint32_t s = t.sequence.load(std::memory_order_relaxed);
+        if ((s & 1u) != 0 || !t.sequence.compare_exchange_strong(s, s + 1, std::memory_order_acq_rel)) continue;
+        t.setting.store(key.setting, std::memory_order_release);
+        for (std::size_t w = 0; w < key.words; ++w) t.text[w].store(key.text[w], std::memory_order_release);
+        const std::uint32_t generation = s + 2 == 0 ? 2 : s + 2;  // 0 stays "never used"
+        t.sequence.store(generation, std::memory_order_release);
+        latest_table.store(i, std::memory_order_relaxed);
+        return {&t, generation};
+    }
+    return {nullptr, 0};
+}
+
+// The table of the time zone setting of the moment.
+date_zone zone_of_the_moment() {
+    const zone_key key = current_zone_key();
+    if (!key.usable) return {nullptr, 0};
+    const unsigned start = latest_table.load(std::memory_order_relaxed);
+    for (unsigned k = 0; k < table_count; ++k) {
+        const unsigned i = (start + k) % table_count;
+        if (const std::uint32_t generation = generation_for(tables[i], key); generation != 0) {
+            if (k != 0) latest_table.store(i, std::memory_order_relaxed);
+            return {&tables[i], generation};
+        }
+    }
+    return claim_table(key);
+}
+
+// The value of a date under the setting of `zone`.
+std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
+    if (year < first_year || year > last_year) return -1;
+    if (zone.table == nullptr) return local_midnight(year, month, day);
+    zone_table &t = *zone.table;
+    const int m = (year - first_year) * 12 + (month - 1);
+    std::atomic<std::uint32_t> &state = t.months[m];
+    std::atomic<std::int32_t> *values = &t.values[m * days_per_month];
+    const std::uint32_t ready = zone.generation * 4 + month_ready;
+    const std::uint32_t filling = zone.generation * 4 + month_filling;
+
+    std::chrono::steady_clock::time_point wait_until{};
+    for (;;) {
+        std::uint32_t word = state.load(std::memory_order_acquire);
+        if (word == ready) {
+            const std::int32_t value = values[day - 1].load(std::memory_order_acquire);
+            if (state.load(std::memory_order_relaxed) == ready) return value;
+            return local_midnight(year, month, day);  // the table went to another setting meanwhile
+        }
+        if ((word & 3u) == month_filling) {
+            // Another thread fills the month (31 conversions, some 100 us
+            // with TZ unset): wait for it up to 0.2 ms, but never for a
+            // thread filling for an older setting of the table, nor longer
+            // for one that the scheduler has put aside (on a busy machine
+            // longer waits made 8 threads slower); then convert this date
+            // directly, which gives the same value.
+            if (word != filling) return local_midnight(year, month, day);
+            const auto now = std::chrono::steady_clock::now();
+            if (wait_until == std::chrono::steady_clock::time_point{})
+                wait_until = now + std::chrono::microseconds(200);
+            else if (now > wait_until)
+                return local_midnight(year, month, day);
+            std::this_thread::yield();
+            continue;
+        }
+        if (!state.compare_exchange_weak(word, filling, std::memory_order_acq_rel)) continue;
+        std::int32_t wanted = -1;
+        for (int d = 1; d <= days_per_month; ++d) {
+            const std::int32_t value = local_midnight(year, month, d);
+            values[d - 1].store(value, std::memory_order_release);
+            if (d == day) wanted = value;
+        }
+        state.store(ready, std::memory_order_release);
+        return wanted;
+    }
 }
 
 } // namespace
 
-std::int32_t form_date_value(const char *date_text) {
-    note_zone_setting();
-    return value_under_noted_zone(date_text);
+std::int32_t form_date_value(const char *date_text) { return run_date_value(begin_date_checks(), date_text); }
+
+date_zone begin_date_checks() { return zone_of_the_moment(); }
+
+std::int32_t run_date_value(const date_zone &zone, const char *date_text) {
+    if (date_text == nullptr) return -1;
+    int year = 0, month = 0, day = 0;
+    if (!read_date(date_text, year, month, day)) return -1;
+    return value_in(zone, year, month, day);
 }
-
-void begin_date_checks() { note_zone_setting(); }
-
-std::int32_t run_date_value(const char *date_text) { return value_under_noted_zone(date_text); }
 
 } // namespace ltc

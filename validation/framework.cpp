@@ -33,6 +33,13 @@ std::int32_t tenths(float value) {
 
 namespace {
 
+// A limit of a decimal rule in tenths, rounded half away from zero as lround
+// does (the limits have one decimal place: 99.9 -> 999).
+inline std::int32_t limit_in_tenths(double limit) {
+    const double x = limit * 10.0;
+    return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
+}
+
 // c is one of the characters of set (never the NUL that ends it).
 inline bool one_of(char c, const char *set) {
     for (; *set != '\0'; ++set)
@@ -43,7 +50,8 @@ inline bool one_of(char c, const char *set) {
 } // namespace
 
 validator::validator(assessment_record &rec, char *error_text, finding_list *all)
-    : record(rec), error_text_(error_text), all_(all), version_(version_of(rec.form_version)) {}
+    : record(rec), error_text_(error_text), dates_(begin_date_checks()), all_(all),
+      version_(version_of(rec.form_version)) {}
 
 bool validator::is_one_of(code_ref c, const char *answers) const {
     return known(c.id) && one_of(c.value, answers);
@@ -95,13 +103,13 @@ void validator::name_present(version_set vs, text_ref name, msg m) {
 
 void validator::valid_date(version_set vs, text_ref date, msg m) {
     if (!runs(vs) || !known(date.id)) return;
-    if (run_date_value(date.text) == -1) fail(date.id, m);
+    if (run_date_value(dates_, date.text) == -1) fail(date.id, m);
 }
 
 void validator::date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m) {
     if (!runs(vs) || !all_known({admission.id, care_start.id, written.id})) return;
-    const std::int32_t a = run_date_value(admission.text);
-    if (a > run_date_value(care_start.text) || a > run_date_value(written.text)) fail(admission.id, m);
+    const std::int32_t a = run_date_value(dates_, admission.text);
+    if (a > run_date_value(dates_, care_start.text) || a > run_date_value(dates_, written.text)) fail(admission.id, m);
 }
 
 void validator::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
@@ -112,7 +120,7 @@ void validator::code_set(version_set vs, code_ref c, const char *allowed, msg m)
 void validator::number_range(version_set vs, dec_ref d, double lo, double hi, msg m) {
     if (!runs(vs) || !known(d.id)) return;
     const std::int32_t value = tenths(d.value);
-    if (value < std::lround(lo * 10.0) || value > std::lround(hi * 10.0)) fail(d.id, m);
+    if (value < limit_in_tenths(lo) || value > limit_in_tenths(hi)) fail(d.id, m);
 }
 
 void validator::zero_if_not_done(version_set vs, int_ref n, msg m) {
@@ -139,7 +147,8 @@ void validator::zero_if_not_done(version_set vs, std::initializer_list<int_ref> 
 
 void validator::date_if_not_done(version_set vs, text_ref date, msg m) {
     if (!runs(vs) || !known(date.id)) return;
-    if (std::strcmp(date.text, "00000000") != 0) fail(date.id, m);
+    // A date field holds 8 characters and its NUL.
+    if (std::memcmp(date.text, "00000000", 9) != 0) fail(date.id, m);
 }
 
 void validator::zero_unless_marked(version_set vs, int_ref n, msg m) {
@@ -150,11 +159,11 @@ void validator::zero_unless_marked(version_set vs, int_ref n, msg m) {
 void validator::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
                               msg none_must_be_0, msg none_must_be_1) {
     if (!runs(vs) || !known(none.id)) return;
+    if (all_ != nullptr)  // collecting: an item that failed decides nothing
+        for (const code_ref &item : items)
+            if (!known(item.id)) return;
     bool marked = false;
-    for (const code_ref &item : items) {
-        if (!known(item.id)) return;
-        if (item.value == '1') marked = true;
-    }
+    for (const code_ref &item : items) marked |= item.value == '1';
     if (marked && none.value == '1')
         fail(none.id, none_must_be_0);
     else if (!marked && none.value == '0')
@@ -235,8 +244,11 @@ void validator::only_one(version_set vs, code_ref item, std::initializer_list<in
 int validate_assessment(char *error_text, finding *first, finding_list *all) {
     assessment_record *record = current_record();
     if (record == nullptr) return -1;
-    begin_date_checks();
-    validator v(*record, error_text, all);
+    return validate_record(*record, error_text, first, all);
+}
+
+int validate_record(assessment_record &record, char *error_text, finding *first, finding_list *all) {
+    validator v(record, error_text, all);
     check_sections_a_to_c(v);
     check_sections_d_to_f(v);
     check_sections_g_and_h(v);

@@ -88,6 +88,14 @@ std::int32_t tenths(float value);
 
 // ---- The runner -----------------------------------------------------------
 
+// The date values of one time zone setting (see begin_date_checks below): a
+// plain value that holds no resource.
+struct zone_table;
+struct date_zone {
+    zone_table *table;         // nullptr: every date goes to the C library
+    std::uint32_t generation;  // the setting the table held when it was looked up
+};
+
 // Room for every finding of one line in the collecting mode.
 struct finding_list {
     finding *items = nullptr;
@@ -190,6 +198,7 @@ private:
     bool all_known(std::initializer_list<field_id> ids) const;
 
     char *error_text_;
+    date_zone dates_;
     finding_list *all_;
     version_set version_;
     bool stopped_ = false;
@@ -202,12 +211,12 @@ private:
 // midnight of that day, or -1 when the text is not a valid date.
 std::int32_t form_date_value(const char *date_text);
 
-// The same value for the rules of one validation run.  begin_date_checks
-// looks at the time zone setting once, at the start of the run;
-// run_date_value then gives form_date_value's value under that setting
+// The values of one time zone setting, as a validation run uses them:
+// begin_date_checks looks at the time zone setting once, at the start of the
+// run; run_date_value then gives form_date_value's value under that setting
 // without looking again for every date.
-void begin_date_checks();
-std::int32_t run_date_value(const char *date_text);
+date_zone begin_date_checks();
+std::int32_t run_date_value(const date_zone &zone, const char *date_text);
 
 // The section units, in the order of the form.
 void check_sections_a_to_c(validator &v);
@@ -220,5 +229,10 @@ void check_sections_i_to_k(validator &v);
 // `all`, every failing rule is recorded there as well.  `first`, when given,
 // receives the first failure.
 int validate_assessment(char *error_text, finding *first = nullptr, finding_list *all = nullptr);
+
+// The same on a given record, without the current one: what a grouping call
+// uses.
+int validate_record(assessment_record &record, char *error_text, finding *first = nullptr,
+                    finding_list *all = nullptr);
 
 } // namespace ltc
