@@ -83,8 +83,6 @@ NODE_PATH="$PWD/build/web/node/node_modules" node --test web/tests/*.test.js
 # The release: the Debian package and the Windows zip, built from the trees
 # above (--fast), and checked: the zip's files, the DLLs' exports and import
 # libraries, the package's fields and files, and programs built against the
-# unpacked package with pkg-config and find_package.  --allow-missing lets
-# the zip lack the 64-bit DLL, ltcgroup.exe and the checker page while their
-# builds are not in this tree; drop it once they are.
-scripts/release.sh --fast --allow-missing
-scripts/check_release.sh --allow-missing dist
+# unpacked package with pkg-config and find_package.
+scripts/release.sh --fast
+scripts/check_release.sh dist
