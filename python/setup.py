@@ -36,9 +36,15 @@ class build_library_ext(build_ext):
     def build_extensions(self):
         generated = Path(self.build_temp).resolve() / "generated"
         generated.mkdir(parents=True, exist_ok=True)
-        catalogues = sorted(str(p) for p in (ROOT / "messages").glob("*.txt"))
+        # The message catalogues, and the Korean field labels beside them.
+        labels = ROOT / "messages" / "labels.txt"
+        catalogues = sorted(str(p) for p in (ROOT / "messages").glob("*.txt") if p != labels)
         subprocess.run([sys.executable, str(ROOT / "messages" / "gen_messages.py"),
                         str(generated / "messages.h"), str(generated / "messages.cpp"), *catalogues],
+                       check=True)
+        subprocess.run([sys.executable, str(ROOT / "messages" / "gen_labels.py"),
+                        str(generated / "labels.h"), str(generated / "labels.cpp"),
+                        str(ROOT / "intake" / "record_fields.def"), str(labels)],
                        check=True)
         template = (ROOT / "interface" / "version.h.in").read_text(encoding="utf-8")
         for key, value in (("PROJECT_VERSION", ".".join(VERSION)), ("PROJECT_VERSION_MAJOR", VERSION[0]),
@@ -52,7 +58,7 @@ class build_library_ext(build_ext):
         library_sources = sorted(str(p) for folder in LIBRARY_FOLDERS for p in (ROOT / folder).glob("*.cpp"))
         for ext in self.extensions:
             ext.include_dirs += [str(ROOT / "include"), *(str(ROOT / f) for f in LIBRARY_FOLDERS), str(generated)]
-            ext.sources += [*library_sources, str(generated / "messages.cpp")]
+            ext.sources += [*library_sources, str(generated / "messages.cpp"), str(generated / "labels.cpp")]
         super().build_extensions()
 
 

@@ -668,7 +668,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
                           failure, classification, findings, e->more_findings != 0);
 }
 
-// [(name, position, width, present, raw bytes)] of the line's layout.
+// [(name, position, width, present, raw bytes, Korean label)] of the line's layout.
 py::list layout_fields(const py::bytes &line) {
     const char *text = checked_text(line);
     py::list out;
@@ -677,7 +677,8 @@ py::list layout_fields(const py::bytes &line) {
         f.size = sizeof f;
         if (ltc_layout_field(text, i, &f) != 1) break;
         const std::size_t present = static_cast<std::size_t>(std::clamp(f.present, 0, LTC_FIELD_RAW_SIZE - 1));
-        out.append(py::make_tuple(py::str(f.name), f.position, f.width, f.present, py::bytes(f.raw, present)));
+        out.append(py::make_tuple(py::str(f.name), f.position, f.width, f.present, py::bytes(f.raw, present),
+                                  py::str(f.label_utf8)));
     }
     return out;
 }

@@ -164,6 +164,9 @@ def test_explain_decodes_the_fields():
     assert bytes(rebuilt) == line.rstrip(b"\r")[:e.line_length]
     # Hangul names come back as text.
     assert any(re.search("[가-힣]", f.raw) for f in e.fields if f.name.endswith("name"))
+    # Every item carries its Korean label as the form names it.
+    assert next(f for f in e.fields if f.name == "a9_systolic_bp").label == "A.9 수축기혈압"
+    assert all(f.label for f in e.fields)
     short = ltcgrouper.explain(line[:100])
     assert not short.accepted and short.fields[-1].present < short.fields[-1].width
 

@@ -121,6 +121,7 @@ class Field:
     present    bytes the line actually holds there (0 .. width).
     raw        those bytes decoded from CP949 (bytes that are not CP949 text
                shown as \\xNN); raw_cp949 the bytes themselves.
+    label      the form item's Korean label, e.g. "A.9 수축기혈압".
     """
 
     name: str
@@ -129,6 +130,7 @@ class Field:
     present: int
     raw: str
     raw_cp949: bytes
+    label: str
 
 
 @dataclass(frozen=True, slots=True)
@@ -251,8 +253,8 @@ def explain(line: Line, all_findings: bool = False) -> Explanation:
         findings=tuple(Finding(*f) for f in findings),
         more_findings=more,
         fields=tuple(
-            Field(name, position, width, present, raw.decode("cp949", "backslashreplace"), raw)
-            for name, position, width, present, raw in _core.layout_fields(data)
+            Field(name, position, width, present, raw.decode("cp949", "backslashreplace"), raw, label)
+            for name, position, width, present, raw, label in _core.layout_fields(data)
         ),
     )
 
