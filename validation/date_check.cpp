@@ -133,6 +133,12 @@ std::int32_t local_midnight(int year, int month, int day) {
 zone_table tables[table_count];
 std::atomic<unsigned> latest_table{0};  // where the last lookup of a setting succeeded
 std::atomic<unsigned> next_reused{0};
+// Set while a thread fills a month.  Months are filled one at a time: every
+// mktime call takes the C library's lock, and threads filling different
+// months at once only queue on it (with TZ unset, eight threads spent more
+// than twice as long filling as one).  A thread that finds another filling
+// waits for it, or converts its date directly after a while.
+std::atomic<bool> month_being_filled{false};
 
 // The time zone setting of the moment as the tables keep it.
 struct zone_key {
@@ -154,14 +160,9 @@ zone_key current_zone_key() {
     if (length == zone_text_limit) return key;
     key.usable = true;
     key.setting = static_cast<std::uint32_t>(length + 1);
-    unsigned char bytes[zone_text_limit] = {};
-    std::memcpy(bytes, tz, length);
     key.words = length / 8 + 1;
-    for (std::size_t w = 0; w < key.words; ++w) {
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < 8; ++b) word |= std::uint64_t{bytes[w * 8 + b]} << (8 * b);
-        key.text[w] = word;
-    }
+    // The text and at least one NUL, in whole words (the rest of `text` is zero).
+    std::memcpy(key.text, tz, length);
     return key;
 }
 
@@ -224,6 +225,18 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
     const std::uint32_t filling = zone.generation * 4 + month_filling;
 
     std::chrono::steady_clock::time_point wait_until{};
+    const auto waited_long_enough = [&wait_until] {
+        // Up to 0.2 ms (a month takes some 100 us with TZ unset), and no
+        // longer for a thread that the scheduler has put aside (on a busy
+        // machine longer waits made 8 threads slower); the date is then
+        // converted directly, which gives the same value.
+        const auto now = std::chrono::steady_clock::now();
+        if (wait_until == std::chrono::steady_clock::time_point{}) {
+            wait_until = now + std::chrono::microseconds(200);
+            return false;
+        }
+        return now > wait_until;
+    };
     for (;;) {
         std::uint32_t word = state.load(std::memory_order_acquire);
         if (word == ready) {
@@ -232,22 +245,23 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
             return local_midnight(year, month, day);  // the table went to another setting meanwhile
         }
         if ((word & 3u) == month_filling) {
-            // Another thread fills the month (31 conversions, some 100 us
-            // with TZ unset): wait for it up to 0.2 ms, but never for a
-            // thread filling for an older setting of the table, nor longer
-            // for one that the scheduler has put aside (on a busy machine
-            // longer waits made 8 threads slower); then convert this date
-            // directly, which gives the same value.
-            if (word != filling) return local_midnight(year, month, day);
-            const auto now = std::chrono::steady_clock::now();
-            if (wait_until == std::chrono::steady_clock::time_point{})
-                wait_until = now + std::chrono::microseconds(200);
-            else if (now > wait_until)
-                return local_midnight(year, month, day);
+            // Another thread fills the month: wait for it, but never for a
+            // thread filling for an older setting of the table.
+            if (word != filling || waited_long_enough()) return local_midnight(year, month, day);
             std::this_thread::yield();
             continue;
         }
-        if (!state.compare_exchange_weak(word, filling, std::memory_order_acq_rel)) continue;
+        // Another month is being filled: wait for the turn.
+        bool expected = false;
+        if (!month_being_filled.compare_exchange_weak(expected, true, std::memory_order_acquire)) {
+            if (waited_long_enough()) return local_midnight(year, month, day);
+            std::this_thread::yield();
+            continue;
+        }
+        if (!state.compare_exchange_strong(word, filling, std::memory_order_acq_rel)) {
+            month_being_filled.store(false, std::memory_order_release);
+            continue;
+        }
         std::int32_t wanted = -1;
         for (int d = 1; d <= days_per_month; ++d) {
             const std::int32_t value = local_midnight(year, month, d);
@@ -255,6 +269,7 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
             if (d == day) wanted = value;
         }
         state.store(ready, std::memory_order_release);
+        month_being_filled.store(false, std::memory_order_release);
         return wanted;
     }
 }
