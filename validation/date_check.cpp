@@ -7,9 +7,9 @@
 // takes a process-wide lock).  So the process keeps, for each of a few time
 // zone settings (the text of TZ, or its absence), a table of the values of
 // every year, month and day 1..31 in which a value can be valid.  A month of
-// a table is filled by mktime on its first use, by one thread, and published
-// with atomics: a lookup takes no lock, allocates nothing and keeps nothing
-// per thread.  Every value is the one mktime gives under the setting whose
+// a table is filled by mktime on its first use, by one thread (one month at
+// a time in the process), and published with atomics: a lookup takes no
+// lock, allocates nothing and keeps nothing per thread.  Every value is the one mktime gives under the setting whose
 // table holds it; a different TZ text gets its own table, so a change of TZ
 // between calls is followed at once.
 #include "framework.h"
@@ -135,9 +135,10 @@ std::atomic<unsigned> latest_table{0};  // where the last lookup of a setting su
 std::atomic<unsigned> next_reused{0};
 // Set while a thread fills a month.  Months are filled one at a time: every
 // mktime call takes the C library's lock, and threads filling different
-// months at once only queue on it (with TZ unset, eight threads spent more
-// than twice as long filling as one).  A thread that finds another filling
-// waits for it, or converts its date directly after a while.
+// months at once only queue on it (with TZ unset, eight threads that did so
+// spent 14 times as long in mktime as the calls take alone, and took longer
+// over a short file than one thread).  A thread that finds another filling
+// waits for its turn, or converts its date directly after a while.
 std::atomic<bool> month_being_filled{false};
 
 // The time zone setting of the moment as the tables keep it.
@@ -226,13 +227,16 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
 
     std::chrono::steady_clock::time_point wait_until{};
     const auto waited_long_enough = [&wait_until] {
-        // Up to 0.2 ms (a month takes some 100 us with TZ unset), and no
-        // longer for a thread that the scheduler has put aside (on a busy
-        // machine longer waits made 8 threads slower); the date is then
-        // converted directly, which gives the same value.
+        // Up to 2 ms: months are filled one after another, some 100 us
+        // each with TZ unset, so a thread may wait for a few of them.  A
+        // filler that the scheduler has put aside holds no one longer: the
+        // date is then converted directly, which gives the same value (and
+        // takes the C library's lock beside the filler, so not sooner: with
+        // 0.2 ms, a tenth of the conversions went that way and eight
+        // threads filled no faster than one).
         const auto now = std::chrono::steady_clock::now();
         if (wait_until == std::chrono::steady_clock::time_point{}) {
-            wait_until = now + std::chrono::microseconds(200);
+            wait_until = now + std::chrono::microseconds(2000);
             return false;
         }
         return now > wait_until;
