@@ -47,11 +47,11 @@ if(LTC_BUILD_TESTS)
   find_program(LTC_OBJDUMP NAMES ${LTC_MINGW_TRIPLET}-objdump objdump REQUIRED)
   add_test(NAME ltcgroup_exe_imports
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_exe_imports.sh ${LTC_OBJDUMP} $<TARGET_FILE:ltcgroup>)
-  set(LTC_NATIVE_MAKE_VARIED_LINES "" CACHE FILEPATH "The native build's make_varied_lines")
-  if(LTC_NATIVE_LTCGROUP AND LTC_NATIVE_MAKE_VARIED_LINES)
+  set(LTC_NATIVE_MAKE_VARIED_INPUT "" CACHE FILEPATH "The native build's bench/make_varied_input")
+  if(LTC_NATIVE_LTCGROUP AND LTC_NATIVE_MAKE_VARIED_INPUT)
     add_test(NAME ltcgroup_exe_matches_native
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows_exe_test.sh $<TARGET_FILE:ltcgroup> ${LTC_NATIVE_LTCGROUP}
-              ${LTC_NATIVE_MAKE_VARIED_LINES}
+              ${LTC_NATIVE_MAKE_VARIED_INPUT}
               ${PROJECT_SOURCE_DIR}/samples/assessments.txt)
     set_tests_properties(ltcgroup_exe_matches_native PROPERTIES TIMEOUT 900)
   endif()

@@ -63,7 +63,8 @@ cmake -S . -B build/windows64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
   -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt" \
   -DLTC_NATIVE_LTCGROUP="$PWD/build/release/cli/ltcgroup" \
-  -DLTC_NATIVE_MAKE_VARIED_LINES="$PWD/build/release/cli/tests/make_varied_lines"
+  -DLTC_NATIVE_MAKE_VARIED_INPUT="$PWD/build/release/bench/make_varied_input"
+cmake --build build/release -j "$jobs" --target make_varied_input
 cmake --build build/windows64 -j "$jobs"
 ctest --test-dir build/windows64 --output-on-failure
 

@@ -7,9 +7,9 @@
 // takes a process-wide lock).  So the process keeps, for each of a few time
 // zone settings (the text of TZ, or its absence), a table of the values of
 // every year, month and day 1..31 in which a value can be valid.  A month of
-// a table is filled by mktime on its first use, by one thread, and published
-// with atomics: a lookup takes no lock, allocates nothing and keeps nothing
-// per thread.  Every value is the one mktime gives under the setting whose
+// a table is filled by mktime on its first use, by one thread (one month at
+// a time in the process), and published with atomics: a lookup takes no
+// lock, allocates nothing and keeps nothing per thread.  Every value is the one mktime gives under the setting whose
 // table holds it; a different TZ text gets its own table, so a change of TZ
 // between calls is followed at once.
 #include "framework.h"
@@ -133,6 +133,13 @@ std::int32_t local_midnight(int year, int month, int day) {
 zone_table tables[table_count];
 std::atomic<unsigned> latest_table{0};  // where the last lookup of a setting succeeded
 std::atomic<unsigned> next_reused{0};
+// Set while a thread fills a month.  Months are filled one at a time: every
+// mktime call takes the C library's lock, and threads filling different
+// months at once only queue on it (with TZ unset, eight threads that did so
+// spent 14 times as long in mktime as the calls take alone, and took longer
+// over a short file than one thread).  A thread that finds another filling
+// waits for its turn, or converts its date directly after a while.
+std::atomic<bool> month_being_filled{false};
 
 // The time zone setting of the moment as the tables keep it.
 struct zone_key {
@@ -154,14 +161,9 @@ zone_key current_zone_key() {
     if (length == zone_text_limit) return key;
     key.usable = true;
     key.setting = static_cast<std::uint32_t>(length + 1);
-    unsigned char bytes[zone_text_limit] = {};
-    std::memcpy(bytes, tz, length);
     key.words = length / 8 + 1;
-    for (std::size_t w = 0; w < key.words; ++w) {
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < 8; ++b) word |= std::uint64_t{bytes[w * 8 + b]} << (8 * b);
-        key.text[w] = word;
-    }
+    // The text and at least one NUL, in whole words (the rest of `text` is zero).
+    std::memcpy(key.text, tz, length);
     return key;
 }
 
@@ -224,6 +226,21 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
     const std::uint32_t filling = zone.generation * 4 + month_filling;
 
     std::chrono::steady_clock::time_point wait_until{};
+    const auto waited_long_enough = [&wait_until] {
+        // Up to 2 ms: months are filled one after another, some 100 us
+        // each with TZ unset, so a thread may wait for a few of them.  A
+        // filler that the scheduler has put aside holds no one longer: the
+        // date is then converted directly, which gives the same value (and
+        // takes the C library's lock beside the filler, so not sooner: with
+        // 0.2 ms, a tenth of the conversions went that way and eight
+        // threads filled no faster than one).
+        const auto now = std::chrono::steady_clock::now();
+        if (wait_until == std::chrono::steady_clock::time_point{}) {
+            wait_until = now + std::chrono::microseconds(2000);
+            return false;
+        }
+        return now > wait_until;
+    };
     for (;;) {
         std::uint32_t word = state.load(std::memory_order_acquire);
         if (word == ready) {
@@ -232,22 +249,23 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
             return local_midnight(year, month, day);  // the table went to another setting meanwhile
         }
         if ((word & 3u) == month_filling) {
-            // Another thread fills the month (31 conversions, some 100 us
-            // with TZ unset): wait for it up to 0.2 ms, but never for a
-            // thread filling for an older setting of the table, nor longer
-            // for one that the scheduler has put aside (on a busy machine
-            // longer waits made 8 threads slower); then convert this date
-            // directly, which gives the same value.
-            if (word != filling) return local_midnight(year, month, day);
-            const auto now = std::chrono::steady_clock::now();
-            if (wait_until == std::chrono::steady_clock::time_point{})
-                wait_until = now + std::chrono::microseconds(200);
-            else if (now > wait_until)
-                return local_midnight(year, month, day);
+            // Another thread fills the month: wait for it, but never for a
+            // thread filling for an older setting of the table.
+            if (word != filling || waited_long_enough()) return local_midnight(year, month, day);
             std::this_thread::yield();
             continue;
         }
-        if (!state.compare_exchange_weak(word, filling, std::memory_order_acq_rel)) continue;
+        // Another month is being filled: wait for the turn.
+        bool expected = false;
+        if (!month_being_filled.compare_exchange_weak(expected, true, std::memory_order_acquire)) {
+            if (waited_long_enough()) return local_midnight(year, month, day);
+            std::this_thread::yield();
+            continue;
+        }
+        if (!state.compare_exchange_strong(word, filling, std::memory_order_acq_rel)) {
+            month_being_filled.store(false, std::memory_order_release);
+            continue;
+        }
         std::int32_t wanted = -1;
         for (int d = 1; d <= days_per_month; ++d) {
             const std::int32_t value = local_midnight(year, month, d);
@@ -255,6 +273,7 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
             if (d == day) wanted = value;
         }
         state.store(ready, std::memory_order_release);
+        month_being_filled.store(false, std::memory_order_release);
         return wanted;
     }
 }

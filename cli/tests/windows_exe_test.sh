@@ -4,10 +4,11 @@
 # and the same exit status; a failing run must say why on standard error.
 # Both run with TZ=KST-9, in the same folder, on relative file names.
 #
-# Usage: windows_exe_test.sh ltcgroup.exe NATIVE_LTCGROUP MAKE_VARIED_LINES SAMPLE
+# Usage: windows_exe_test.sh ltcgroup.exe NATIVE_LTCGROUP MAKE_VARIED_INPUT SAMPLE
+# (MAKE_VARIED_INPUT: the native build's bench/make_varied_input)
 # The Wine prefix is $LTC_WINEPREFIX, else wine-prefix/ in the current folder.
 set -euo pipefail
-exe=$(realpath "$1") native=$(realpath "$2") make_varied=$(realpath "$3") sample=$(realpath "$4")
+exe=$(realpath "$1") native=$(realpath "$2") make_varied_input=$(realpath "$3") sample=$(realpath "$4")
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export LTC_WINEPREFIX="${LTC_WINEPREFIX:-$PWD/wine-prefix}"
 # The 64-bit loader itself: the `wine` script would start the 32-bit one.
@@ -25,9 +26,11 @@ cd "$work"
 
 # Inputs, by relative name.
 cp "$sample" sample.txt
-"$make_varied" varied.txt 10000
-sed 's/\r$//' varied.txt > varied_lf.txt
-sed 's/\r*$/\r/' varied.txt > varied_crlf.txt
+# Varied lines (every form version, dates over the whole range, rejections
+# at parsing and by rules), with CR LF ends; varied.txt mixes them with LF.
+"$make_varied_input" 10000 varied_crlf.txt >/dev/null
+sed 's/\r$//' varied_crlf.txt > varied_lf.txt
+LC_ALL=C awk 'NR % 3 != 1 { sub(/\r$/, "") } 1' varied_crlf.txt > varied.txt
 iconv -f CP949 -t UTF-8 sample.txt > sample_utf8.txt
 { printf '\xef\xbb\xbf'; head -5 sample_utf8.txt; printf '091\xff\xfe broken\n091 a smile \xf0\x9f\x98\x80\n'; tail -3 sample_utf8.txt; } > utf8_mixed.txt
 { head -3 sample.txt; printf '\n\r\n'; printf '091\0hidden\n'; head -c 5000 /dev/zero | tr '\0' 'x'; printf '\n'
