@@ -7,16 +7,6 @@
 
 namespace ltcgroup {
 
-const char *stage_name(int32_t stage) {
-    switch (stage) {
-    case LTC_STAGE_PARSING: return "parsing";
-    case LTC_STAGE_VALIDATION: return "validation";
-    case LTC_STAGE_CLASSIFIED: return "classified";
-    case stage_input: return "input";
-    default: return "unknown";
-    }
-}
-
 void explain_unconvertible(std::size_t offset, ltc_explanation &e) {
     const uint32_t size = e.size;
     std::memset(&e, 0, offsetof(ltc_explanation, findings));
@@ -61,62 +51,10 @@ void tally::merge(const tally &o) {
 
 namespace {
 
-// One CSV field (RFC 4180): quoted when it holds a comma, quote, CR or LF.
-bool needs_quotes(std::string_view text) {
-    for (const char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-    return false;
-}
-
-void csv_field(std::string &out, std::string_view text) {
-    if (!needs_quotes(text)) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-template <typename Number> void csv_number(std::string &out, Number n) {
-    const fmt::format_int digits(n);
-    out.append(digits.data(), digits.size());
-}
-
-void csv_number_or_empty(std::string &out, int32_t n, bool present) {
-    if (present) csv_number(out, n);
-}
-
 void csv_row(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e,
              const ltc_finding *f, int finding_number) {
-    csv_field(out, *origin.file);
-    out += ',';
-    csv_number(out, origin.number);
-    out += ',';
-    csv_number(out, origin.length);
-    out += ',';
-    csv_number(out, e.result);
-    out += ',';
-    csv_field(out, e.group_code);
-    out += ',';
-    out += stage_name(e.stage);
-    out += ',';
-    if (options.all_findings) {
-        if (finding_number > 0) csv_number(out, finding_number);
-        out += ',';
-    }
-    const bool named = f != nullptr && f->field_name[0] != '\0';
-    if (f != nullptr) csv_field(out, f->field_name);
-    out += ',';
-    csv_number_or_empty(out, named ? f->field_position : 0, named && f->field_position >= 0);
-    out += ',';
-    csv_number_or_empty(out, named ? f->field_width : 0, named && f->field_position >= 0);
-    out += ',';
-    if (f != nullptr) csv_field(out, f->message_utf8);
-    out += "\r\n";
+    append_csv_row(out, csv_origin{*origin.file, origin.number, origin.length}, e, f, options.all_findings,
+                   finding_number);
 }
 
 // The message and the item of a finding, as members of j.

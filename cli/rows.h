@@ -2,6 +2,7 @@
 // summary.
 #pragma once
 
+#include "csv_row.h"
 #include "ltcgrouper.h"
 
 #include <cstdint>
@@ -18,12 +19,6 @@ struct row_options {
     bool all_findings = false;
     bool bom = false;  // CSV starts with a UTF-8 byte order mark
 };
-
-// The stage of a line that was rejected before the library saw it: its
-// UTF-8 text could not be converted to CP949.
-constexpr int32_t stage_input = -1;
-
-const char *stage_name(int32_t stage);
 
 // An explanation for a line that could not be converted, byte `offset` being
 // the first that could not.

@@ -12,6 +12,7 @@
 #include "ltcgrouper.h"
 
 #include "cp949_table.h"
+#include "csv_row.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +27,9 @@
 namespace {
 
 constexpr std::size_t kept_line_bytes = 4096;
-constexpr int32_t stage_input = -1;
+using ltcgroup::stage_input;
+using ltcgroup::stage_name;
+using ltcgroup::csv_number;
 
 // ---- CP949 <-> Unicode ---------------------------------------------------------
 
@@ -135,40 +138,6 @@ std::string cp949_for_display(std::string_view bytes) {
 
 // ---- Output texts ---------------------------------------------------------------
 
-bool needs_quotes(std::string_view text) {
-    for (const char c : text)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-    return false;
-}
-
-void csv_field(std::string &out, std::string_view text) {
-    if (!needs_quotes(text)) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-void csv_number(std::string &out, long long n) {
-    char digits[24];
-    const int k = std::snprintf(digits, sizeof digits, "%lld", n);
-    out.append(digits, static_cast<std::size_t>(k));
-}
-
-const char *stage_name(int32_t stage) {
-    switch (stage) {
-    case LTC_STAGE_PARSING: return "parsing";
-    case LTC_STAGE_VALIDATION: return "validation";
-    case LTC_STAGE_CLASSIFIED: return "classified";
-    case stage_input: return "input";
-    default: return "unknown";
-    }
-}
 
 void json_string(std::string &out, std::string_view text) {
     out += '"';
@@ -290,29 +259,8 @@ void explain_line(session &s, long bad, uint32_t options) {
 }
 
 void csv_row(session &s, const ltc_explanation &e, std::uint64_t number, std::uint64_t length) {
-    std::string &out = s.csv;
-    csv_field(out, s.file_name);
-    out += ',';
-    csv_number(out, static_cast<long long>(number));
-    out += ',';
-    csv_number(out, static_cast<long long>(length));
-    out += ',';
-    csv_number(out, e.result);
-    out += ',';
-    csv_field(out, e.group_code);
-    out += ',';
-    out += stage_name(e.stage);
-    out += ',';
-    const ltc_finding *f = e.result == 1 ? nullptr : &e.failure;
-    const bool named = f != nullptr && f->field_name[0] != '\0';
-    if (f != nullptr) csv_field(out, f->field_name);
-    out += ',';
-    if (named && f->field_position >= 0) csv_number(out, f->field_position);
-    out += ',';
-    if (named && f->field_position >= 0) csv_number(out, f->field_width);
-    out += ',';
-    if (f != nullptr) csv_field(out, f->message_utf8);
-    out += "\r\n";
+    ltcgroup::append_csv_row(s.csv, ltcgroup::csv_origin{s.file_name, number, length}, e,
+                             e.result == 1 ? nullptr : &e.failure, false, 0);
 }
 
 int32_t field_id_of(session &s, const ltc_explanation &e) {

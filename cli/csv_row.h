@@ -1,0 +1,89 @@
+// One CSV row of ltcgroup's output (RFC 4180, CR LF), from an explanation.
+// Header-only and free of other libraries, so that every program that must
+// write ltcgroup's CSV byte for byte (ltcgroup itself, the checker page's
+// WebAssembly glue) writes it with this code.
+#pragma once
+
+#include "ltcgrouper.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ltcgroup {
+
+// The stage of a line that was rejected before the library saw it: its
+// UTF-8 text could not be converted to CP949.
+constexpr int32_t stage_input = -1;
+
+inline const char *stage_name(int32_t stage) {
+    switch (stage) {
+    case LTC_STAGE_PARSING: return "parsing";
+    case LTC_STAGE_VALIDATION: return "validation";
+    case LTC_STAGE_CLASSIFIED: return "classified";
+    case stage_input: return "input";
+    default: return "unknown";
+    }
+}
+
+// One CSV field: quoted when it holds a comma, quote, CR or LF.
+inline void csv_field(std::string &out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+template <typename Number> void csv_number(std::string &out, Number n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// Where a row comes from.
+struct csv_origin {
+    std::string_view file;
+    std::uint64_t number;   // 1-based line number in its file
+    std::uint64_t length;   // bytes of the input line without its LF
+};
+
+// Appends the row of finding f of explanation e (f is null for an accepted
+// line).  finding_column: the all-findings layout, whose `finding` column
+// holds finding_number (empty when 0).
+inline void append_csv_row(std::string &out, const csv_origin &origin, const ltc_explanation &e,
+                           const ltc_finding *f, bool finding_column, int finding_number) {
+    csv_field(out, origin.file);
+    out += ',';
+    csv_number(out, origin.number);
+    out += ',';
+    csv_number(out, origin.length);
+    out += ',';
+    csv_number(out, e.result);
+    out += ',';
+    csv_field(out, e.group_code);
+    out += ',';
+    out += stage_name(e.stage);
+    out += ',';
+    if (finding_column) {
+        if (finding_number > 0) csv_number(out, finding_number);
+        out += ',';
+    }
+    const bool placed = f != nullptr && f->field_name[0] != '\0' && f->field_position >= 0;
+    if (f != nullptr) csv_field(out, f->field_name);
+    out += ',';
+    if (placed) csv_number(out, f->field_position);
+    out += ',';
+    if (placed) csv_number(out, f->field_width);
+    out += ',';
+    if (f != nullptr) csv_field(out, f->message_utf8);
+    out += "\r\n";
+}
+
+} // namespace ltcgroup
