@@ -44,7 +44,7 @@ constexpr unsigned table_count = 4;  // settings kept at once; a fifth reuses th
 
 // A month's state, with the generation of the table it belongs to:
 // generation * 4 + state.
-constexpr std::uint32_t month_empty = 0, month_filling = 1, month_ready = 2;
+constexpr std::uint32_t month_filling = 1, month_ready = 2;  // 0: empty, never filled for that generation
 
 // The values of one time zone setting.  `sequence` is odd while the table is
 // being given to a setting and even otherwise; its even value is the table's
