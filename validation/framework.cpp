@@ -49,21 +49,25 @@ inline bool one_of(char c, const char *set) {
 
 } // namespace
 
-validator::validator(assessment_record &rec, char *error_text, finding_list *all)
+template <run_mode Mode>
+validator<Mode>::validator(assessment_record &rec, char *error_text, finding_list *all)
     : record(rec), error_text_(error_text), dates_(begin_date_checks()), all_(all),
       version_(version_of(rec.form_version)) {}
 
-bool validator::is_one_of(code_ref c, const char *answers) const {
+template <run_mode Mode>
+bool validator<Mode>::is_one_of(code_ref c, const char *answers) const {
     return known(c.id) && one_of(c.value, answers);
 }
 
-bool validator::all_known(std::initializer_list<field_id> ids) const {
+template <run_mode Mode>
+bool validator<Mode>::all_known(std::initializer_list<field_id> ids) const {
     for (field_id id : ids)
         if (!known(id)) return false;
     return true;
 }
 
-void validator::fail(field_id id, msg m) {
+template <run_mode Mode>
+void validator<Mode>::fail(field_id id, msg m) {
     if (stopped_) return;
     if (failures_++ == 0) {
         first_ = finding{m, id};
@@ -72,7 +76,7 @@ void validator::fail(field_id id, msg m) {
             std::memcpy(error_text_, text, std::strlen(text) + 1);
         }
     }
-    if (all_ == nullptr) {
+    if constexpr (!collecting) {
         stopped_ = true;
         return;
     }
@@ -83,57 +87,67 @@ void validator::fail(field_id id, msg m) {
         all_->more = true;
 }
 
-void validator::digit_count(version_set vs, text_ref t, int n, msg m) {
+template <run_mode Mode>
+void validator<Mode>::digit_count(version_set vs, text_ref t, int n, msg m) {
     if (!runs(vs) || !known(t.id)) return;
     if (static_cast<int>(std::strlen(t.text)) != n || check_numeric(t.text) < 0) fail(t.id, m);
 }
 
-void validator::name_length(version_set vs, text_ref name, int limit, msg m) {
+template <run_mode Mode>
+void validator<Mode>::name_length(version_set vs, text_ref name, int limit, msg m) {
     if (!runs(vs) || !known(name.id)) return;
     remove_character(' ', name.text);
     const auto length = std::strlen(name.text);
     if (length == 0 || length > static_cast<std::size_t>(limit)) fail(name.id, m);
 }
 
-void validator::name_present(version_set vs, text_ref name, msg m) {
+template <run_mode Mode>
+void validator<Mode>::name_present(version_set vs, text_ref name, msg m) {
     if (!runs(vs) || !known(name.id)) return;
     remove_character(' ', name.text);
     if (name.text[0] == '\0') fail(name.id, m);
 }
 
-void validator::valid_date(version_set vs, text_ref date, msg m) {
+template <run_mode Mode>
+void validator<Mode>::valid_date(version_set vs, text_ref date, msg m) {
     if (!runs(vs) || !known(date.id)) return;
     if (run_date_value(dates_, date.text) == -1) fail(date.id, m);
 }
 
-void validator::date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m) {
+template <run_mode Mode>
+void validator<Mode>::date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m) {
     if (!runs(vs) || !all_known({admission.id, care_start.id, written.id})) return;
     const std::int32_t a = run_date_value(dates_, admission.text);
     if (a > run_date_value(dates_, care_start.text) || a > run_date_value(dates_, written.text)) fail(admission.id, m);
 }
 
-void validator::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
+template <run_mode Mode>
+void validator<Mode>::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
     if (!runs(vs) || !known(c.id)) return;
     if (!one_of(c.value, allowed)) fail(c.id, m);
 }
 
-void validator::number_range(version_set vs, dec_ref d, double lo, double hi, msg m) {
+template <run_mode Mode>
+void validator<Mode>::number_range(version_set vs, dec_ref d, double lo, double hi, msg m) {
     if (!runs(vs) || !known(d.id)) return;
     const std::int32_t value = tenths(d.value);
     if (value < limit_in_tenths(lo) || value > limit_in_tenths(hi)) fail(d.id, m);
 }
 
-void validator::zero_if_not_done(version_set vs, int_ref n, msg m) {
+template <run_mode Mode>
+void validator<Mode>::zero_if_not_done(version_set vs, int_ref n, msg m) {
     if (!runs(vs) || !known(n.id)) return;
     if (n.value != 0) fail(n.id, m);
 }
 
-void validator::zero_if_not_done(version_set vs, dec_ref d, msg m) {
+template <run_mode Mode>
+void validator<Mode>::zero_if_not_done(version_set vs, dec_ref d, msg m) {
     if (!runs(vs) || !known(d.id)) return;
     if (d.value != 0.0f) fail(d.id, m);
 }
 
-void validator::zero_if_not_done(version_set vs, std::initializer_list<int_ref> values, msg m) {
+template <run_mode Mode>
+void validator<Mode>::zero_if_not_done(version_set vs, std::initializer_list<int_ref> values, msg m) {
     if (!runs(vs) || values.size() == 0) return;
     for (const int_ref &n : values)
         if (!known(n.id)) return;
@@ -145,21 +159,24 @@ void validator::zero_if_not_done(version_set vs, std::initializer_list<int_ref> 
     }
 }
 
-void validator::date_if_not_done(version_set vs, text_ref date, msg m) {
+template <run_mode Mode>
+void validator<Mode>::date_if_not_done(version_set vs, text_ref date, msg m) {
     if (!runs(vs) || !known(date.id)) return;
     // A date field holds 8 characters and its NUL.
     if (std::memcmp(date.text, "00000000", 9) != 0) fail(date.id, m);
 }
 
-void validator::zero_unless_marked(version_set vs, int_ref n, msg m) {
+template <run_mode Mode>
+void validator<Mode>::zero_unless_marked(version_set vs, int_ref n, msg m) {
     if (!runs(vs) || !known(n.id)) return;
     if (n.value != 0) fail(n.id, m);
 }
 
-void validator::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
+template <run_mode Mode>
+void validator<Mode>::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
                               msg none_must_be_0, msg none_must_be_1) {
     if (!runs(vs) || !known(none.id)) return;
-    if (all_ != nullptr)  // collecting: an item that failed decides nothing
+    if constexpr (collecting)  // an item that failed decides nothing
         for (const code_ref &item : items)
             if (!known(item.id)) return;
     bool marked = false;
@@ -170,7 +187,8 @@ void validator::none_of_above(version_set vs, code_ref none, std::initializer_li
         fail(none.id, none_must_be_1);
 }
 
-void validator::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+template <run_mode Mode>
+void validator<Mode>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const code_ref &site : sites) {
         if (!known(site.id)) return;
@@ -180,7 +198,8 @@ void validator::sites_required(version_set vs, code_ref parent, std::initializer
     fail(parent.id, m);
 }
 
-void validator::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+template <run_mode Mode>
+void validator<Mode>::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const code_ref &site : sites) {
         if (!known(site.id)) return;
@@ -193,7 +212,8 @@ void validator::sites_zero(version_set vs, code_ref parent, std::initializer_lis
     }
 }
 
-void validator::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m) {
+template <run_mode Mode>
+void validator<Mode>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const int_ref &n : values) {
         if (!known(n.id)) return;
@@ -203,7 +223,8 @@ void validator::at_least_one(version_set vs, code_ref parent, std::initializer_l
     fail(parent.id, m);
 }
 
-void validator::cutoff_date(version_set vs, code_ref item, text_ref written, const char *cutoff, msg m) {
+template <run_mode Mode>
+void validator<Mode>::cutoff_date(version_set vs, code_ref item, text_ref written, const char *cutoff, msg m) {
     if (!runs(vs) || !known(item.id) || !known(written.id)) return;
     // A plain byte comparison of the texts, not a date comparison.
     const auto *a = reinterpret_cast<const unsigned char *>(written.text);
@@ -212,12 +233,14 @@ void validator::cutoff_date(version_set vs, code_ref item, text_ref written, con
     if (item.value == '1' && *a < *b) fail(item.id, m);
 }
 
-void validator::zero_unless_marked(version_set vs, dec_ref d, msg m) {
+template <run_mode Mode>
+void validator<Mode>::zero_unless_marked(version_set vs, dec_ref d, msg m) {
     if (!runs(vs) || !known(d.id)) return;
     if (d.value != 0.0f) fail(d.id, m);
 }
 
-void validator::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
+template <run_mode Mode>
+void validator<Mode>::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
                                 any_above_zero when, const char *wrong, msg m) {
     if (!runs(vs) || !known(answer.id)) return;
     bool given = false;
@@ -229,7 +252,8 @@ void validator::frequency_match(version_set vs, code_ref answer, std::initialize
     if (one_of(answer.value, wrong)) fail(answer.id, m);
 }
 
-void validator::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
+template <run_mode Mode>
+void validator<Mode>::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
     if (!runs(vs) || !known(item.id)) return;
     int above = 0, zero = 0;
     for (const int_ref &n : values) {
@@ -247,8 +271,13 @@ int validate_assessment(char *error_text, finding *first, finding_list *all) {
     return validate_record(*record, error_text, first, all);
 }
 
-int validate_record(assessment_record &record, char *error_text, finding *first, finding_list *all) {
-    validator v(record, error_text, all);
+template class validator<run_mode::stop_at_first>;
+template class validator<run_mode::collect_all>;
+
+namespace {
+
+template <class V>
+int run_sections(V &v, finding *first) {
     check_sections_a_to_c(v);
     check_sections_d_to_f(v);
     check_sections_g_and_h(v);
@@ -256,6 +285,17 @@ int validate_record(assessment_record &record, char *error_text, finding *first,
     if (!v.failed()) return 1;
     if (first != nullptr) *first = v.first_failure();
     return -1;
+}
+
+} // namespace
+
+int validate_record(assessment_record &record, char *error_text, finding *first, finding_list *all) {
+    if (all == nullptr) {
+        stopping_validator v(record, error_text, nullptr);
+        return run_sections(v, first);
+    }
+    collecting_validator v(record, error_text, all);
+    return run_sections(v, first);
 }
 
 } // namespace ltc

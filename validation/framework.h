@@ -6,7 +6,8 @@
 // message.  A rule that only applies under an earlier answer is written
 // under an `if` on that answer, using is()/is_not()/is_one_of():
 //
-//     void check_section_a(validator &v) {
+//     template <class V>
+//     void check_section_a(V &v) {
 //         auto &r = v.record;
 //         v.digit_count(v_all, F(a0_institution_code), 8, msg::a0_institution_code_digits);
 //         if (v.is(F(a5_assessment_type), '1'))
@@ -104,9 +105,20 @@ struct finding_list {
     bool more = false;  // there were more findings than fit
 };
 
+// Whether a frequency's intensities are given (see frequency_match).
+enum class any_above_zero : bool { no = false, yes = true };
+
+// A validation run in one of the two modes.  The mode is part of the type, so
+// that the stopping mode, the one every grouping call uses, tests nothing for
+// the collecting one: an item is known there until the first failure.
+enum class run_mode : bool { stop_at_first, collect_all };
+
+template <run_mode Mode>
 class validator {
 public:
-    // all == nullptr: stop at the first failure.  Otherwise collect into all.
+    static constexpr bool collecting = Mode == run_mode::collect_all;
+
+    // all must be given (and only be given) in the collecting mode.
     validator(assessment_record &record, char *error_text, finding_list *all);
 
     assessment_record &record;
@@ -122,7 +134,10 @@ public:
     bool is_not(code_ref c, char answer) const { return known(c.id) && c.value != answer; }
     bool is_one_of(code_ref c, const char *answers) const;
     bool known(field_id id) const {
-        return !stopped_ && (all_ == nullptr || !failed_items_[static_cast<std::size_t>(id)]);
+        if constexpr (collecting)
+            return !failed_items_[static_cast<std::size_t>(id)];
+        else
+            return !stopped_;
     }
 
     // ---- Check idioms: each fails when what its comment says holds. ----
@@ -179,7 +194,7 @@ public:
     // Reported on answer: whether any of the values is above 0 is `when`, and
     // the answer is one of the characters of `wrong`.  (A frequency that must
     // be 0 when no intensity is given, and not 0 when one is.)
-    enum class any_above_zero : bool { no = false, yes = true };
+    using any_above_zero = ltc::any_above_zero;
     void frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
                          any_above_zero when, const char *wrong, msg m);
     // Reported on item: a value is above 0, but it is not so that exactly one
@@ -218,11 +233,14 @@ std::int32_t form_date_value(const char *date_text);
 date_zone begin_date_checks();
 std::int32_t run_date_value(const date_zone &zone, const char *date_text);
 
-// The section units, in the order of the form.
-void check_sections_a_to_c(validator &v);
-void check_sections_d_to_f(validator &v);
-void check_sections_g_and_h(validator &v);
-void check_sections_i_to_k(validator &v);
+using stopping_validator = validator<run_mode::stop_at_first>;
+using collecting_validator = validator<run_mode::collect_all>;
+
+// The section units, in the order of the form; each is built for both modes.
+template <class V> void check_sections_a_to_c(V &v);
+template <class V> void check_sections_d_to_f(V &v);
+template <class V> void check_sections_g_and_h(V &v);
+template <class V> void check_sections_i_to_k(V &v);
 
 // Runs every rule on current_record().  Returns 1 when all pass; -1 with the
 // first failing rule's message at the start of error_text otherwise.  With

@@ -10,12 +10,14 @@ namespace ltc {
 namespace {
 
 // The answer is known and is none of the given characters.
-bool is_none_of(const validator &v, code_ref c, const char *answers) {
+template <class V>
+bool is_none_of(const V &v, code_ref c, const char *answers) {
     return v.known(c.id) && !v.is_one_of(c, answers);
 }
 
 // A.0 to A.9: identification, dates, assessment type, blood pressure.
-void check_identification(validator &v) {
+template <class V>
+void check_identification(V &v) {
     auto &r = v.record;
     v.digit_count(v_all, F(a0_institution_code), 8, msg::a0_institution_code_digits);
     v.name_length(v_all, F(a1_patient_name), 12, msg::a1_patient_name_length);
@@ -42,7 +44,8 @@ void check_identification(validator &v) {
 }
 
 // A.10 and A.11: health habits and long-term-care grade, first assessment only.
-void check_habits_and_grade(validator &v) {
+template <class V>
+void check_habits_and_grade(V &v) {
     auto &r = v.record;
     if (v.is(F(a5_assessment_type), '1')) {
         v.code_range(v_current, F(a10a_smoking), '0', '1', msg::a10a_smoking_range);
@@ -64,7 +67,8 @@ void check_habits_and_grade(validator &v) {
 
 // A.12 and A.13: grade and services used (for a graded patient, A.11 = 5) and
 // the wish for services (for a patient applying or turned down, A.11 = 2 or 4).
-void check_services(validator &v) {
+template <class V>
+void check_services(V &v) {
     auto &r = v.record;
     if (v.is(F(a11_ltc_grade_application), '5')) {
         v.code_range(v_current, F(a12a_ltc_grade), '1', '6', msg::a12a_ltc_grade_range);
@@ -96,7 +100,8 @@ void check_services(validator &v) {
 
 // A.14: social screening, first assessment only.  A refused screening
 // (A.14.a = 1) leaves its answers blank; otherwise each is answered.
-void check_social_screening(validator &v) {
+template <class V>
+void check_social_screening(V &v) {
     auto &r = v.record;
     if (v.is(F(a5_assessment_type), '1')) {
         v.code_range(v_current, F(a14a_refused), '0', '1', msg::a14a_refused_range);
@@ -131,7 +136,8 @@ void check_social_screening(validator &v) {
 // B.2 and section C for a patient not in coma: every item answered, each
 // test either done with a score and a valid date or not done with 0 and
 // "00000000".
-void check_conscious_patient(validator &v) {
+template <class V>
+void check_conscious_patient(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(b2_delirium), '0', '2', msg::b2_delirium_range);
     v.code_range(v_all, F(c1_short_term_memory), '0', '2', msg::c1_short_term_memory_range);
@@ -189,7 +195,8 @@ void check_conscious_patient(validator &v) {
 
 // B.2 and section C for a patient in coma: nothing answered, every test not
 // done.
-void check_patient_in_coma(validator &v) {
+template <class V>
+void check_patient_in_coma(V &v) {
     auto &r = v.record;
     v.must_be_blank(v_all, F(b2_delirium), msg::b2_delirium_blank);
     v.must_be_blank(v_all, F(c1_short_term_memory), msg::c1_short_term_memory_blank);
@@ -225,7 +232,8 @@ void check_patient_in_coma(validator &v) {
 
 } // namespace
 
-void check_sections_a_to_c(validator &v) {
+template <class V>
+void check_sections_a_to_c(V &v) {
     auto &r = v.record;
     check_identification(v);
     check_habits_and_grade(v);
@@ -238,5 +246,8 @@ void check_sections_a_to_c(validator &v) {
     if (v.is(F(b1_coma), '0')) check_conscious_patient(v);
     if (v.is(F(b1_coma), '1')) check_patient_in_coma(v);
 }
+
+template void check_sections_a_to_c(stopping_validator &);
+template void check_sections_a_to_c(collecting_validator &);
 
 } // namespace ltc

@@ -22,7 +22,8 @@ constexpr version_set v_catheter_date = v090 | v011 | v091;
 // Versions whose number of voiding-diary days is examined.
 constexpr version_set v_diary_days = v091 | v092;
 
-void check_section_d(validator &v) {
+template <class V>
+void check_section_d(V &v) {
     auto &r = v.record;
     v.code_set(v_all, F(d1_dressing), adl_codes, msg::d1_dressing_codes);
     v.code_set(v_all, F(d2_washing_face), adl_codes, msg::d2_washing_face_codes);
@@ -45,7 +46,8 @@ void check_section_d(validator &v) {
     }
 }
 
-void check_section_e(validator &v) {
+template <class V>
+void check_section_e(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(e1_bowel_continence), '0', '3', msg::e1_bowel_continence_range);
     v.code_range(v_all, F(e2_bladder_continence), '0', '3', msg::e2_bladder_continence_range);
@@ -86,7 +88,8 @@ void check_section_e(validator &v) {
     }
 }
 
-void check_diabetes(validator &v) {
+template <class V>
+void check_diabetes(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(f1a_diabetes), '0', '1', msg::f1a_diabetes_range);
 
@@ -128,7 +131,8 @@ void check_diabetes(validator &v) {
     }
 }
 
-void check_diseases(validator &v) {
+template <class V>
+void check_diseases(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(f1b_hypertension), '0', '1', msg::f1b_hypertension_range);
     v.code_range(v_all, F(f1c_urinary_tract_infection), '0', '1', msg::f1c_urinary_tract_infection_range);
@@ -208,7 +212,8 @@ void check_diseases(validator &v) {
                     msg::f1v_none_must_be_0, msg::f1v_none_must_be_1);
 }
 
-void check_malnutrition(validator &v) {
+template <class V>
+void check_malnutrition(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(f2a_kwashiorkor), '0', '1', msg::f2a_kwashiorkor_range);
     v.code_range(v_all, F(f2b_marasmus), '0', '1', msg::f2b_marasmus_range);
@@ -226,12 +231,16 @@ void check_malnutrition(validator &v) {
 
 } // namespace
 
-void check_sections_d_to_f(validator &v) {
+template <class V>
+void check_sections_d_to_f(V &v) {
     check_section_d(v);
     check_section_e(v);
     check_diabetes(v);
     check_diseases(v);
     check_malnutrition(v);
 }
+
+template void check_sections_d_to_f(stopping_validator &);
+template void check_sections_d_to_f(collecting_validator &);
 
 } // namespace ltc

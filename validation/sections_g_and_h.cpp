@@ -22,9 +22,9 @@ constexpr version_set layout_old = v_old | v_unversioned;
 constexpr version_set layout_090 = v090 | v011;
 constexpr version_set layout_091 = v091 | v012 | v092 | v013;
 
-using any_above_zero = validator::any_above_zero;
 
-void check_fever(validator &v) {
+template <class V>
+void check_fever(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(g1a_fever), '0', '1', msg::g1a_fever_range);
     if (v.is(F(g1a_fever), '1')) {
@@ -39,7 +39,8 @@ void check_fever(validator &v) {
     }
 }
 
-void check_other_problems(validator &v) {
+template <class V>
+void check_other_problems(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(g1b_dehydration), '0', '1', msg::g1b_dehydration_range);
     v.code_range(v_all, F(g1c_vomiting), '0', '1', msg::g1c_vomiting_range);
@@ -74,7 +75,8 @@ void check_other_problems(validator &v) {
 // The pain scales decide together, in this order: with no scale given the
 // frequency must be 0; with a scale given it must be 1 or 2, and only one of
 // the three scales may be given; only then is each scale held to its range.
-void check_pain(validator &v) {
+template <class V>
+void check_pain(V &v) {
     auto &r = v.record;
     v.code_range(layout_090, F(g2a_pain_frequency_090), '0', '2', msg::g2a_pain_frequency_range);
     v.code_range(layout_091, F(g2a_pain_frequency), '0', '2', msg::g2a_pain_frequency_range);
@@ -104,14 +106,16 @@ void check_pain(validator &v) {
     v.code_range(layout_091, F(g2c2_cancer_pain_treatment), '0', '1', msg::g2c2_cancer_pain_treatment_range);
 }
 
-void check_falls_and_terminal_illness(validator &v) {
+template <class V>
+void check_falls_and_terminal_illness(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(g3a_falls_30_days), '0', '2', msg::g3a_falls_30_days_range);
     v.code_range(v_all, F(g3b_falls_31_180_days), '0', '2', msg::g3b_falls_31_180_days_range);
     v.code_range(v_all, F(g4_terminal_illness), '0', '1', msg::g4_terminal_illness_range);
 }
 
-void check_swallowing_weight_and_height(validator &v) {
+template <class V>
+void check_swallowing_weight_and_height(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(h1_swallowing), '0', '1', msg::h1_swallowing_range);
 
@@ -140,7 +144,8 @@ void check_swallowing_weight_and_height(validator &v) {
 
 // Calories and fluids are asked only of a patient fed intravenously or by
 // tube; the days of tube feeding are checked after them.
-void check_feeding(validator &v) {
+template <class V>
+void check_feeding(V &v) {
     auto &r = v.record;
     v.code_range(v_all, F(h3a_parenteral_nutrition), '0', '1', msg::h3a_parenteral_nutrition_range);
     v.code_range(v_all, F(h3b_tube_feeding), '0', '1', msg::h3b_tube_feeding_range);
@@ -161,7 +166,8 @@ void check_feeding(validator &v) {
 
 } // namespace
 
-void check_sections_g_and_h(validator &v) {
+template <class V>
+void check_sections_g_and_h(V &v) {
     check_fever(v);
     check_other_problems(v);
     check_pain(v);
@@ -169,5 +175,8 @@ void check_sections_g_and_h(validator &v) {
     check_swallowing_weight_and_height(v);
     check_feeding(v);
 }
+
+template void check_sections_g_and_h(stopping_validator &);
+template void check_sections_g_and_h(collecting_validator &);
 
 } // namespace ltc

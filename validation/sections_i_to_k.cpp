@@ -26,7 +26,8 @@ constexpr version_set v_from_091 = v091 | v012 | v092 | v013;
 // Forms with the ventilator sites of K.1.j.
 constexpr version_set v_k1j_sites = v090 | v011;
 
-void check_ulcers_and_skin_problems(validator &v) {
+template <class V>
+void check_ulcers_and_skin_problems(V &v) {
     auto &r = v.record;
 
     v.number_range(v_all, F(i1a_pressure_ulcer_stage1), 0, 99, msg::i1a_pressure_ulcer_stage1_range);
@@ -65,7 +66,8 @@ void check_ulcers_and_skin_problems(validator &v) {
                     msg::i4e_none_must_be_0, msg::i4e_none_must_be_1);
 }
 
-void check_skin_treatments(validator &v) {
+template <class V>
+void check_skin_treatments(V &v) {
     auto &r = v.record;
 
     v.code_range(v_all, F(i5a_pressure_relief), '0', '1', msg::i5a_pressure_relief_range);
@@ -111,7 +113,8 @@ void check_skin_treatments(validator &v) {
                     msg::i5h_none_must_be_0, msg::i5h_none_must_be_1);
 }
 
-void check_medication(validator &v) {
+template <class V>
+void check_medication(V &v) {
     auto &r = v.record;
 
     v.code_range(v_all, F(j1_injections), '0', '2', msg::j1_injections_range);
@@ -120,7 +123,8 @@ void check_medication(validator &v) {
     v.code_range(v_current, F(j4_daily_medications), '0', '4', msg::j4_daily_medications_range);
 }
 
-void check_special_treatments(validator &v) {
+template <class V>
+void check_special_treatments(V &v) {
     auto &r = v.record;
 
     v.code_range(v_all, F(k1a_iv_medication), '0', '1', msg::k1a_iv_medication_range);
@@ -196,7 +200,8 @@ void check_special_treatments(validator &v) {
     v.number_range(v_all, F(k2_rehab_days), 0, 7, msg::k2_rehab_days_digits);
 }
 
-void check_signatures(validator &v) {
+template <class V>
+void check_signatures(V &v) {
     auto &r = v.record;
 
     // Both names lose their spaces before either is judged, so the nurse's
@@ -208,12 +213,16 @@ void check_signatures(validator &v) {
 
 } // namespace
 
-void check_sections_i_to_k(validator &v) {
+template <class V>
+void check_sections_i_to_k(V &v) {
     check_ulcers_and_skin_problems(v);
     check_skin_treatments(v);
     check_medication(v);
     check_special_treatments(v);
     check_signatures(v);
 }
+
+template void check_sections_i_to_k(stopping_validator &);
+template void check_sections_i_to_k(collecting_validator &);
 
 } // namespace ltc
