@@ -40,6 +40,9 @@ struct line_layout {
     std::uint16_t length;         // layout length
     const parse_step *steps;      // the rows, ready for parsing: neighbouring
     std::size_t step_count;       // answers are copied in one step
+    // Moves the fields of these steps from the line into the record: returns
+    // field_id::count, or the numeric field that failed its digit rule.
+    field_id (*move_fields)(const char *line, assessment_record &record);
 };
 
 // The layout of a family.

@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include "field_moves.h"
 #include "line_layouts.h"
 #include "text.h"
 
@@ -56,24 +57,6 @@ constexpr auto digit_message_table = [] {
 
 inline bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-// Copies n bytes (1 .. 255) with fixed-size moves the compiler inlines, in
-// place of a call per field: 8-byte moves, the last one overlapping the one
-// before, and 4-byte or single moves for short fields.  Reads and writes
-// exactly the bytes [0, n).
-inline void copy_field(char *target, const char *source, int n) {
-    if (n >= 8) {
-        for (int i = 0; i + 8 <= n; i += 8) std::memcpy(target + i, source + i, 8);
-        std::memcpy(target + n - 8, source + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(target, source, 4);
-        std::memcpy(target + n - 4, source + n - 4, 4);
-    } else {
-        target[0] = source[0];
-        target[n - 1] = source[n - 1];
-        target[n / 2] = source[n / 2];
-    }
-}
-
 void report(char *error_text, finding *failure, msg message, field_id field) {
     const char *text = message_cp949(message);
     std::memcpy(error_text, text, std::strlen(text) + 1);
@@ -81,6 +64,14 @@ void report(char *error_text, finding *failure, msg message, field_id field) {
 }
 
 } // namespace
+
+bool number_of_text(field_id field, const char *source, int width, std::int32_t &number) {
+    char digits[8] = {};
+    std::memcpy(digits, source, static_cast<std::size_t>(width));
+    if (digit_message_table[static_cast<std::size_t>(field)] != msg::none && check_numeric(digits) < 0) return false;
+    number = decimal_value(digits);
+    return true;
+}
 
 int normalise_line_end(char *line) { return normalise_line_end(line, static_cast<int>(std::strlen(line))); }
 
@@ -137,53 +128,10 @@ int parse_line_into(char *line, int &line_length, assessment_record &record_of_c
 
     std::memcpy(record->form_version, line, 3);  // the line has at least 258 characters
 
-    // Every byte after the line's end is NUL (the work line is zero-filled and
-    // the line end was cut with NULs), so a field that the line reaches only
-    // in part, or not at all, copies as the characters present and NULs.
-    char *const base = reinterpret_cast<char *>(record);
-    const parse_step *const end = layout.steps + layout.step_count;
-    for (const parse_step *step = layout.steps; step != end; ++step) {
-        const char *source = line + step->start;
-        char *target = base + step->offset;
-        switch (step->kind) {
-        case field_kind::code:  // one answer, or several neighbouring ones
-        case field_kind::text:
-            copy_field(target, source, step->width);
-            break;
-        case field_kind::entries: {
-            // Twenty 8-character entries, each a string of its own in the record.
-            auto &entries = record->e3g_catheter_entries;
-            constexpr int entry_width = sizeof entries[0] - 1;
-            for (std::size_t k = 0; k < std::size(entries); ++k)
-                std::memcpy(entries[k], source + k * entry_width, entry_width);
-            break;
-        }
-        case field_kind::integer:
-        case field_kind::decimal: {
-            // The usual field, all digits, converts as it stands: it passes the
-            // digit test, and the decimal conversion of its digits is their number.
-            std::int32_t number = 0;
-            int k = 0;
-            for (; k < step->width && source[k] >= '0' && source[k] <= '9'; ++k) number = number * 10 + (source[k] - '0');
-            if (k != step->width) {
-                char digits[8] = {};
-                std::memcpy(digits, source, step->width);
-                const msg digit_message = digit_message_table[static_cast<std::size_t>(step->field)];
-                if (digit_message != msg::none && check_numeric(digits) < 0) {
-                    report(error_text, failure, digit_message, step->field);
-                    return -1;
-                }
-                number = decimal_value(digits);
-            }
-            if (step->kind == field_kind::integer)
-                std::memcpy(target, &number, sizeof number);
-            else {
-                const float value = static_cast<float>(number) / 10.0f;
-                std::memcpy(target, &value, sizeof value);
-            }
-            break;
-        }
-        }
+    const field_id failed = layout.move_fields(line, *record);
+    if (failed != field_id::count) {
+        report(error_text, failure, digit_message_table[static_cast<std::size_t>(failed)], failed);
+        return -1;
     }
     return 1;
 }
