@@ -40,12 +40,6 @@ inline std::int32_t limit_in_tenths(double limit) {
     return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
 }
 
-// c is one of the characters of set (never the NUL that ends it).
-inline bool one_of(char c, const char *set) {
-    for (; *set != '\0'; ++set)
-        if (*set == c) return true;
-    return false;
-}
 
 } // namespace
 
@@ -56,7 +50,7 @@ validator<Mode>::validator(assessment_record &rec, char *error_text, finding_lis
 
 template <run_mode Mode>
 bool validator<Mode>::is_one_of(code_ref c, const char *answers) const {
-    return known(c.id) && one_of(c.value, answers);
+    return known(c.id) && detail::one_of(c.value, answers);
 }
 
 template <run_mode Mode>
@@ -122,12 +116,6 @@ void validator<Mode>::date_order(version_set vs, text_ref admission, text_ref ca
 }
 
 template <run_mode Mode>
-void validator<Mode>::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
-    if (!runs(vs) || !known(c.id)) return;
-    if (!one_of(c.value, allowed)) fail(c.id, m);
-}
-
-template <run_mode Mode>
 void validator<Mode>::number_range(version_set vs, dec_ref d, double lo, double hi, msg m) {
     if (!runs(vs) || !known(d.id)) return;
     const std::int32_t value = tenths(d.value);
@@ -173,57 +161,6 @@ void validator<Mode>::zero_unless_marked(version_set vs, int_ref n, msg m) {
 }
 
 template <run_mode Mode>
-void validator<Mode>::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
-                              msg none_must_be_0, msg none_must_be_1) {
-    if (!runs(vs) || !known(none.id)) return;
-    if constexpr (collecting)  // an item that failed decides nothing
-        for (const code_ref &item : items)
-            if (!known(item.id)) return;
-    bool marked = false;
-    for (const code_ref &item : items) marked |= item.value == '1';
-    if (marked && none.value == '1')
-        fail(none.id, none_must_be_0);
-    else if (!marked && none.value == '0')
-        fail(none.id, none_must_be_1);
-}
-
-template <run_mode Mode>
-void validator<Mode>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
-    if (!runs(vs) || !known(parent.id)) return;
-    for (const code_ref &site : sites) {
-        if (!known(site.id)) return;
-    }
-    for (const code_ref &site : sites)
-        if (site.value == '1') return;
-    fail(parent.id, m);
-}
-
-template <run_mode Mode>
-void validator<Mode>::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
-    if (!runs(vs) || !known(parent.id)) return;
-    for (const code_ref &site : sites) {
-        if (!known(site.id)) return;
-    }
-    for (const code_ref &site : sites) {
-        if (site.value != '0') {
-            fail(parent.id, m);
-            return;
-        }
-    }
-}
-
-template <run_mode Mode>
-void validator<Mode>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m) {
-    if (!runs(vs) || !known(parent.id)) return;
-    for (const int_ref &n : values) {
-        if (!known(n.id)) return;
-    }
-    for (const int_ref &n : values)
-        if (n.value != 0) return;
-    fail(parent.id, m);
-}
-
-template <run_mode Mode>
 void validator<Mode>::cutoff_date(version_set vs, code_ref item, text_ref written, const char *cutoff, msg m) {
     if (!runs(vs) || !known(item.id) || !known(written.id)) return;
     // A plain byte comparison of the texts, not a date comparison.
@@ -237,32 +174,6 @@ template <run_mode Mode>
 void validator<Mode>::zero_unless_marked(version_set vs, dec_ref d, msg m) {
     if (!runs(vs) || !known(d.id)) return;
     if (d.value != 0.0f) fail(d.id, m);
-}
-
-template <run_mode Mode>
-void validator<Mode>::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
-                                any_above_zero when, const char *wrong, msg m) {
-    if (!runs(vs) || !known(answer.id)) return;
-    bool given = false;
-    for (const int_ref &n : values) {
-        if (!known(n.id)) return;
-        if (n.value > 0) given = true;
-    }
-    if (given != static_cast<bool>(when)) return;
-    if (one_of(answer.value, wrong)) fail(answer.id, m);
-}
-
-template <run_mode Mode>
-void validator<Mode>::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
-    if (!runs(vs) || !known(item.id)) return;
-    int above = 0, zero = 0;
-    for (const int_ref &n : values) {
-        if (!known(n.id)) return;
-        if (n.value > 0) ++above;
-        if (n.value == 0) ++zero;
-    }
-    if (above == 0) return;
-    if (above != 1 || zero != static_cast<int>(values.size()) - 1) fail(item.id, m);
 }
 
 int validate_assessment(char *error_text, finding *first, finding_list *all) {

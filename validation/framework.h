@@ -233,6 +233,102 @@ std::int32_t form_date_value(const char *date_text);
 date_zone begin_date_checks();
 std::int32_t run_date_value(const date_zone &zone, const char *date_text);
 
+// ---- The idioms that take a group of items ---------------------------------
+//
+// Defined here so that a rule's group is only built when the rule runs.
+
+namespace detail {
+// c is one of the characters of set (never the NUL that ends it).
+inline bool one_of(char c, const char *set) {
+    for (; *set != '\0'; ++set)
+        if (*set == c) return true;
+    return false;
+}
+} // namespace detail
+
+template <run_mode Mode>
+inline void validator<Mode>::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
+                              msg none_must_be_0, msg none_must_be_1) {
+    if (!runs(vs) || !known(none.id)) return;
+    if constexpr (collecting)  // an item that failed decides nothing
+        for (const code_ref &item : items)
+            if (!known(item.id)) return;
+    bool marked = false;
+    for (const code_ref &item : items) marked |= item.value == '1';
+    if (marked && none.value == '1')
+        fail(none.id, none_must_be_0);
+    else if (!marked && none.value == '0')
+        fail(none.id, none_must_be_1);
+}
+
+template <run_mode Mode>
+inline void validator<Mode>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+    if (!runs(vs) || !known(parent.id)) return;
+    for (const code_ref &site : sites) {
+        if (!known(site.id)) return;
+    }
+    for (const code_ref &site : sites)
+        if (site.value == '1') return;
+    fail(parent.id, m);
+}
+
+template <run_mode Mode>
+inline void validator<Mode>::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+    if (!runs(vs) || !known(parent.id)) return;
+    for (const code_ref &site : sites) {
+        if (!known(site.id)) return;
+    }
+    for (const code_ref &site : sites) {
+        if (site.value != '0') {
+            fail(parent.id, m);
+            return;
+        }
+    }
+}
+
+template <run_mode Mode>
+inline void validator<Mode>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m) {
+    if (!runs(vs) || !known(parent.id)) return;
+    for (const int_ref &n : values) {
+        if (!known(n.id)) return;
+    }
+    for (const int_ref &n : values)
+        if (n.value != 0) return;
+    fail(parent.id, m);
+}
+
+template <run_mode Mode>
+inline void validator<Mode>::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
+                                any_above_zero when, const char *wrong, msg m) {
+    if (!runs(vs) || !known(answer.id)) return;
+    bool given = false;
+    for (const int_ref &n : values) {
+        if (!known(n.id)) return;
+        if (n.value > 0) given = true;
+    }
+    if (given != static_cast<bool>(when)) return;
+    if (detail::one_of(answer.value, wrong)) fail(answer.id, m);
+}
+
+template <run_mode Mode>
+inline void validator<Mode>::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
+    if (!runs(vs) || !known(item.id)) return;
+    int above = 0, zero = 0;
+    for (const int_ref &n : values) {
+        if (!known(n.id)) return;
+        if (n.value > 0) ++above;
+        if (n.value == 0) ++zero;
+    }
+    if (above == 0) return;
+    if (above != 1 || zero != static_cast<int>(values.size()) - 1) fail(item.id, m);
+}
+
+template <run_mode Mode>
+inline void validator<Mode>::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
+    if (!runs(vs) || !known(c.id)) return;
+    if (!detail::one_of(c.value, allowed)) fail(c.id, m);
+}
+
 using stopping_validator = validator<run_mode::stop_at_first>;
 using collecting_validator = validator<run_mode::collect_all>;
 
