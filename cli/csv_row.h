@@ -27,9 +27,17 @@ inline const char *stage_name(int32_t stage) {
     }
 }
 
+// The text holds a comma, quote, CR or LF.  (A plain loop: find_first_of
+// calls memchr on the set for every character.)
+inline bool needs_quotes(std::string_view text) {
+    bool special = false;
+    for (const char c : text) special |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    return special;
+}
+
 // One CSV field: quoted when it holds a comma, quote, CR or LF.
 inline void csv_field(std::string &out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(text)) {
         out += text;
         return;
     }
