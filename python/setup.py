@@ -66,7 +66,7 @@ core = Pybind11Extension(
     "ltcgrouper._core",
     ["ext/core.cpp"],
     cxx_std=20,
-    extra_compile_args=["-O2"],
+    extra_compile_args=["-O3"],
 )
 
 # The library's sources compile in parallel (LTC_BUILD_JOBS, default 4).
