@@ -12,6 +12,10 @@
 #   e.g. bench/cli_throughput.sh 1000000
 #        RUNS=9 bench/cli_throughput.sh 1000000 -- build/release/cli/ltcgroup --threads 4 {}
 #   LTC_INPUT=FILE uses that file instead of generated lines.
+# Without a COMMAND it also times what the machine gives eight programs that
+# share nothing: eight ltcgroup --threads 1 at once, each on an eighth of the
+# file, and prints both speed-ups over one thread: ltcgroup's own with 8
+# threads, and the eight separate programs' (the most 8 threads can reach here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=100000
@@ -39,6 +43,8 @@ else
 fi
 
 echo "input: $input ($lines lines, $(du -h "$input" | cut -f1)); $runs runs each, medians; rows to /dev/null"
+declare -A medians  # "command|TZ" -> median seconds
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for command in "${commands[@]}"; do
   args=()
   for a in $command; do args+=("${a//\{\}/$input}"); done
@@ -54,9 +60,38 @@ for command in "${commands[@]}"; do
       peaks+=("$m")
     done
     sed 's/^/  (program) /' build/release/bench/cli_throughput.err
-    median_time=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    median_time=$(printf '%s\n' "${times[@]}" | median)
+    medians["$command|$tz"]=$median_time
     peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
     awk -v t="$median_time" -v n="$lines" -v m="$peak" -v c="${args[*]}" -v z="$tz" \
       'BEGIN { printf "%-16s %s: %.3f s, %.0f lines/s, %.2f us/line, peak %.1f MiB\n", "TZ " z, c, t, n / t, t * 1e6 / n, m / 1024 }'
   done
 done
+
+# What the machine gives eight programs that share nothing.
+if [ $# -eq 0 ] && [ -n "${tool:-}" ]; then
+  parts=build/release/bench/cli_throughput_parts
+  rm -rf "$parts"
+  mkdir -p "$parts"
+  split -n l/8 -d "$input" "$parts/part_"
+  echo
+  echo "8 programs at once, each $tool --threads 1 on one eighth of the file ($parts)"
+  for tz in unset Asia/Seoul KST-9; do
+    if [ "$tz" = unset ]; then envset=(env -u TZ); else envset=(env TZ="$tz"); fi
+    times=()
+    for ((r = 0; r < runs; r++)); do
+      start=$(date +%s.%N)
+      for part in "$parts"/part_*; do "${envset[@]}" "$tool" --threads 1 "$part" >/dev/null & done
+      wait
+      end=$(date +%s.%N)
+      times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+    done
+    separate=$(printf '%s\n' "${times[@]}" | median)
+    one=${medians["$tool --threads 1 {}|$tz"]}
+    eight=${medians["$tool --threads 8 {}|$tz"]}
+    awk -v s="$separate" -v o="$one" -v e="$eight" -v z="$tz" 'BEGIN {
+      printf "%-16s 8 programs: %.3f s; speed-up over 1 thread: ltcgroup --threads 8 %.2fx, 8 separate programs %.2fx\n",
+             "TZ " z, s, o / e, o / s }'
+  done
+  rm -rf "$parts"
+fi
