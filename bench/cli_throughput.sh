@@ -12,10 +12,8 @@
 #   e.g. bench/cli_throughput.sh 1000000
 #        RUNS=9 bench/cli_throughput.sh 1000000 -- build/release/cli/ltcgroup --threads 4 {}
 #   LTC_INPUT=FILE uses that file instead of generated lines.
-# Without a COMMAND it also times what the machine gives eight programs that
-# share nothing: eight ltcgroup --threads 1 at once, each on an eighth of the
-# file, and prints both speed-ups over one thread: ltcgroup's own with 8
-# threads, and the eight separate programs' (the most 8 threads can reach here).
+# Without a COMMAND it also measures what the machine gives eight programs
+# that share nothing (see the end) beside ltcgroup's speed-up with 8 threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=100000
@@ -68,30 +66,44 @@ for command in "${commands[@]}"; do
   done
 done
 
-# What the machine gives eight programs that share nothing.
-if [ $# -eq 0 ] && [ -n "${tool:-}" ]; then
+# What the machine gives eight programs that share nothing: the example
+# program group_sample (one thread: reads lines, calls the library) on one
+# eighth of the file alone, then eight of them at once, one per eighth, with
+# TZ=KST-9 (no program waits for the C library's time zone file).  Each of the
+# eight at once takes longer than one alone: 8 x (time alone) / (time of the
+# eight) is what this shared machine gives eight busy cores, the yardstick
+# for ltcgroup's own speed-up with 8 threads.
+if [ $# -eq 0 ] && [ -x build/release/examples/group_sample ]; then
   parts=build/release/bench/cli_throughput_parts
   rm -rf "$parts"
   mkdir -p "$parts"
   split -n l/8 -d "$input" "$parts/part_"
-  echo
-  echo "8 programs at once, each $tool --threads 1 on one eighth of the file ($parts)"
-  for tz in unset Asia/Seoul KST-9; do
-    if [ "$tz" = unset ]; then envset=(env -u TZ); else envset=(env TZ="$tz"); fi
-    times=()
-    for ((r = 0; r < runs; r++)); do
-      start=$(date +%s.%N)
-      for part in "$parts"/part_*; do "${envset[@]}" "$tool" --threads 1 "$part" >/dev/null & done
-      wait
-      end=$(date +%s.%N)
-      times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
-    done
-    separate=$(printf '%s\n' "${times[@]}" | median)
-    one=${medians["$tool --threads 1 {}|$tz"]}
-    eight=${medians["$tool --threads 8 {}|$tz"]}
-    awk -v s="$separate" -v o="$one" -v e="$eight" -v z="$tz" 'BEGIN {
-      printf "%-16s 8 programs: %.3f s; speed-up over 1 thread: ltcgroup --threads 8 %.2fx, 8 separate programs %.2fx\n",
-             "TZ " z, s, o / e, o / s }'
+  alone=()
+  eight=()
+  for ((r = 0; r < runs; r++)); do
+    start=$(date +%s.%N)
+    TZ=KST-9 build/release/examples/group_sample <"$parts/part_00" >/dev/null 2>&1
+    middle=$(date +%s.%N)
+    for part in "$parts"/part_*; do TZ=KST-9 build/release/examples/group_sample <"$part" >/dev/null 2>&1 & done
+    wait
+    end=$(date +%s.%N)
+    alone+=("$(awk -v a="$start" -v b="$middle" 'BEGIN { printf "%.3f", b - a }')")
+    eight+=("$(awk -v a="$middle" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
   done
+  a=$(printf '%s\n' "${alone[@]}" | median)
+  e=$(printf '%s\n' "${eight[@]}" | median)
+  echo
+  awk -v a="$a" -v e="$e" 'BEGIN {
+    printf "this machine: group_sample on one eighth of the file alone %.3f s, eight at once (one per eighth) %.3f s:\n", a, e
+    printf "  8 programs sharing nothing gain %.2fx over one (what this machine gives 8 busy cores)\n", 8 * a / e }'
+  for command in "${commands[@]}"; do
+    case "$command" in *"--threads 1 "*) one_command=$command ;; *"--threads 8 "*) eight_command=$command ;; esac
+  done
+  if [ -n "${one_command:-}" ] && [ -n "${eight_command:-}" ]; then
+    for tz in unset Asia/Seoul KST-9; do
+      awk -v o="${medians["$one_command|$tz"]}" -v e="${medians["$eight_command|$tz"]}" -v z="$tz" \
+        'BEGIN { printf "%-16s ltcgroup --threads 8 over --threads 1: %.2fx\n", "TZ " z, o / e }'
+    done
+  fi
   rm -rf "$parts"
 fi
