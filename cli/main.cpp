@@ -2,6 +2,7 @@
 //
 //   ltcgroup [options] [FILE...]        one output row per input line
 //   ltcgroup explain [options] [FILE]   one line decoded and explained
+#include "default_zone.h"
 #include "explain_view.h"
 #include "pipeline.h"
 
@@ -18,6 +19,7 @@
 
 int main(int argc, char **argv) {
     using namespace ltcgroup;
+    name_default_time_zone();  // before any thread starts
 #ifdef _WIN32
     // Bytes in and out as they are: no CR LF translation, no end at Ctrl-Z.
     _setmode(_fileno(stdin), _O_BINARY);

@@ -26,6 +26,7 @@ endforeach()
 
 add_executable(ltcgroup
   main.cpp
+  default_zone.cpp
   input.cpp
   rows.cpp
   batch.cpp
