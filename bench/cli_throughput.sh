@@ -43,27 +43,41 @@ fi
 echo "input: $input ($lines lines, $(du -h "$input" | cut -f1)); $runs runs each, medians; rows to /dev/null"
 declare -A medians  # "command|TZ" -> median seconds
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-for command in "${commands[@]}"; do
-  args=()
-  for a in $command; do args+=("${a//\{\}/$input}"); done
-  for tz in unset Asia/Seoul KST-9; do
-    if [ "$tz" = unset ]; then envset=(env -u TZ); else envset=(env TZ="$tz"); fi
-    times=()
-    peaks=()
-    for ((r = 0; r < runs; r++)); do
-      "${envset[@]}" /usr/bin/time -f '%e %M' -o build/release/bench/cli_throughput.time \
+# The commands take turns run by run, so that a change in the machine's speed
+# during the measurement falls on all of them alike; with two commands the
+# ratio of their times is also taken run by run (paired) and its median shown.
+for tz in unset Asia/Seoul KST-9; do
+  if [ "$tz" = unset ]; then envset=(env -u TZ); else envset=(env TZ="$tz"); fi
+  declare -A times=() peaks=()
+  for ((r = 0; r < runs; r++)); do
+    for command in "${commands[@]}"; do
+      args=()
+      for a in $command; do args+=("${a//\{\}/$input}"); done
+      start=$(date +%s.%N)
+      "${envset[@]}" /usr/bin/time -f '%M' -o build/release/bench/cli_throughput.time \
         "${args[@]}" <"$input" >/dev/null 2>build/release/bench/cli_throughput.err
-      read -r t m <build/release/bench/cli_throughput.time
-      times+=("$t")
-      peaks+=("$m")
+      end=$(date +%s.%N)
+      sed 's/^/  (program) /' build/release/bench/cli_throughput.err
+      times["$command"]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') "
+      peaks["$command"]+="$(cat build/release/bench/cli_throughput.time) "
     done
-    sed 's/^/  (program) /' build/release/bench/cli_throughput.err
-    median_time=$(printf '%s\n' "${times[@]}" | median)
+  done
+  for command in "${commands[@]}"; do
+    args=()
+    for a in $command; do args+=("${a//\{\}/$input}"); done
+    median_time=$(printf '%s\n' ${times["$command"]} | median)
     medians["$command|$tz"]=$median_time
-    peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+    peak=$(printf '%s\n' ${peaks["$command"]} | sort -n | tail -1)
     awk -v t="$median_time" -v n="$lines" -v m="$peak" -v c="${args[*]}" -v z="$tz" \
       'BEGIN { printf "%-16s %s: %.3f s, %.0f lines/s, %.2f us/line, peak %.1f MiB\n", "TZ " z, c, t, n / t, t * 1e6 / n, m / 1024 }'
   done
+  if [ ${#commands[@]} -eq 2 ]; then
+    read -r -a first <<<"${times["${commands[0]}"]}"
+    read -r -a second <<<"${times["${commands[1]}"]}"
+    ratio=$(for ((r = 0; r < runs; r++)); do awk -v a="${first[r]}" -v b="${second[r]}" 'BEGIN { printf "%.3f\n", a / b }'; done | median)
+    printf '%-16s time of the first / time of the second, paired by run: %sx\n' "TZ $tz" "$ratio"
+  fi
+  unset times peaks
 done
 
 # What the machine gives eight programs that share nothing: the example
@@ -95,15 +109,6 @@ if [ $# -eq 0 ] && [ -x build/release/examples/group_sample ]; then
   echo
   awk -v a="$a" -v e="$e" 'BEGIN {
     printf "this machine: group_sample on one eighth of the file alone %.3f s, eight at once (one per eighth) %.3f s:\n", a, e
-    printf "  8 programs sharing nothing gain %.2fx over one (what this machine gives 8 busy cores)\n", 8 * a / e }'
-  for command in "${commands[@]}"; do
-    case "$command" in *"--threads 1 "*) one_command=$command ;; *"--threads 8 "*) eight_command=$command ;; esac
-  done
-  if [ -n "${one_command:-}" ] && [ -n "${eight_command:-}" ]; then
-    for tz in unset Asia/Seoul KST-9; do
-      awk -v o="${medians["$one_command|$tz"]}" -v e="${medians["$eight_command|$tz"]}" -v z="$tz" \
-        'BEGIN { printf "%-16s ltcgroup --threads 8 over --threads 1: %.2fx\n", "TZ " z, o / e }'
-    done
-  fi
+    printf "  8 programs sharing nothing gain %.2fx over one: what this machine gives 8 busy cores\n", 8 * a / e }'
   rm -rf "$parts"
 fi

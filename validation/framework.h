@@ -262,7 +262,8 @@ inline void validator<Mode>::none_of_above(version_set vs, code_ref none, std::i
 }
 
 template <run_mode Mode>
-inline void validator<Mode>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+inline void validator<Mode>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites,
+                                            msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const code_ref &site : sites) {
         if (!known(site.id)) return;
@@ -287,7 +288,8 @@ inline void validator<Mode>::sites_zero(version_set vs, code_ref parent, std::in
 }
 
 template <run_mode Mode>
-inline void validator<Mode>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m) {
+inline void validator<Mode>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values,
+                                          msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const int_ref &n : values) {
         if (!known(n.id)) return;
