@@ -113,7 +113,11 @@ enum class any_above_zero : bool { no = false, yes = true };
 // the collecting one: an item is known there until the first failure.
 enum class run_mode : bool { stop_at_first, collect_all };
 
-template <run_mode Mode>
+// `Version` is 0 for a validator that tests the record's version at every
+// rule, or one version's bit for a validator built for that version alone:
+// every rule's version test is then decided when the library is built, and
+// the rules of other layouts are left out of its code.
+template <run_mode Mode, version_set Version = 0>
 class validator {
 public:
     static constexpr bool collecting = Mode == run_mode::collect_all;
@@ -207,7 +211,12 @@ public:
     void fail(field_id id, msg m);
 
     // The rule applies to this record and may run.
-    bool runs(version_set vs) const { return !stopped_ && (vs & version_) != 0; }
+    bool runs(version_set vs) const {
+        if constexpr (Version != 0)
+            return !stopped_ && (vs & Version) != 0;
+        else
+            return !stopped_ && (vs & version_) != 0;
+    }
 
 private:
     bool all_known(std::initializer_list<field_id> ids) const;
@@ -246,8 +255,8 @@ inline bool one_of(char c, const char *set) {
 }
 } // namespace detail
 
-template <run_mode Mode>
-inline void validator<Mode>::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
+template <run_mode Mode, version_set Version>
+inline void validator<Mode, Version>::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
                               msg none_must_be_0, msg none_must_be_1) {
     if (!runs(vs) || !known(none.id)) return;
     if constexpr (collecting)  // an item that failed decides nothing
@@ -261,8 +270,8 @@ inline void validator<Mode>::none_of_above(version_set vs, code_ref none, std::i
         fail(none.id, none_must_be_1);
 }
 
-template <run_mode Mode>
-inline void validator<Mode>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites,
+template <run_mode Mode, version_set Version>
+inline void validator<Mode, Version>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites,
                                             msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const code_ref &site : sites) {
@@ -273,8 +282,8 @@ inline void validator<Mode>::sites_required(version_set vs, code_ref parent, std
     fail(parent.id, m);
 }
 
-template <run_mode Mode>
-inline void validator<Mode>::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
+template <run_mode Mode, version_set Version>
+inline void validator<Mode, Version>::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const code_ref &site : sites) {
         if (!known(site.id)) return;
@@ -287,8 +296,8 @@ inline void validator<Mode>::sites_zero(version_set vs, code_ref parent, std::in
     }
 }
 
-template <run_mode Mode>
-inline void validator<Mode>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values,
+template <run_mode Mode, version_set Version>
+inline void validator<Mode, Version>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values,
                                           msg m) {
     if (!runs(vs) || !known(parent.id)) return;
     for (const int_ref &n : values) {
@@ -299,8 +308,8 @@ inline void validator<Mode>::at_least_one(version_set vs, code_ref parent, std::
     fail(parent.id, m);
 }
 
-template <run_mode Mode>
-inline void validator<Mode>::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
+template <run_mode Mode, version_set Version>
+inline void validator<Mode, Version>::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
                                 any_above_zero when, const char *wrong, msg m) {
     if (!runs(vs) || !known(answer.id)) return;
     bool given = false;
@@ -312,8 +321,8 @@ inline void validator<Mode>::frequency_match(version_set vs, code_ref answer, st
     if (detail::one_of(answer.value, wrong)) fail(answer.id, m);
 }
 
-template <run_mode Mode>
-inline void validator<Mode>::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
+template <run_mode Mode, version_set Version>
+inline void validator<Mode, Version>::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
     if (!runs(vs) || !known(item.id)) return;
     int above = 0, zero = 0;
     for (const int_ref &n : values) {
@@ -325,16 +334,22 @@ inline void validator<Mode>::only_one(version_set vs, code_ref item, std::initia
     if (above != 1 || zero != static_cast<int>(values.size()) - 1) fail(item.id, m);
 }
 
-template <run_mode Mode>
-inline void validator<Mode>::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
+template <run_mode Mode, version_set Version>
+inline void validator<Mode, Version>::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
     if (!runs(vs) || !known(c.id)) return;
     if (!detail::one_of(c.value, allowed)) fail(c.id, m);
 }
 
-using stopping_validator = validator<run_mode::stop_at_first>;
+template <version_set Version>
+using stopping_validator = validator<run_mode::stop_at_first, Version>;
 using collecting_validator = validator<run_mode::collect_all>;
 
-// The section units, in the order of the form; each is built for both modes.
+// Every form version's bit, for building a stopping validator of each.
+#define LTC_FOR_EACH_FORM_VERSION(X) \
+    X(v089) X(v010) X(v090) X(v011) X(v091) X(v012) X(v092) X(v013) X(v_unversioned)
+
+// The section units, in the order of the form; each is built for the
+// collecting validator and for the stopping validator of every version.
 template <class V> void check_sections_a_to_c(V &v);
 template <class V> void check_sections_d_to_f(V &v);
 template <class V> void check_sections_g_and_h(V &v);

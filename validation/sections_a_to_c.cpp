@@ -247,7 +247,9 @@ void check_sections_a_to_c(V &v) {
     if (v.is(F(b1_coma), '1')) check_patient_in_coma(v);
 }
 
-template void check_sections_a_to_c(stopping_validator &);
 template void check_sections_a_to_c(collecting_validator &);
+#define LTC_BUILD_SECTIONS(version) template void check_sections_a_to_c(stopping_validator<version> &);
+LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_SECTIONS)
+#undef LTC_BUILD_SECTIONS
 
 } // namespace ltc

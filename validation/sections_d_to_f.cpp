@@ -240,7 +240,9 @@ void check_sections_d_to_f(V &v) {
     check_malnutrition(v);
 }
 
-template void check_sections_d_to_f(stopping_validator &);
 template void check_sections_d_to_f(collecting_validator &);
+#define LTC_BUILD_SECTIONS(version) template void check_sections_d_to_f(stopping_validator<version> &);
+LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_SECTIONS)
+#undef LTC_BUILD_SECTIONS
 
 } // namespace ltc

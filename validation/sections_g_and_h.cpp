@@ -176,7 +176,9 @@ void check_sections_g_and_h(V &v) {
     check_feeding(v);
 }
 
-template void check_sections_g_and_h(stopping_validator &);
 template void check_sections_g_and_h(collecting_validator &);
+#define LTC_BUILD_SECTIONS(version) template void check_sections_g_and_h(stopping_validator<version> &);
+LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_SECTIONS)
+#undef LTC_BUILD_SECTIONS
 
 } // namespace ltc

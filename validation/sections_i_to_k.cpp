@@ -222,7 +222,9 @@ void check_sections_i_to_k(V &v) {
     check_signatures(v);
 }
 
-template void check_sections_i_to_k(stopping_validator &);
 template void check_sections_i_to_k(collecting_validator &);
+#define LTC_BUILD_SECTIONS(version) template void check_sections_i_to_k(stopping_validator<version> &);
+LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_SECTIONS)
+#undef LTC_BUILD_SECTIONS
 
 } // namespace ltc
