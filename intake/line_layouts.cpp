@@ -1007,11 +1007,11 @@ constexpr auto steps_091 = parse_steps(layout_091);
 constexpr auto steps_092 = parse_steps(layout_092);
 
 constexpr line_layout layouts[] = {
-    {family::unversioned, "U", layout_unversioned, rows_in(layout_unversioned), 0, 258, true, 258, steps_unversioned.steps.data(), steps_unversioned.count, move_fields<steps_unversioned>},
-    {family::f089, "089", layout_089, rows_in(layout_089), 3, 262, true, 262, steps_089.steps.data(), steps_089.count, move_fields<steps_089>},
-    {family::f090, "090", layout_090, rows_in(layout_090), 3, 348, false, 372, steps_090.steps.data(), steps_090.count, move_fields<steps_090>},
-    {family::f091, "091", layout_091, rows_in(layout_091), 3, 356, false, 380, steps_091.steps.data(), steps_091.count, move_fields<steps_091>},
-    {family::f092, "092", layout_092, rows_in(layout_092), 3, 510, false, 534, steps_092.steps.data(), steps_092.count, move_fields<steps_092>},
+    {family::unversioned, "U", layout_unversioned, rows_in(layout_unversioned), 0, 258, true, 258, move_fields<steps_unversioned>},
+    {family::f089, "089", layout_089, rows_in(layout_089), 3, 262, true, 262, move_fields<steps_089>},
+    {family::f090, "090", layout_090, rows_in(layout_090), 3, 348, false, 372, move_fields<steps_090>},
+    {family::f091, "091", layout_091, rows_in(layout_091), 3, 356, false, 380, move_fields<steps_091>},
+    {family::f092, "092", layout_092, rows_in(layout_092), 3, 510, false, 534, move_fields<steps_092>},
 };
 
 } // namespace

@@ -38,9 +38,8 @@ struct line_layout {
     bool exact_length;            // only min_length is accepted; otherwise any
                                   // longer line, read up to the layout length
     std::uint16_t length;         // layout length
-    const parse_step *steps;      // the rows, ready for parsing: neighbouring
-    std::size_t step_count;       // answers are copied in one step
-    // Moves the fields of these steps from the line into the record: returns
+    // Moves the layout's fields from the line into the record (its rows as
+    // parse steps: neighbouring answers are copied in one step): returns
     // field_id::count, or the numeric field that failed its digit rule.
     field_id (*move_fields)(const char *line, assessment_record &record);
 };

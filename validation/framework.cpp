@@ -40,13 +40,12 @@ inline std::int32_t limit_in_tenths(double limit) {
     return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
 }
 
-
 } // namespace
 
 template <run_mode Mode, version_set Version>
 validator<Mode, Version>::validator(assessment_record &rec, char *error_text, finding_list *all)
     : record(rec), error_text_(error_text), dates_(begin_date_checks()), all_(all),
-      version_(version_of(rec.form_version)) {}
+      version_(Version != 0 ? Version : version_of(rec.form_version)) {}
 
 template <run_mode Mode, version_set Version>
 bool validator<Mode, Version>::is_one_of(code_ref c, const char *answers) const {
