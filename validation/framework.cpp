@@ -135,9 +135,7 @@ void validator<Mode, Version>::zero_if_not_done(version_set vs, dec_ref d, msg m
 
 template <run_mode Mode, version_set Version>
 void validator<Mode, Version>::zero_if_not_done(version_set vs, std::initializer_list<int_ref> values, msg m) {
-    if (!runs(vs) || values.size() == 0) return;
-    for (const int_ref &n : values)
-        if (!known(n.id)) return;
+    if (!runs(vs) || values.size() == 0 || !all_items_known(values)) return;
     for (const int_ref &n : values) {
         if (n.value != 0) {
             fail(values.begin()->id, m);

@@ -220,6 +220,13 @@ public:
 
 private:
     bool all_known(std::initializer_list<field_id> ids) const;
+    // Every item of a rule's group is known.
+    template <class Ref>
+    bool all_items_known(std::initializer_list<Ref> items) const {
+        for (const Ref &item : items)
+            if (!known(item.id)) return false;
+        return true;
+    }
 
     char *error_text_;
     date_zone dates_;
@@ -260,8 +267,7 @@ inline void validator<Mode, Version>::none_of_above(version_set vs, code_ref non
                               msg none_must_be_0, msg none_must_be_1) {
     if (!runs(vs) || !known(none.id)) return;
     if constexpr (collecting)  // an item that failed decides nothing
-        for (const code_ref &item : items)
-            if (!known(item.id)) return;
+        if (!all_items_known(items)) return;
     bool marked = false;
     for (const code_ref &item : items) marked |= item.value == '1';
     if (marked && none.value == '1')
@@ -273,10 +279,7 @@ inline void validator<Mode, Version>::none_of_above(version_set vs, code_ref non
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites,
                                             msg m) {
-    if (!runs(vs) || !known(parent.id)) return;
-    for (const code_ref &site : sites) {
-        if (!known(site.id)) return;
-    }
+    if (!runs(vs) || !known(parent.id) || !all_items_known(sites)) return;
     for (const code_ref &site : sites)
         if (site.value == '1') return;
     fail(parent.id, m);
@@ -284,10 +287,7 @@ inline void validator<Mode, Version>::sites_required(version_set vs, code_ref pa
 
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
-    if (!runs(vs) || !known(parent.id)) return;
-    for (const code_ref &site : sites) {
-        if (!known(site.id)) return;
-    }
+    if (!runs(vs) || !known(parent.id) || !all_items_known(sites)) return;
     for (const code_ref &site : sites) {
         if (site.value != '0') {
             fail(parent.id, m);
@@ -299,10 +299,7 @@ inline void validator<Mode, Version>::sites_zero(version_set vs, code_ref parent
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values,
                                           msg m) {
-    if (!runs(vs) || !known(parent.id)) return;
-    for (const int_ref &n : values) {
-        if (!known(n.id)) return;
-    }
+    if (!runs(vs) || !known(parent.id) || !all_items_known(values)) return;
     for (const int_ref &n : values)
         if (n.value != 0) return;
     fail(parent.id, m);
