@@ -93,13 +93,19 @@ int run_explain(const explain_options &options) {
     std::string cp949 = line.bytes;
     const bool cut = line.length > line.bytes.size();
     std::optional<std::size_t> bad;
-    utf8_to_cp949 converter;
+    std::optional<utf8_to_cp949> converter;
+    try {
+        if (line.nul != no_nul || encoding == text_encoding::utf8) converter.emplace();
+    } catch (const io_error &x) {
+        std::fprintf(stderr, "ltcgroup: %s\n", x.what());
+        return 2;
+    }
     if (line.nul != no_nul) {
-        explain_nul_byte(line.nul, converter, *e);
+        explain_nul_byte(line.nul, *converter, *e);
         cp949.clear();
     } else {
         if (encoding == text_encoding::utf8) {
-            bad = converter.convert(line.bytes, cut, cp949);
+            bad = converter->convert(line.bytes, cut, cp949);
             if (bad) {
                 explain_unconvertible(*bad, *e);
                 cp949.clear();
