@@ -833,6 +833,32 @@ TEST_F(Ltcgroup, NamedPipesAreReadWholeAndInOrder) {
     EXPECT_EQ(::waitpid(waiting, &waiting_status, WNOHANG), 0) << "the writer was connected and ended";
     ::kill(waiting, SIGKILL);
     ::waitpid(waiting, &waiting_status, 0);
+
+    // A file replaced after the check, while a pipe before it was read, is
+    // not read in its place.
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const int out = ::open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::alarm(30);
+        ::execl(LTCGROUP_PATH, "ltcgroup", fifo1.c_str(), plain.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    const int feed = ::open(fifo1.c_str(), O_WRONLY);  // returns once ltcgroup reads the pipe
+    ASSERT_GE(feed, 0);
+    write_file("new.txt", rejected + "\n");
+    fs::rename(path("new.txt"), plain);
+    ASSERT_EQ(::write(feed, first.data(), 4096), 4096);
+    ::close(feed);
+    int reader_status = 0;
+    ASSERT_EQ(::waitpid(reader, &reader_status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(reader_status) && WEXITSTATUS(reader_status) == 2) << reader_status;
+    const std::string err = read_file(path("stderr"));
+    EXPECT_NE(err.find(plain), std::string::npos) << err;
+    EXPECT_EQ(read_file(path("stdout")).find(plain), std::string::npos);
 }
 
 TEST_F(Ltcgroup, ALineWithANulByteIsRejectedWhole) {
