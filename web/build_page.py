@@ -34,7 +34,7 @@ def source_hash(text):
 def runs(attrs):
     """Whether a script element with these attributes is run as JavaScript."""
     m = re.search(r"\stype\s*=\s*[\"']?([^\"'\s>]+)", attrs, re.I)
-    return m is None or m.group(1).lower() in ("text/javascript", "application/javascript")
+    return m is None or m.group(1).lower() in ("text/javascript", "application/javascript", "module")
 
 
 def policy(page):
