@@ -1040,3 +1040,43 @@ TEST_F(Ltcgroup, ALaterLineThatContradictsTheEncodingIsWarnedAboutOnce) {
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     EXPECT_EQ(csv_rows(r.out)[1][5], "input");
 }
+
+TEST_F(Ltcgroup, FileNamesThatStartLikeFormulasAreTextInTheCsv) {
+    // A spreadsheet reads a cell that starts with = + - @ TAB or CR as a
+    // formula; the file column gets a ' before such a name (inside the
+    // quotes where the name needs them).  JSON Lines keep the name as it is.
+    const struct {
+        std::string name;
+        std::string column;  // the CSV's file column, unquoted
+    } cases[] = {
+        {"=1+2.txt", "'=1+2.txt"},
+        {"+1.txt", "'+1.txt"},
+        {"-1.txt", "'-1.txt"},
+        {"@SUM(A1).txt", "'@SUM(A1).txt"},
+        {"\tHYPERLINK.txt", "'\tHYPERLINK.txt"},
+        {"\rcr.txt", "'\rcr.txt"},
+        {"=1,2.txt", "'=1,2.txt"},
+        {"a=1.txt", "a=1.txt"},
+        {"11월평가.txt", "11월평가.txt"},
+    };
+    const std::string line = baseline("091").str() + "\n";
+    fs::current_path(dir_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.name, line);
+        const run_result csv = run("-- '" + c.name + "'");
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        const auto rows = parse_csv(csv.out);
+        ASSERT_EQ(rows.size(), 2u) << csv.out;
+        EXPECT_EQ(rows[1][0], c.column);
+        EXPECT_EQ(rows[1][3], "1");
+        // The quotes hold the whole field, the ' included.
+        if (c.column.find_first_of(",\r") != std::string::npos) {
+            EXPECT_EQ(csv.out.find("\r\n\"" + c.column + "\","), csv.out.find("\r\n")) << csv.out;
+        }
+        const run_result jsonl = run("--format jsonl -- '" + c.name + "'");
+        ASSERT_EQ(jsonl.status, 0) << jsonl.err;
+        EXPECT_EQ(parse_jsonl(jsonl.out).at(0)["file"], c.name);
+    }
+    fs::current_path("/");
+}
