@@ -237,10 +237,11 @@ struct input_problem {
 };
 
 // The library's text for one line (kept bytes, converted when UTF-8) in
-// `out`, or what keeps the line from the library: a NUL byte among the kept
-// bytes, a UTF-8 sequence that cannot be converted.
+// `out`, or what keeps the line from the library: a NUL byte anywhere in
+// the line (past the kept bytes too, as ltcgroup looks), a UTF-8 sequence
+// that cannot be converted.
 input_problem line_text(session &s, const char *line, std::size_t kept, std::size_t length, std::string &out) {
-    if (const void *nul = std::memchr(line, '\0', kept); nul != nullptr)
+    if (const void *nul = std::memchr(line, '\0', length); nul != nullptr)
         return {input_problem::nul_byte, static_cast<std::size_t>(static_cast<const char *>(nul) - line)};
     if (!s.utf8) {
         out.assign(line, kept);
