@@ -150,7 +150,7 @@ int run_grouping(const run_options &options) {
 
     std::optional<row_output> rows_out;
     try {
-        if (options.write_rows) rows_out.emplace(options.output_path);
+        if (options.write_rows) rows_out.emplace(options.output_path, options.sync_output);
     } catch (const io_error &e) {
         std::fprintf(stderr, "ltcgroup: %s\n", e.what());
         return 2;
