@@ -26,9 +26,9 @@ namespace {
 
 // The temporary file a signal handler removes.  Set before the handlers are
 // installed and cleared before the file is renamed or removed; the handler
-// only reads it.  Every signal whose default ends the process and that a
-// run may meet: a hangup, a reader that went away, a file size limit, a
-// timer or a user signal sent to it.
+// only reads it.  On Unix, every signal whose default ends the process and
+// that a run may meet: a hangup, a reader that went away, a file size limit,
+// a timer or a user signal sent to it.
 #ifdef _WIN32
 char pending_temporary[MAX_PATH + 1];
 std::atomic<int> pending_fd{-1};  // Windows removes no file that is open
