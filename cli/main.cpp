@@ -61,6 +61,11 @@ int main(int argc, char **argv) {
     CLI::Option *output = app.add_option(
         "-o,--output", run.output_path,
         "Write the rows to this file instead of standard output (replaced only when the run succeeds)");
+    bool no_fsync = false;
+    app.add_flag("--no-fsync", no_fsync,
+                 "With -o: put the file in place without waiting for the disk (a power loss soon after may then "
+                 "leave it empty or cut short)")
+        ->needs(output);
     app.add_flag("--summary", run.summary, "Print totals, patients per group and the most frequent rejections");
     app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)")->excludes(output);
     app.add_flag("--all-findings", run.rows.all_findings,
@@ -107,5 +112,6 @@ int main(int argc, char **argv) {
     run.input_encoding = encoding_option(encoding);
     run.threads = threads;
     run.write_rows = !no_rows;
+    run.sync_output = !no_fsync;
     return run_grouping(run);
 }

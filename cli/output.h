@@ -9,34 +9,52 @@
 namespace ltcgroup {
 
 // A file output is written to a temporary file beside it (same folder) and
-// renamed over it by commit(); until then the file is untouched, and an
-// output that is not committed (a failure, an exception, SIGINT, SIGTERM,
-// SIGHUP) leaves no temporary file behind.  An output that exists and is not
-// a regular file (a device, a pipe) is written directly.  The file keeps the
-// mode of the one it replaces; a new one gets the mode a plain create gives.
+// put in place by commit(); until then the file is untouched, and an output
+// that is not committed (a failure, an exception, a signal that ends the
+// run) leaves no temporary file behind.  An output that exists and is not a
+// regular file (a device, a pipe) is written directly.
+//
+// A file that is replaced keeps its protections: one the user may not write
+// is refused as an open for writing would refuse it; the new file gets the
+// old one's owner, group and permission bits (never set-user-id, set-group-id
+// or sticky); a symbolic link stays one and the file it leads to is written,
+// or created.  A file that cannot be replaced without losing something (it
+// has other hard links, or its owner or group cannot be given to a new file)
+// is written in place by commit(), from the finished temporary file.  A new
+// file gets the mode a plain create gives.
 class row_output {
 public:
     // An empty path is standard output.  Throws io_error naming the file
-    // when it cannot be written.
-    explicit row_output(const std::string &path);
+    // when it cannot be written.  Unless durable is false, the rows reach
+    // the disk (fsync) before the file is put in place.
+    explicit row_output(const std::string &path, bool durable = true);
     ~row_output();
     row_output(const row_output &) = delete;
     row_output &operator=(const row_output &) = delete;
 
     // Throws io_error on a failure.
     void write(std::string_view text);
-    // Flushes, and puts the file in place.  Throws io_error on a failure.
+    // Writes out everything written so far and closes the temporary file:
+    // whatever can fail before the file is put in place.  Throws io_error.
+    void finish();
+    // After finish(): puts the file in place, the last step of a run.  Only
+    // a file written in place can still fail here (io_error; the temporary
+    // file is then kept and named in the message, as FILE may be cut short).
     void commit();
 
 private:
     [[noreturn]] void fail(int error);
     void discard();
+    void write_in_place();
 
     FILE *file_ = nullptr;
     std::string name_;         // as messages show it
     std::string target_;       // the file replaced by commit(), when renamed
     std::string temporary_;    // the file written, when renamed
     bool owned_ = false;
+    bool durable_ = true;
+    int in_place_fd_ = -1;     // the file, when it is written in place
+    int folder_fd_ = -1;       // target_'s folder, synced after the rename
 };
 
 } // namespace ltcgroup

@@ -152,7 +152,7 @@ int run_grouping(const run_options &options) {
 
     std::optional<row_output> rows_out;
     try {
-        if (options.write_rows) rows_out.emplace(options.output_path);
+        if (options.write_rows) rows_out.emplace(options.output_path, options.sync_output);
     } catch (const io_error &e) {
         std::fprintf(stderr, "ltcgroup: %s\n", e.what());
         return 2;
@@ -275,7 +275,7 @@ int run_grouping(const run_options &options) {
             }
             work_ready.notify_all();  // the workers end
             progress.clear();
-            if (!stop && rows_out) rows_out->commit();
+            if (!stop && rows_out) rows_out->finish();
         } catch (const io_error &x) {
             progress.clear();
             set_error(x.what());
@@ -336,14 +336,16 @@ int run_grouping(const run_options &options) {
     batch_done.notify_all();
     for (auto &t : pool) t.join();
     writer.join();
-    rows_out.reset();  // an output not committed is removed here
 
     if (error) {
+        rows_out.reset();  // an output not committed is removed here
         std::fflush(stdout);
         std::fprintf(stderr, "ltcgroup: %s\n", error->c_str());
         return 2;
     }
 
+    // The summary before the output is put in place: a run that fails at its
+    // last write leaves -o FILE as it was (removed with rows_out on return).
     if (options.summary) {
         std::string text = summary_text(totals, encodings);
         if (options.write_rows && options.output_path.empty()) text = "\n" + text;
@@ -351,6 +353,12 @@ int run_grouping(const run_options &options) {
             std::fprintf(stderr, "ltcgroup: cannot write standard output: %s\n", std::strerror(errno));
             return 2;
         }
+    }
+    try {
+        if (rows_out) rows_out->commit();
+    } catch (const io_error &e) {
+        std::fprintf(stderr, "ltcgroup: %s\n", e.what());
+        return 2;
     }
     return options.fail_on_reject && totals.rejected > 0 ? 1 : 0;
 }

@@ -18,6 +18,7 @@ struct run_options {
     bool summary = false;
     bool write_rows = true;
     std::string output_path;          // empty: standard output
+    bool sync_output = true;          // fsync the output file before it is put in place
     bool fail_on_reject = false;
 };
 

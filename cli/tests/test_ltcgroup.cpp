@@ -9,17 +9,23 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -632,39 +638,329 @@ TEST_F(Ltcgroup, AnExistingOutputChangesOnlyWhenTheRunSucceeds) {
     EXPECT_EQ(static_cast<unsigned>(fs::status(path("new.csv")).permissions() & fs::perms::all), 0666u & ~mask);
 }
 
-TEST_F(Ltcgroup, AnInterruptedRunLeavesTheOutputAsItWas) {
-    const std::string previous = "rows of an earlier run\n";
-    const std::string line = baseline("091").str() + "\n";
-    for (const int sig : {SIGINT, SIGTERM}) {
-        const std::string output = write_file("prev.csv", previous);
-        const std::string fifo = path("fifo");
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const int feed = ::open(fifo.c_str(), O_RDWR);  // keeps the pipe open: the input never ends
-        ASSERT_GE(feed, 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
+namespace {
+
+// Waits at most about ten seconds for the child, then kills it: a run that
+// hangs fails the test instead of stopping the suite.
+bool wait_bounded(pid_t child, int &status) {
+    for (int i = 0; i < 1000; ++i) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) return true;
+        if (done < 0) return false;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+}
+
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM};
+
+// ltcgroup -o OUTPUT reading standard input from a FIFO that this process
+// keeps open, so that the run goes on until the test ends its input.  The
+// signal `ignored` is ignored in the child, as nohup or a shell's background
+// job leave it; every other one has its default action.
+class fifo_run {
+public:
+    fifo_run(const std::string &fifo, const std::string &output, int ignored = 0) : fifo_(fifo) {
+        if (::mkfifo(fifo.c_str(), 0600) != 0) return;
+        // Keeps the pipe open, so the input never ends; no write blocks.
+        feed_ = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (feed_ < 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int sig : cleanup_signals) std::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
             const int in = ::open(fifo.c_str(), O_RDONLY);
             ::dup2(in, STDIN_FILENO);
+            ::close(feed_);
             ::execl(LTCGROUP_PATH, "ltcgroup", "-o", output.c_str(), "-", static_cast<char *>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 1000; ++i) ASSERT_EQ(::write(feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        // Wait for the temporary file: the run has started writing.
-        bool started = false;
-        for (int i = 0; i < 1000 && !started; ++i) {
-            for (const std::string &name : files_in(dir_))
-                if (name.find("prev.csv.") != std::string::npos) started = true;
-            if (!started) ::usleep(10000);
+    }
+    ~fifo_run() {
+        if (feed_ >= 0) ::close(feed_);
+        if (child_ > 0 && !reaped_) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
         }
-        EXPECT_TRUE(started);
-        ::kill(child, sig);
+        ::unlink(fifo_.c_str());
+    }
+    bool started() const { return child_ > 0; }
+    pid_t pid() const { return child_; }
+    // False when the pipe stays full for ten seconds: the run stopped reading.
+    bool feed(const std::string &line, int times) const {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += line;
+        for (std::size_t done = 0; done < text.size();) {
+            pollfd room{feed_, POLLOUT, 0};
+            if (::poll(&room, 1, 10000) != 1) return false;
+            const ssize_t n = ::write(feed_, text.data() + done, text.size() - done);
+            if (n < 0 && errno != EAGAIN) return false;
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    void end_input() {
+        ::close(feed_);
+        feed_ = -1;
+    }
+    bool wait(int &status) {
+        reaped_ = wait_bounded(child_, status);
+        return reaped_;
+    }
+
+private:
+    std::string fifo_;
+    int feed_ = -1;
+    pid_t child_ = -1;
+    bool reaped_ = false;
+};
+
+// Whether a temporary file for `name` exists in the folder: the run has
+// started writing.  Waits for it up to about ten seconds.
+bool temporary_appears(const fs::path &dir, const std::string &name) {
+    for (int i = 0; i < 1000; ++i) {
+        for (const auto &entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("." + name + ".ltcgroup-", 0) == 0) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(Ltcgroup, AnInterruptedRunLeavesTheOutputAsItWas) {
+    const std::string previous = "rows of an earlier run\n";
+    const std::string line = baseline("091").str() + "\n";
+    for (const int sig : cleanup_signals) {
+        const std::string output = write_file("prev.csv", previous);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ::close(feed);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-        EXPECT_EQ(read_file(output), previous);
-        EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"fifo", "prev.csv"}));
-        fs::remove(fifo);
+        {
+            fifo_run run(path("fifo"), output);
+            ASSERT_TRUE(run.started());
+            ASSERT_TRUE(run.feed(line, 1000));
+            EXPECT_TRUE(temporary_appears(dir_, "prev.csv")) << strsignal(sig);
+            ::kill(run.pid(), sig);
+            ASSERT_TRUE(run.wait(status)) << strsignal(sig);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << ": " << status;
+        EXPECT_EQ(read_file(output), previous) << strsignal(sig);
+        EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"prev.csv"})) << strsignal(sig);
+    }
+}
+
+TEST_F(Ltcgroup, ASignalIgnoredAtTheStartStaysIgnored) {
+    // nohup ignores SIGHUP, a shell's background job SIGINT: the run goes on.
+    const std::string previous = "rows of an earlier run\n";
+    const std::string line = baseline("091").str() + "\n";
+    std::vector<std::string> last_row = parse_csv(run("-", write_file("in.txt", line)).out).at(1);
+    last_row[1] = "2000";
+    for (const int sig : {SIGHUP, SIGINT}) {
+        const std::string output = write_file("prev.csv", previous);
+        int status = 0;
+        {
+            fifo_run run(path("fifo"), output, sig);
+            ASSERT_TRUE(run.started());
+            ASSERT_TRUE(run.feed(line, 1000));
+            EXPECT_TRUE(temporary_appears(dir_, "prev.csv")) << strsignal(sig);
+            ::kill(run.pid(), sig);
+            ASSERT_TRUE(run.feed(line, 1000));
+            run.end_input();
+            ASSERT_TRUE(run.wait(status)) << strsignal(sig);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(sig) << ": " << status;
+        const auto written = parse_csv(read_file(output));
+        ASSERT_EQ(written.size(), 2001u) << strsignal(sig);
+        EXPECT_EQ(written[2000], last_row) << strsignal(sig);
+        EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"in.txt", "prev.csv"})) << strsignal(sig);
+    }
+}
+
+TEST_F(Ltcgroup, ASummaryThatCannotBeWrittenLeavesTheOutputAsItWas) {
+    const std::string input = write_file("in.txt", baseline("091").str() + "\n" + baseline("013").str() + "\n");
+    const std::string previous = "rows of an earlier run\n";
+    const std::string output = write_file("prev.csv", previous);
+    const std::vector<std::string> before = files_in(dir_);
+    for (const std::string options : {"--summary", "--summary --format jsonl --all-findings"}) {
+        const std::string command = std::string("'") + LTCGROUP_PATH + "' " + options + " -o '" + output + "' '" +
+                                    input + "' >/dev/full 2>'" + path("stderr") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << options << ": " << status;
+        EXPECT_NE(read_file(path("stderr")).find("standard output"), std::string::npos) << options;
+        EXPECT_EQ(read_file(output), previous) << options;
+        EXPECT_EQ(files_in(dir_), before) << options;
+    }
+}
+
+namespace {
+
+// Runs a shell command as the user `nobody` (group nogroup, no other
+// groups), standard output and error to the files given.  -1 when this
+// process cannot change its ids.
+int run_as_nobody(const std::string &command, const std::string &out, const std::string &err) {
+    const passwd *nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || ::dup2(o, STDOUT_FILENO) < 0 || ::dup2(e, STDERR_FILENO) < 0) ::_exit(126);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(126);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || !wait_bounded(child, status) || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST_F(Ltcgroup, ReplacingAFileKeepsItsProtections) {
+    const std::string input = write_file("in.txt", baseline("091").str() + "\n" + baseline("013").str() + "\n");
+    const std::string rows = run("'" + input + "'").out;
+    const std::string previous = "rows of an earlier run\n";
+    const passwd *nobody = ::getpwnam("nobody");
+    const bool as_root = ::geteuid() == 0 && nobody != nullptr;
+    const uid_t other_uid = as_root ? nobody->pw_uid : 0;
+    const gid_t other_gid = as_root ? nobody->pw_gid : 0;
+    const auto make = [&](const std::string &name, mode_t mode) {
+        const std::string p = write_file(name, previous);
+        EXPECT_EQ(::chmod(p.c_str(), mode), 0);
+        return p;
+    };
+    const auto give = [&](const std::string &p) { EXPECT_EQ(::chown(p.c_str(), other_uid, other_gid), 0); };
+    const auto status_of = [](const std::string &p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st;
+    };
+
+    struct protection_case {
+        const char *what;
+        bool needs_root;                         // another owner, or run as nobody
+        bool as_nobody;
+        std::function<std::string()> setup;      // returns the -o argument
+        int status;
+        std::function<void(const std::string &)> check;
+    };
+    const protection_case cases[] = {
+        {"read-only file, root may write it", false, false, [&] { return make("ro.csv", 0444); }, 0,
+         [&](const std::string &o) {
+             EXPECT_EQ(read_file(o), rows);
+             EXPECT_EQ(status_of(o).st_mode & 07777, 0444u);
+         }},
+        {"owner and group kept", true, false,
+         [&] {
+             const std::string o = make("theirs.csv", 0640);
+             give(o);
+             return o;
+         },
+         0,
+         [&](const std::string &o) {
+             EXPECT_EQ(read_file(o), rows);
+             EXPECT_EQ(status_of(o).st_uid, other_uid);
+             EXPECT_EQ(status_of(o).st_gid, other_gid);
+             EXPECT_EQ(status_of(o).st_mode & 07777, 0640u);
+         }},
+        {"set-user-id, set-group-id and sticky dropped", false, false, [&] { return make("setid.csv", 07755); }, 0,
+         [&](const std::string &o) {
+             EXPECT_EQ(read_file(o), rows);
+             EXPECT_EQ(status_of(o).st_mode & 07777, 0755u);
+         }},
+        {"link to a file not there yet", false, false,
+         [&] {
+             fs::create_symlink("made.csv", path("dangling.csv"));
+             return path("dangling.csv");
+         },
+         0,
+         [&](const std::string &o) {
+             EXPECT_TRUE(fs::is_symlink(o));
+             EXPECT_EQ(read_file(path("made.csv")), rows);
+         }},
+        {"links to links to a file not there yet, in another folder", false, false,
+         [&] {
+             fs::create_directory(path("sub"));
+             fs::create_symlink("../sub/made.csv", path("sub/inner.csv"));
+             fs::create_symlink(path("sub/inner.csv"), path("outer.csv"));
+             return path("outer.csv");
+         },
+         0,
+         [&](const std::string &o) {
+             EXPECT_TRUE(fs::is_symlink(o));
+             EXPECT_TRUE(fs::is_symlink(path("sub/inner.csv")));
+             EXPECT_EQ(read_file(path("sub/made.csv")), rows);
+         }},
+        {"loop of links", false, false,
+         [&] {
+             fs::create_symlink("b.csv", path("a.csv"));
+             fs::create_symlink("a.csv", path("b.csv"));
+             return path("a.csv");
+         },
+         2,
+         [&](const std::string &o) {
+             EXPECT_TRUE(fs::is_symlink(o));
+             EXPECT_TRUE(fs::is_symlink(path("b.csv")));
+         }},
+        {"hard links: every name gets the rows", false, false,
+         [&] {
+             const std::string o = make("one.csv", 0640);
+             fs::create_hard_link(o, path("two.csv"));
+             return o;
+         },
+         0,
+         [&](const std::string &o) {
+             EXPECT_EQ(read_file(o), rows);
+             EXPECT_EQ(read_file(path("two.csv")), rows);
+             EXPECT_EQ(status_of(o).st_ino, status_of(path("two.csv")).st_ino);
+             EXPECT_EQ(status_of(o).st_mode & 07777, 0640u);
+         }},
+        {"read-only file of the user", true, true,
+         [&] {
+             const std::string o = make("mine.csv", 0444);
+             give(o);
+             return o;
+         },
+         2, [&](const std::string &o) { EXPECT_EQ(read_file(o), previous); }},
+        {"another user's file the user may not write", true, true, [&] { return make("roots.csv", 0644); }, 2,
+         [&](const std::string &o) { EXPECT_EQ(read_file(o), previous); }},
+        {"another user's file the user may write: written in place", true, true,
+         [&] { return make("shared.csv", 0666); }, 0,
+         [&](const std::string &o) {
+             EXPECT_EQ(read_file(o), rows);
+             EXPECT_EQ(status_of(o).st_uid, 0u);
+             EXPECT_EQ(status_of(o).st_mode & 07777, 0666u);
+         }},
+    };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // nobody writes the temporary file there
+    for (const protection_case &c : cases) {
+        if (c.needs_root && !as_root) {
+            std::cout << "skipped: " << c.what << " (needs root and a user 'nobody')\n";
+            continue;
+        }
+        const std::string output = c.setup();
+        const std::string args = "-o '" + output + "' '" + input + "'";
+        int status = 0;
+        if (c.as_nobody) {
+            // The shell's > on the same file, as the same user, decides alike.
+            const int shell = run_as_nobody(": >>'" + output + "'", path("stdout"), path("stderr"));
+            status = run_as_nobody(std::string("'") + LTCGROUP_PATH + "' " + args, path("stdout"), path("stderr"));
+            ASSERT_NE(status, -1) << c.what;
+            EXPECT_EQ(status == 0, shell == 0) << c.what;
+            if (status == 2) {
+                EXPECT_NE(read_file(path("stderr")).find(std::strerror(EACCES)), std::string::npos) << c.what;
+            }
+        } else {
+            status = run(args).status;
+        }
+        EXPECT_EQ(status, c.status) << c.what << ": " << read_file(path("stderr"));
+        c.check(output);
+        for (const std::string &name : files_in(dir_))
+            EXPECT_EQ(name.find(".ltcgroup-"), std::string::npos) << c.what << ": " << name;
     }
 }
 
