@@ -7,6 +7,7 @@
 // Python objects are made only after the work, with the GIL held; texts that
 // repeat (messages, field names, codes) become one object each, and a file
 // becomes numpy columns (texts as categorical codes) written in place.
+#include "input_text.h"
 #include "ltcgrouper.h"
 #include "version.h"
 
@@ -26,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,7 +43,8 @@ namespace py = pybind11;
 
 namespace {
 
-// A line that never reached the library: UTF-8 input it could not convert.
+// A line that never reached the library: one that holds a NUL byte, or
+// UTF-8 input it could not convert.
 constexpr std::int8_t stage_input = 3;
 
 const char *stage_name(int stage) {
@@ -61,6 +64,49 @@ constexpr std::size_t kept_line_bytes = 4096;
 
 // Lines grouped per round of the worker threads.
 constexpr std::size_t lines_per_chunk = 16384;
+
+// Threads a call accepts (as ltcgroup), and the most it starts.
+constexpr int max_threads = 1024;
+constexpr unsigned max_threads_used = 64;
+
+// ---- Ctrl-C ---------------------------------------------------------------
+
+// Thrown where a long call stops for a signal, with the Python error (the
+// KeyboardInterrupt of Python's handler) set; the call turns it into that
+// error once it holds the GIL again.
+struct interrupted {};
+
+// Python's signal handlers only note a signal; it is acted on when someone
+// holding the GIL asks.  A call that works without the GIL asks here, every
+// `interval` at most, from the thread that called; worker threads only read
+// `stop`.
+class signal_watch {
+public:
+    static constexpr std::chrono::milliseconds interval{20};
+
+    // True, with the Python error set, when a handler raised.
+    bool signalled() {
+        if (raised_) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < interval) return false;
+        last_ = now;
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() == 0) return false;
+        raised_ = true;
+        stop = true;
+        return true;
+    }
+    void check() {
+        if (signalled()) throw interrupted{};
+    }
+    bool raised() const { return raised_; }
+
+    std::atomic<bool> stop{false};  // the workers give up their slices
+
+private:
+    bool raised_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
 // Below this many lines per thread, fewer threads are started.
 constexpr std::size_t min_lines_per_thread = 256;
 
@@ -165,6 +211,21 @@ private:
     iconv_t cd_;
 };
 
+// A UTF-8 message of this module with its CP949 bytes, as the library gives
+// its own (see message_key).
+std::string korean_message_key(const std::string &utf8) {
+    std::string cp949;
+    if (utf8_to_cp949().convert(utf8, false, cp949)) throw std::logic_error("a message that CP949 cannot hold");
+    return message_key(utf8.c_str(), cp949.c_str());
+}
+
+// The first NUL byte of a line, if it holds one.
+std::optional<std::size_t> nul_offset(std::string_view line) {
+    const void *nul = std::memchr(line.data(), '\0', line.size());
+    if (nul == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const char *>(nul) - line.data());
+}
+
 // What one worker thread owns: its explanation, its texts and its rows.
 struct worker {
     std::unique_ptr<ltc_explanation> e = std::make_unique<ltc_explanation>();
@@ -172,6 +233,10 @@ struct worker {
     std::optional<utf8_to_cp949> converter;
     std::string converted;
     std::vector<row> rows;
+    // The message ids of lines with a NUL byte, by the NUL's offset.
+    std::unordered_map<std::size_t, std::uint32_t> nul_messages;
+    // The first line (1-based) that reads as the other encoding (0: none).
+    std::uint64_t contradiction = 0;
     // Per kind of text: the worker's ids -> the run's ids (see shared_texts).
     std::vector<std::uint32_t> global[5];
 
@@ -248,15 +313,32 @@ struct worker {
     // A UTF-8 line that could not become CP949, as the command-line program
     // reports it.
     void add_unconvertible(std::size_t offset, std::uint64_t line, std::uint64_t length) {
+        add_input_rejection(messages.id(message_key(ltcgroup::unconvertible_message(offset).c_str(), "")), line,
+                            length);
+    }
+
+    // A line that holds a NUL byte at `offset`: rejected whole, as the
+    // command-line program rejects it.
+    void add_nul(std::size_t offset, std::uint64_t line, std::uint64_t length) {
+        auto it = nul_messages.find(offset);
+        if (it == nul_messages.end())
+            it = nul_messages.emplace(offset, messages.id(korean_message_key(ltcgroup::nul_byte_message(offset)))).first;
+        add_input_rejection(it->second, line, length);
+    }
+
+    void note_contradiction(std::uint64_t line) {
+        if (contradiction == 0 || line < contradiction) contradiction = line;
+    }
+
+private:
+    void add_input_rejection(std::uint32_t message, std::uint64_t line, std::uint64_t length) {
         row r;
         r.line = line;
         r.length = length;
         r.result = -1;
         r.stage = stage_input;
         r.finding = 1;
-        const std::string text =
-            "input line is not UTF-8 text that CP949 can hold (byte " + std::to_string(offset + 1) + ")";
-        r.message = messages.id(message_key(text.c_str(), ""));
+        r.message = message;
         rows.push_back(r);
     }
 };
@@ -296,10 +378,20 @@ public:
         return active_;
     }
 
-    // Waits for the round to end; rethrows what a worker threw.
-    void wait() {
+    // Waits for the round to end; rethrows what a worker threw.  Meanwhile
+    // asks the watch for signals: after one the workers stop early (their
+    // tasks read watch.stop), and once they have, throws interrupted.
+    void wait(signal_watch &watch) {
         std::unique_lock lock(m_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        while (!done_.wait_for(lock, signal_watch::interval, [this] { return pending_ == 0; })) {
+            lock.unlock();
+            watch.signalled();
+            lock.lock();
+        }
+        if (watch.raised()) {
+            failure_ = nullptr;
+            throw interrupted{};
+        }
         if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     }
 
@@ -374,10 +466,12 @@ std::vector<worker> make_workers(unsigned threads, bool utf8) {
 // line for the library to cut; of a long line the first kept_line_bytes are
 // kept and its full length counted.
 struct line_block {
+    static constexpr std::uint64_t no_nul = UINT64_MAX;
     struct line {
         std::size_t offset;
         std::size_t kept;
         std::uint64_t length;
+        std::uint64_t nul;  // offset of the line's first NUL byte, kept or not; no_nul for none
     };
     std::vector<char> bytes;  // each line's kept bytes and a NUL
     std::vector<line> lines;
@@ -389,9 +483,33 @@ struct read_failure {
     int error;
 };
 
+// Reads a descriptor in blocks of lines.  It asks for signals between reads,
+// and waits for a pipe or device only as long as `interval`, so that Ctrl-C
+// ends a read that never returns a line (/dev/zero, a silent pipe).  Only a
+// line's first kept_line_bytes are kept, so an endless line takes no more
+// memory than that.
 class line_reader {
 public:
-    line_reader(int fd, bool skip_bom) : fd_(fd), skip_bom_(skip_bom), buffer_(1 << 20) {}
+    line_reader(int fd, signal_watch &watch) : fd_(fd), watch_(watch), buffer_(1 << 20) {
+        struct stat st {};
+        regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    // Drop a UTF-8 byte order mark that starts the first line.
+    void skip_bom() { skip_bom_ = true; }
+
+    // The encoding of the text, from its first encoding_sample_bytes, read
+    // ahead without taking them.
+    ltcgroup::text_encoding detect_encoding() {
+        while (end_ < ltcgroup::encoding_sample_bytes && !eof_) {
+            const std::size_t got = read_some(buffer_.data() + end_, buffer_.size() - end_);
+            if (got == 0) eof_ = true;
+            end_ += got;
+        }
+        const bool whole = eof_ && end_ <= ltcgroup::encoding_sample_bytes;
+        return ltcgroup::detect_encoding(
+            std::string_view(buffer_.data(), std::min(end_, ltcgroup::encoding_sample_bytes)), whole);
+    }
 
     // Fills the block with up to max_lines lines; false when none were left.
     bool read(line_block &block, std::size_t max_lines) {
@@ -412,7 +530,10 @@ public:
                 start_ = block.bytes.size();
                 kept_ = 0;
                 length_ = 0;
+                nul_ = line_block::no_nul;
             }
+            if (nul_ == line_block::no_nul)
+                if (const auto at = nul_offset(std::string_view(begin, chunk))) nul_ = length_ + *at;
             const std::size_t keep = std::min(chunk, kept_line_bytes - kept_);
             block.bytes.insert(block.bytes.end(), begin, begin + keep);
             kept_ += keep;
@@ -429,42 +550,57 @@ public:
 private:
     bool fill() {
         if (eof_) return false;
+        pos_ = 0;
+        end_ = read_some(buffer_.data(), buffer_.size());
+        if (end_ == 0) eof_ = true;
+        return end_ > 0;
+    }
+
+    // Bytes read into `to` (0 at the end); throws read_failure, or
+    // interrupted after a signal.
+    std::size_t read_some(char *to, std::size_t room) {
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+            watch_.check();
+            if (!regular_) {
+                pollfd p{fd_, POLLIN, 0};
+                const int ready = ::poll(&p, 1, static_cast<int>(signal_watch::interval.count()));
+                if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+            }
+            const ssize_t n = ::read(fd_, to, room);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw read_failure{errno};
             }
-            pos_ = 0;
-            end_ = static_cast<std::size_t>(n);
-            if (n == 0) eof_ = true;
-            return n > 0;
+            return static_cast<std::size_t>(n);
         }
     }
 
     void finish(line_block &block) {
         std::size_t offset = start_, kept = kept_;
-        std::uint64_t length = length_;
+        std::uint64_t length = length_, nul = nul_;
         if (first_ && skip_bom_ && kept >= 3 && std::memcmp(block.bytes.data() + start_, "\xef\xbb\xbf", 3) == 0) {
             offset += 3;
             kept -= 3;
             length -= 3;
+            if (nul != line_block::no_nul) nul -= 3;
         }
         first_ = false;
         block.bytes.push_back('\0');
-        block.lines.push_back({offset, kept, length});
+        block.lines.push_back({offset, kept, length, nul});
         started_ = false;
     }
 
     int fd_;
-    bool skip_bom_;
+    signal_watch &watch_;
+    bool regular_ = false;
+    bool skip_bom_ = false;
     std::vector<char> buffer_;
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     bool first_ = true;
     bool started_ = false;  // a line has begun and not yet ended
     std::size_t start_ = 0, kept_ = 0;
-    std::uint64_t length_ = 0;
+    std::uint64_t length_ = 0, nul_ = line_block::no_nul;
 };
 
 // ---- Python values --------------------------------------------------------
@@ -487,8 +623,10 @@ py::tuple finding_tuple(const ltc_finding &f) {
 const char *checked_text(const py::bytes &line) { return PyBytes_AS_STRING(line.ptr()); }
 
 unsigned thread_count(int threads) {
-    if (threads < 1) throw py::value_error("threads must be at least 1");
-    return static_cast<unsigned>(std::min(threads, 1024));
+    if (threads < 1 || threads > max_threads)
+        throw py::value_error("threads must be from 1 to " + std::to_string(max_threads) + ", not " +
+                              std::to_string(threads));
+    return std::min(static_cast<unsigned>(threads), max_threads_used);
 }
 
 // The Python objects of every worker's texts: one object per distinct text.
@@ -536,24 +674,47 @@ PyObject *stage_object(int stage) {
     return names[stage >= 0 && stage < 4 ? stage : 4];
 }
 
-// Groups [0, n) with work(worker, begin, end): on the caller's thread when
-// one worker is enough, else on the pool's threads.
-void group_all(std::vector<worker> &workers, std::size_t n, run_rows &all, const worker_pool::task &work) {
+// Groups [0, n) with work(worker, begin, end): on the caller's thread, a
+// block at a time, when one worker is enough, else on the pool's threads
+// (whose work stops early once watch.stop is set).  Throws interrupted
+// after a signal, with no thread left running.
+void group_all(std::vector<worker> &workers, std::size_t n, run_rows &all, const worker_pool::task &work,
+               signal_watch &watch) {
     if (workers.size() == 1 || n < 2 * min_lines_per_thread) {
-        work(workers[0], 0, n);
+        for (std::size_t begin = 0; begin < n; begin += lines_per_chunk) {
+            watch.check();
+            work(workers[0], begin, std::min(n, begin + lines_per_chunk));
+        }
         all.collect(workers, 1);
         return;
     }
     worker_pool pool(workers);
     const std::size_t used = pool.start(n, work);
-    pool.wait();
+    pool.wait(watch);
     all.collect(workers, used);
 }
 
 // ---- The module's functions -----------------------------------------------
 
+std::string_view line_bytes(const py::bytes &line) {
+    return std::string_view(PyBytes_AS_STRING(line.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(line.ptr())));
+}
+
+// The rejection of a line with a NUL byte as Python values:
+// (message, message_cp949).
+py::tuple nul_message(std::size_t offset) {
+    const std::string key = korean_message_key(ltcgroup::nul_byte_message(offset));
+    const std::string_view utf8 = message_utf8_of(key), cp949 = message_cp949_of(key);
+    return py::make_tuple(py::str(utf8.data(), utf8.size()), py::bytes(cp949.data(), cp949.size()));
+}
+
 // (accepted, code, message, message_cp949, field, position, width, stage)
 py::tuple group_one(const py::bytes &line) {
+    if (const auto nul = nul_offset(line_bytes(line))) {
+        const py::tuple message = nul_message(*nul);
+        return py::make_tuple(false, py::none(), message[0], message[1], py::none(), py::none(), py::none(),
+                              stage_name(stage_input));
+    }
     const char *text = checked_text(line);
     ltc_explanation e;
     e.size = sizeof e;
@@ -577,28 +738,35 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
     auto *type = reinterpret_cast<PyTypeObject *>(result_type.ptr());
     if (!PyType_IsSubtype(type, &PyTuple_Type)) throw py::type_error("result_type must be a tuple type");
     const std::size_t n = lines.size();
-    std::vector<const char *> texts(n);
+    std::vector<std::string_view> texts(n);
     std::vector<py::object> held(n);  // the lines stay alive while the GIL is released
     for (std::size_t i = 0; i < n; ++i) {
         py::object item = lines[i];
         if (!PyBytes_Check(item.ptr()))
             throw py::type_error("line " + std::to_string(i) + ": expected bytes, not " +
                                  std::string(Py_TYPE(item.ptr())->tp_name));
-        texts[i] = PyBytes_AS_STRING(item.ptr());
+        texts[i] = line_bytes(py::reinterpret_borrow<py::bytes>(item));
         held[i] = std::move(item);
     }
     std::vector<worker> workers = make_workers(thread_count(threads), false);
     run_rows all;
-    {
+    signal_watch watch;
+    try {
         py::gil_scoped_release unlocked;
         group_all(workers, n, all, [&](worker &w, std::size_t begin, std::size_t end) {
             w.rows.reserve(end - begin);
-            for (std::size_t i = begin; i < end; ++i) {
+            for (std::size_t i = begin; i < end && !watch.stop.load(std::memory_order_relaxed); ++i) {
+                if (const auto nul = nul_offset(texts[i])) {
+                    w.add_nul(*nul, i + 1, 0);
+                    continue;
+                }
                 w.e->size = sizeof *w.e;
-                ltc_explain(texts[i], 0, w.e.get());
+                ltc_explain(texts[i].data(), 0, w.e.get());
                 w.add(*w.e, i + 1, 0, false);
             }
-        });
+        }, watch);
+    } catch (const interrupted &) {
+        throw py::error_already_set();
     }
     const text_objects fields(workers, &worker::fields, text_objects::whole);
     const text_objects messages(workers, &worker::messages, text_objects::utf8_message);
@@ -613,6 +781,7 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
     std::size_t i = 0;
     for (const auto &segment : all.segments)
         for (const row &r : segment.rows) {
+            if (i % lines_per_chunk == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
             const std::size_t w = segment.worker;
             PyObject *const items[8] = {new_ref(r.result == 1 ? Py_True : Py_False),
                                         new_ref(codes.get(w, r.group)),
@@ -636,6 +805,23 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
 
 // (result, stage, code, layout, line_length, failure, classification, findings, more_findings)
 py::tuple explain_one(const py::bytes &line, bool all_findings) {
+    const std::string_view bytes = line_bytes(line);
+    if (const auto nul = nul_offset(bytes)) {
+        // Rejected whole; its layout and length are those the library finds
+        // with each NUL read as another byte.
+        std::string whole(bytes);
+        std::replace(whole.begin(), whole.end(), '\0', '?');
+        auto e = std::make_unique<ltc_explanation>();
+        e->size = sizeof *e;
+        ltc_explain(whole.c_str(), 0, e.get());
+        const py::tuple message = nul_message(*nul);
+        const py::tuple failure = py::make_tuple(message[0], message[1], py::none(), py::none(), py::none());
+        py::list findings;
+        if (all_findings) findings.append(failure);
+        const char layout[4] = {e->layout[0], e->layout[1], e->layout[2], '\0'};
+        return py::make_tuple(-1, stage_name(stage_input), py::none(), py::str(layout), e->line_length, failure,
+                              py::none(), findings, false);
+    }
     const char *text = checked_text(line);
     auto e = std::make_unique<ltc_explanation>();
     e->size = sizeof *e;
@@ -861,7 +1047,7 @@ struct frame {
 };
 
 // Lines of a regular file: its LFs, and a last line without one.
-std::uint64_t count_lines(int fd, std::uint64_t size, worker_pool &pool) {
+std::uint64_t count_lines(int fd, std::uint64_t size, worker_pool &pool, signal_watch &watch) {
     constexpr std::size_t piece = 4 << 20;
     const std::size_t pieces = static_cast<std::size_t>((size + piece - 1) / piece);
     std::atomic<std::uint64_t> count{0};
@@ -870,6 +1056,7 @@ std::uint64_t count_lines(int fd, std::uint64_t size, worker_pool &pool) {
         std::vector<char> buffer(1 << 20);
         std::uint64_t n = 0;
         for (std::uint64_t at = begin * std::uint64_t{piece}; at < std::min<std::uint64_t>(end * piece, size);) {
+            if (watch.stop.load(std::memory_order_relaxed)) break;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), std::min<std::uint64_t>(end * piece, size) - at));
             const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
             if (got < 0 && errno == EINTR) continue;
@@ -882,37 +1069,91 @@ std::uint64_t count_lines(int fd, std::uint64_t size, worker_pool &pool) {
         }
         count += n;
     }, 1);
-    pool.wait();
+    pool.wait(watch);
     if (failure != 0) throw read_failure{failure};
     char last = '\n';
     if (size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1) throw read_failure{errno != 0 ? errno : EIO};
     return count + (last != '\n' ? 1 : 0);
 }
 
-// Groups every line read from fd.  Returns the columns (see frame::columns).
-// A regular file is counted first and each line's row written straight into
-// its place; otherwise (and with every finding, where a line has several
-// rows) the rows are kept until the end and then copied into place.
-py::dict read_fd(int fd, const std::string &name, bool utf8, int threads, bool all_findings) {
-    std::vector<worker> workers = make_workers(thread_count(threads), utf8);
+// How read_fd takes a file's encoding.
+enum class encoding_choice { automatic, cp949, utf8 };
+
+encoding_choice parse_encoding(const std::string &name) {
+    if (name == "auto") return encoding_choice::automatic;
+    if (name == "cp949") return encoding_choice::cp949;
+    if (name == "utf-8") return encoding_choice::utf8;
+    throw py::value_error("encoding must be 'auto', 'cp949' or 'utf-8', not '" + name + "'");
+}
+
+// One line of a file into the worker's rows.  `detected`: the encoding was
+// decided from the file's start, so a line that reads as the other one is
+// noted.
+void group_file_line(worker &w, const line_block &block, const line_block::line &l, std::uint64_t number,
+                     std::uint32_t options, bool all_findings, bool detected) {
+    if (l.nul != line_block::no_nul) {
+        w.add_nul(static_cast<std::size_t>(l.nul), number, l.length);
+        return;
+    }
+    const char *text = block.text(l);
+    const std::string_view kept(text, l.kept);
+    const bool cut = l.length > l.kept;
+    if (w.converter) {
+        if (const auto bad = w.converter->convert(kept, cut, w.converted)) {
+            if (detected && !ltcgroup::scan_utf8(kept, cut).valid) w.note_contradiction(number);
+            w.add_unconvertible(*bad, number, l.length);
+            return;
+        }
+        text = w.converted.c_str();
+    } else if (detected) {
+        const ltcgroup::utf8_scan scan = ltcgroup::scan_utf8(kept, cut);
+        if (scan.valid && scan.hangul) w.note_contradiction(number);
+    }
+    w.e->size = sizeof *w.e;
+    ltc_explain(text, options, w.e.get());
+    w.add(*w.e, number, l.length, all_findings);
+}
+
+// Groups every line read from fd.  Returns (columns, encoding, line):
+// the columns (see frame::columns), the encoding the file was read in, and
+// with encoding "auto" the first line that reads as the other encoding
+// (None: none does).  A regular file is counted first and each line's row
+// written straight into its place; otherwise (and with every finding, where
+// a line has several rows) the rows are kept until the end and then copied
+// into place.
+py::tuple read_fd_columns(int fd, const std::string &name, encoding_choice choice, int threads, bool all_findings,
+                          signal_watch &watch) {
+    const unsigned thread_total = thread_count(threads);
     shared_texts texts;
     run_rows all;
     std::optional<frame> columns;
     bool changed = false;
     int error = 0;
-    line_reader reader(fd, utf8);
+    line_reader reader(fd, watch);
+    bool utf8 = choice == encoding_choice::utf8;
+    if (choice == encoding_choice::automatic) {
+        py::gil_scoped_release unlocked;
+        try {
+            utf8 = reader.detect_encoding() == ltcgroup::text_encoding::utf8;
+        } catch (const read_failure &f) {
+            error = f.error;
+        }
+    }
+    if (utf8) reader.skip_bom();
+    std::vector<worker> workers = make_workers(thread_total, utf8);
     line_block blocks[2];
     std::optional<worker_pool> threads_of_call;  // after the blocks: its threads end before the blocks go
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0) error = errno;
+    if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
     const bool direct = error == 0 && S_ISREG(st.st_mode) && !all_findings;
     std::uint64_t expected = 0;
     if (direct) {
         {
             py::gil_scoped_release unlocked;
             try {
-                expected = count_lines(fd, static_cast<std::uint64_t>(st.st_size), threads_of_call.emplace(workers));
+                expected = count_lines(fd, static_cast<std::uint64_t>(st.st_size), threads_of_call.emplace(workers),
+                                       watch);
             } catch (const read_failure &f) {
                 error = f.error;
             }
@@ -926,6 +1167,7 @@ py::dict read_fd(int fd, const std::string &name, bool utf8, int threads, bool a
         worker_pool &pool = threads_of_call ? *threads_of_call : threads_of_call.emplace(workers);
         frame *const out = direct ? &*columns : nullptr;
         const std::uint32_t options = all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
+        const bool detected = choice == encoding_choice::automatic;
         try {
             int current = 0;
             bool more = reader.read(blocks[current], lines_per_chunk);
@@ -939,40 +1181,26 @@ py::dict read_fd(int fd, const std::string &name, bool utf8, int threads, bool a
                 const std::size_t used = pool.start(block.lines.size(), [&, first_line](worker &w, std::size_t begin,
                                                                                          std::size_t end) {
                     if (out == nullptr) w.rows.reserve(end - begin);
-                    for (std::size_t i = begin; i < end; ++i) {
-                        const line_block::line &l = block.lines[i];
-                        const char *text = block.text(l);
-                        bool converted = true;
-                        if (w.converter) {
-                            const auto bad =
-                                w.converter->convert(std::string_view(text, l.kept), l.length > l.kept, w.converted);
-                            if (bad) {
-                                w.add_unconvertible(*bad, first_line + i, l.length);
-                                converted = false;
-                            }
-                            text = w.converted.c_str();
-                        }
-                        if (converted) {
-                            w.e->size = sizeof *w.e;
-                            ltc_explain(text, options, w.e.get());
-                            w.add(*w.e, first_line + i, l.length, all_findings);
-                        }
+                    for (std::size_t i = begin; i < end && !watch.stop.load(std::memory_order_relaxed); ++i) {
+                        group_file_line(w, block, block.lines[i], first_line + i, options, all_findings, detected);
                         if (out != nullptr) {
                             out->put(static_cast<std::size_t>(first_line + i - 1), w.rows.back(), w, texts);
                             w.rows.clear();
                         }
                     }
                 });
-                // The next block is read while this one is grouped.
-                std::optional<read_failure> failed;
+                // The next block is read while this one is grouped; the round
+                // ends before a failure of the read (or Ctrl-C) goes on.
+                std::exception_ptr failed;
                 try {
                     more = reader.read(blocks[1 - current], lines_per_chunk);
-                } catch (const read_failure &f) {
-                    failed = f;
+                } catch (...) {
+                    failed = std::current_exception();
+                    watch.stop = true;
                 }
-                pool.wait();
+                pool.wait(watch);
+                if (failed) std::rethrow_exception(failed);
                 if (out == nullptr) all.collect(workers, used);
-                if (failed) throw *failed;
                 lines_read += block.lines.size();
                 current = 1 - current;
             }
@@ -1007,9 +1235,25 @@ py::dict read_fd(int fd, const std::string &name, bool utf8, int threads, bool a
                 for (const row &r : all.segments[k].rows) columns->put(i++, r, owner, texts);
             }
         }, 1);
-        pool.wait();
+        pool.wait(watch);
     }
-    return columns->columns(texts);
+    std::uint64_t contradiction = 0;
+    for (const worker &w : workers)
+        if (w.contradiction != 0 && (contradiction == 0 || w.contradiction < contradiction))
+            contradiction = w.contradiction;
+    return py::make_tuple(columns->columns(texts),
+                          ltcgroup::encoding_name(utf8 ? ltcgroup::text_encoding::utf8 : ltcgroup::text_encoding::cp949),
+                          contradiction == 0 ? py::object(py::none()) : py::object(py::int_(contradiction)));
+}
+
+py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, int threads, bool all_findings) {
+    const encoding_choice choice = parse_encoding(encoding);
+    signal_watch watch;
+    try {
+        return read_fd_columns(fd, name, choice, threads, all_findings, watch);
+    } catch (const interrupted &) {
+        throw py::error_already_set();
+    }
 }
 
 // Seconds the library alone takes for the lines, one after another on this
@@ -1043,6 +1287,6 @@ PYBIND11_MODULE(_core, m) {
     m.def("explain", &explain_one, py::arg("line"), py::arg("all_findings"));
     m.def("layout_fields", &layout_fields, py::arg("line"));
     m.def("library_seconds", &library_seconds, py::arg("lines"));
-    m.def("read_fd", &read_fd, py::arg("fd"), py::arg("name"), py::arg("utf8"), py::arg("threads"),
+    m.def("read_fd", &read_fd, py::arg("fd"), py::arg("name"), py::arg("encoding"), py::arg("threads"),
           py::arg("all_findings"));
 }

@@ -5,12 +5,14 @@ import csv
 import io
 import os
 import threading
+import warnings
 
 import pandas as pd
 import pytest
 
 import ltcgrouper
 from conftest import SAMPLE, run_ltcgroup, sample_lines
+from test_grouping import nul_message
 
 COLUMNS = ["line", "length", "result", "group", "stage", "field", "position", "width", "message"]
 
@@ -68,7 +70,6 @@ def test_lines_as_ltcgroup_reads_them(ltcgroup, tmp_path):
         lines[1].rstrip(b"\r") + b"\r",        # CR before LF
         b"\r",
         lines[2].rstrip(b"\r") + b"9" * 5000,  # over-long: the first 600 bytes are read
-        lines[3][:50] + b"\0" + lines[3][51:],
         b"\xff\xfe\x80 not text",
         lines[4].rstrip(b"\r"),                # the last line, without LF
     ])
@@ -76,7 +77,7 @@ def test_lines_as_ltcgroup_reads_them(ltcgroup, tmp_path):
     path.write_bytes(text)
     for all_findings in (False, True):
         df = assert_same_as_ltcgroup(ltcgroup, path, all_findings=all_findings)
-        assert df["line"].max() == 8
+        assert df["line"].max() == 7
     assert list(ltcgrouper.read_file(path)["length"][:5]) == [len(lines[0]), 0, len(lines[1]), 1, len(lines[2]) + 4999]
 
 
@@ -97,6 +98,111 @@ def test_utf8_file_as_ltcgroup_reads_it(ltcgroup, tmp_path):
     assert df["result"][0] == 1  # the byte order mark is not part of the first line
 
 
+def accepted_line() -> bytes:
+    return next(line for line in sample_lines() if ltcgrouper.group(line).accepted).rstrip(b"\r")
+
+
+def as_utf8(line: bytes) -> bytes:
+    return line.decode("cp949").encode("utf-8")
+
+
+def nul_lines() -> list[bytes]:
+    """An accepted line, then lines that are accepted up to a NUL byte."""
+    good = accepted_line()
+    return [
+        good,
+        good + b"\0" + bytes(range(0x41, 0x41 + 43)),
+        good + b" " * 5000 + b"\0",  # past the bytes kept of a long line
+        b"\0" * 10,
+        good,
+    ]
+
+
+@pytest.mark.parametrize("encoding,convert", [("cp949", lambda b: b), ("utf-8", as_utf8)])
+def test_a_line_with_a_nul_byte_is_an_input_row(tmp_path, encoding, convert):
+    lines = [convert(line) for line in nul_lines()]
+    path = tmp_path / "nul.txt"
+    path.write_bytes(b"\n".join(lines) + b"\n")
+    offsets = [len(lines[0]), len(lines[0]) + 5000, 0]
+    for all_findings in (False, True):
+        df = ltcgrouper.read_file(path, encoding=encoding, all_findings=all_findings)
+        assert list(df["result"]) == [1, -1, -1, -1, 1]
+        assert list(df["stage"]) == ["classified", "input", "input", "input", "classified"]
+        assert list(df["message"][1:4]) == [nul_message(at) for at in offsets]
+        assert df["field"][1:4].isna().all() and df["position"][1:4].isna().all()
+        assert list(df["length"]) == [len(line) for line in lines]
+
+
+def test_nul_lines_as_ltcgroup_reads_them(ltcgroup, tmp_path):
+    path = tmp_path / "nul.txt"
+    path.write_bytes(b"\n".join(nul_lines()) + b"\n")
+    if b"NUL" not in run_ltcgroup(ltcgroup, str(path)):
+        pytest.skip("this ltcgroup still groups the bytes before a NUL")
+    for all_findings in (False, True):
+        assert_same_as_ltcgroup(ltcgroup, path, all_findings=all_findings)
+
+
+def feed_through_pipe(data: bytes, read) -> object:
+    """read(path) of a pipe that another thread writes data into."""
+    read_end, write_end = os.pipe()
+
+    def feed():
+        with os.fdopen(write_end, "wb") as out:
+            out.write(data)
+
+    feeder = threading.Thread(target=feed)
+    feeder.start()
+    try:
+        return read(f"/dev/fd/{read_end}")
+    finally:
+        feeder.join()
+        os.close(read_end)
+
+
+@pytest.mark.parametrize("bom", [b"", b"\xef\xbb\xbf"], ids=["no BOM", "BOM"])
+def test_a_utf8_file_is_read_as_utf8(tmp_path, bom):
+    cp949_frame = ltcgrouper.read_file(SAMPLE, threads=2)
+    assert cp949_frame.attrs["encoding"] == "cp949"
+    assert cp949_frame.equals(ltcgrouper.read_file(SAMPLE, encoding="cp949"))
+    data = bom + SAMPLE.read_bytes().decode("cp949").encode("utf-8")
+    path = tmp_path / "utf8.txt"
+    path.write_bytes(data)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        frames = [ltcgrouper.read_file(path, threads=2), feed_through_pipe(data, ltcgrouper.read_file)]
+    for df in frames:
+        assert df.attrs["encoding"] == "utf-8"
+        # The same rows; only the lengths are those of the UTF-8 bytes.
+        assert_identical(df.drop(columns="length"), cp949_frame.drop(columns="length"))
+        assert list(df["length"]) == [len(line) for line in data[len(bom):].split(b"\n")[:-1]]
+    assert (cp949_frame["result"] == 1).sum() > 0
+    # Named encodings are taken as they are.
+    assert ltcgrouper.read_file(path, encoding="utf-8").equals(frames[0])
+    as_cp949 = ltcgrouper.read_file(path, encoding="cp949")
+    assert as_cp949.attrs["encoding"] == "cp949" and (as_cp949["result"] == -1).all()
+
+
+def test_a_line_that_reads_as_the_other_encoding_warns(tmp_path):
+    good = accepted_line()
+    cases = [
+        # (lines, encoding decided, first line that contradicts it)
+        ([b"089"] * 20000 + [good, as_utf8(good), good, as_utf8(good)], "cp949", 20002),  # no Hangul before
+        ([as_utf8(good)] * 300 + [good, as_utf8(good), good], "utf-8", 301),
+    ]
+    path = tmp_path / "mixed.txt"
+    for lines, encoding, line in cases:
+        assert len(b"\n".join(lines[:line - 1])) > 64 << 10  # past the start that decides
+        path.write_bytes(b"\n".join(lines) + b"\n")
+        with pytest.warns(UnicodeWarning) as caught:
+            df = ltcgrouper.read_file(path, threads=3)
+        assert df.attrs["encoding"] == encoding
+        assert len(caught) == 1, [str(w.message) for w in caught]
+        assert f"line {line} " in str(caught[0].message) and str(path) in str(caught[0].message)
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            assert ltcgrouper.read_file(path, encoding=encoding).equals(df)
+
+
 def test_threads_give_identical_frames(ltcgroup, tmp_path):
     from make_lines import varied_lines
 
@@ -110,19 +216,7 @@ def test_threads_give_identical_frames(ltcgroup, tmp_path):
     assert as_ltcgroup_csv(every, str(path), True) == run_ltcgroup(ltcgroup, "--all-findings", str(path))
     # From a pipe, which cannot be counted first: the same frame.  (The
     # feeding thread only runs because reading releases the GIL.)
-    read_end, write_end = os.pipe()
-
-    def feed():
-        with os.fdopen(write_end, "wb") as out:
-            out.write(path.read_bytes())
-
-    feeder = threading.Thread(target=feed)
-    feeder.start()
-    try:
-        piped = ltcgrouper.read_file(f"/dev/fd/{read_end}", threads=8)
-    finally:
-        feeder.join()
-        os.close(read_end)
+    piped = feed_through_pipe(path.read_bytes(), lambda name: ltcgrouper.read_file(name, threads=8))
     assert_identical(one, piped)
 
 
@@ -156,3 +250,6 @@ def test_file_errors(tmp_path):
         ltcgrouper.read_file(SAMPLE, all_findings=1)
     with pytest.raises(ValueError, match="latin-1"):
         ltcgrouper.read_file(SAMPLE, encoding="latin-1")
+    for threads in (0, 1025):
+        with pytest.raises(ValueError, match="threads must be from 1 to 1024"):
+            ltcgrouper.read_file(SAMPLE, threads=threads)

@@ -16,6 +16,11 @@ EDUCATION_9 = "오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입�
 SYSTOLIC_LETTERS = "오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오"
 
 
+def nul_message(offset: int) -> str:
+    """The rejection of a line whose first NUL byte is at `offset` (from 0)."""
+    return f"입력 줄에 NUL 바이트(0x00)가 있습니다 ({offset + 1}번째 바이트)"
+
+
 def cp949(text: str) -> bytes:
     return text.encode("cp949")
 
@@ -52,7 +57,7 @@ CASES = [
      ("parsing", "a9_systolic_bp", SYSTOLIC_LETTERS)),
     ("cut short", lambda l: l[:200], None),
     ("longer than 600 bytes", lambda l: l.rstrip(b"\r") + b" " * 300 + b"Z" * 300, None),
-    ("NUL inside", lambda l: l[:100] + b"\0" + l[101:], None),
+    ("NUL inside", lambda l: l[:100] + b"\0" + l[101:], ("input", None, nul_message(100))),
     ("trailing blanks", lambda l: l.rstrip(b"\r") + b"   ", None),
     ("empty", lambda l: b"", None),
 ]
@@ -75,16 +80,48 @@ def test_every_layout_agrees_with_the_c_interface(c_interface, case, make, expec
     for version, base in baselines().items():
         line = make(base)
         result = ltcgrouper.group(line)
-        assert_same_as_c(result, c_interface.group(line))
+        if b"\0" not in line:  # the C function would read only what is before a NUL
+            assert_same_as_c(result, c_interface.group(line))
         if expected == "accepted":
             assert result.accepted and re.fullmatch(r"A[1-7][1-3]", result.code), version
             assert result.stage == "classified"
         elif expected is not None:
             stage, field, message = expected
             assert (result.stage, result.field, result.message_cp949) == (stage, field, cp949(message)), version
-            assert (result.position, result.width) == place(base, field), version
-        if case == "NUL inside":  # nothing after the NUL is read
-            assert result == ltcgrouper.group(line[:100])
+            assert cp949(result.message) == result.message_cp949
+            assert (result.position, result.width) == (place(base, field) if field else (None, None)), version
+
+
+# (case, the line from an accepted one, offset of the first NUL)
+NUL_LINES = [
+    ("after the line, then 43 bytes", lambda l: l + b"\0" + bytes(range(0x41, 0x41 + 43)), None),
+    ("first byte", lambda l: b"\0" + l[1:], 0),
+    ("several", lambda l: l[:7] + b"\0\0" + l[9:200] + b"\0" + l[201:], 7),
+    ("before CR LF", lambda l: l.rstrip(b"\r") + b"\0\r\n", None),
+]
+
+
+@pytest.mark.parametrize("case,make,offset", NUL_LINES, ids=[c[0] for c in NUL_LINES])
+def test_a_line_with_a_nul_byte_is_rejected_whole(case, make, offset):
+    """Never the result of the bytes before the NUL, for bytes and str alike."""
+    base = baselines()["091"].rstrip(b"\r")
+    assert ltcgrouper.group(base).accepted
+    line = make(base)
+    at = len(base) if offset is None else offset
+    expected = ltcgrouper.Result(False, None, nul_message(at), cp949(nul_message(at)), None, None, None, "input")
+    text = line.decode("cp949")
+    assert ltcgrouper.group(line) == ltcgrouper.group(text) == expected
+    # Also among other lines, on the calling thread and on several.
+    for threads in (1, 4):
+        results = ltcgrouper.group_lines([base, line, text] * 400, threads=threads)
+        assert results[:3] == [ltcgrouper.group(base), expected, expected]
+        assert results == results[:3] * 400
+    for all_findings in (False, True):
+        e = ltcgrouper.explain(text, all_findings=all_findings)
+        assert (e.accepted, e.code, e.stage, e.message, e.classification) == (False, None, "input", nul_message(at), None)
+        assert e.failure.message_cp949 == cp949(nul_message(at))
+        assert e.findings == ((e.failure,) if all_findings else ())
+        assert e.line_length == len(line.rstrip(b"\r\n").rstrip(b" "))  # the whole line, as without a NUL
 
 
 def test_sample_agrees_with_the_c_interface(c_interface):
@@ -114,7 +151,10 @@ def test_any_bytes_agree_with_the_c_interface(c_interface):
             lines.append(bytes(line))
     results = ltcgrouper.group_lines(lines, threads=4)
     for line, result in zip(lines, results):
-        assert_same_as_c(result, c_interface.group(line))
+        if b"\0" in line:
+            assert (result.stage, result.message_cp949) == ("input", cp949(nul_message(line.index(b"\0"))))
+        else:
+            assert_same_as_c(result, c_interface.group(line))
         explanation = ltcgrouper.explain(line, all_findings=True)
         assert explanation.accepted == result.accepted
         assert explanation.failure is None or explanation.findings[0] == explanation.failure
@@ -217,9 +257,10 @@ def test_wrong_argument_types_raise_type_error(call):
         call()
 
 
-def test_threads_must_be_positive():
-    with pytest.raises(ValueError):
-        ltcgrouper.group_lines([b""], threads=0)
+@pytest.mark.parametrize("threads", [0, -1, 1025, 10**30])
+def test_threads_out_of_range_raise_value_error(threads):
+    with pytest.raises(ValueError, match=r"threads must be from 1 to 1024, not -?\d+"):
+        ltcgrouper.group_lines([b""], threads=threads)
 
 
 def test_versions(c_interface):

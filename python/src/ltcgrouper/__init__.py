@@ -12,12 +12,13 @@ correct, using the ltcgrouper library compiled into this package.
 
 `group_lines` and `read_file` group on several threads without holding the
 GIL; their results are in input order and do not depend on the number of
-threads.
+threads.  Ctrl-C (KeyboardInterrupt) stops them promptly.
 """
 from __future__ import annotations
 
 import gc
 import os
+import warnings
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Iterable, NamedTuple, Optional, Union
 
@@ -63,8 +64,10 @@ class Result(NamedTuple):
     width          its width in bytes; None when the item has no place on
                    the line.
     stage          where grouping ended: "parsing", "validation",
-                   "classified", or "input" (a line of a UTF-8 file that
-                   could not be converted to CP949).
+                   "classified", or "input": the line never reached the
+                   library, because it holds a NUL byte (message "입력 줄에
+                   NUL 바이트(0x00)가 있습니다 (N번째 바이트)") or is a line
+                   of a UTF-8 file that could not be converted to CP949.
     """
 
     accepted: bool
@@ -189,13 +192,18 @@ def _as_cp949(line: object, index: Optional[int] = None) -> bytes:
     raise TypeError(f"{where}a line must be str or bytes, not {type(line).__name__}")
 
 
+#: The most threads a call accepts, and the most it starts.
+MAX_THREADS = 1024
+_THREADS_USED = 64
+
+
 def _threads(threads: Optional[int]) -> int:
     if threads is None:
-        return os.cpu_count() or 1
+        return min(os.cpu_count() or 1, _THREADS_USED)
     if isinstance(threads, bool) or not isinstance(threads, int):
         raise TypeError(f"threads must be an int or None, not {type(threads).__name__}")
-    if threads < 1:
-        raise ValueError(f"threads must be at least 1, not {threads}")
+    if not 1 <= threads <= MAX_THREADS:
+        raise ValueError(f"threads must be from 1 to {MAX_THREADS}, not {threads}")
     return threads
 
 
@@ -204,8 +212,9 @@ def group(line: Line) -> Result:
 
     line: bytes (CP949, passed as they are) or str (encoded to CP949 first; a
     character CP949 lacks raises ValueError naming its position).  The library
-    reads at most the first 600 bytes and nothing after a NUL; a trailing
-    CR LF and trailing blanks are allowed.
+    reads at most the first 600 bytes; a trailing CR LF and trailing blanks
+    are allowed.  A line that holds a NUL byte is rejected whole with stage
+    "input" (the library would read only the bytes before it).
     """
     return _make_result(_core.group(line if type(line) is bytes else _as_cp949(line)))
 
@@ -214,7 +223,9 @@ def group_lines(lines: Iterable[Line], threads: Optional[int] = None) -> list[Re
     """Groups many lines on `threads` threads (default: every core).
 
     Returns one Result per line, in input order; the results do not depend on
-    the number of threads.  The GIL is released while the lines are grouped.
+    the number of threads (1 to 1024; at most 64 are started).  The GIL is
+    released while the lines are grouped; Ctrl-C raises KeyboardInterrupt
+    promptly, with no thread left running.
     """
     n = _threads(threads)
     if isinstance(lines, (str, bytes, bytearray)):
@@ -236,7 +247,9 @@ def explain(line: Line, all_findings: bool = False) -> Explanation:
 
     With all_findings=True validation goes on after the first failure and
     every failing rule is reported (each mistake once).  The line's fields
-    are decoded in `fields` whether or not it is accepted.
+    are decoded in `fields` whether or not it is accepted.  A line that holds
+    a NUL byte is rejected with stage "input" (its `fields` show the bytes
+    before the NUL, as the library reads them).
     """
     if not isinstance(all_findings, bool):
         raise TypeError(f"all_findings must be a bool, not {type(all_findings).__name__}")
@@ -270,7 +283,7 @@ _UTF8_NAMES = {"utf-8", "utf8"}
 
 def read_file(
     path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"],
-    encoding: str = "cp949",
+    encoding: str = "auto",
     threads: Optional[int] = None,
     all_findings: bool = False,
 ) -> "pandas.DataFrame":
@@ -279,9 +292,16 @@ def read_file(
     Lines are read as the ltcgroup program reads them: one row per line, in
     file order, empty lines, over-long lines and a last line without LF
     included; lines end at LF and a CR before it is left for the library to
-    cut.  encoding: "cp949" (lines passed as they are) or "utf-8" (each line
-    converted to CP949 first, a leading byte order mark dropped; a line that
-    cannot be converted is a row with stage "input").
+    cut.  A line that holds a NUL byte is a row with stage "input".
+
+    encoding: "auto" (the default) decides from the file's start, as ltcgroup
+    does: UTF-8 when it starts with a UTF-8 byte order mark or its first
+    64 KB are valid UTF-8 holding Hangul, CP949 otherwise.  If a later line
+    reads as the other encoding, a UnicodeWarning names the first such line.
+    "cp949": lines passed as they are.  "utf-8": each line converted to CP949
+    first, a leading byte order mark dropped; a line that cannot be converted
+    is a row with stage "input".  The frame's attrs["encoding"] says which
+    encoding was used ("cp949" or "utf-8").
 
     Columns, as in ltcgroup's CSV: line (1-based), length (bytes, without the
     LF), result (1 or -1), group, stage, field, position, width, message;
@@ -300,25 +320,39 @@ def read_file(
     With all_findings=True a rejected line gives one row per failing rule
     with a `finding` column numbering them, as `ltcgroup --all-findings`.
 
-    The lines are grouped on `threads` threads (default: every core) without
-    the GIL; the frame does not depend on their number.  A missing or
-    unreadable file raises OSError naming it, as does a file that changes
-    while it is read.
+    The lines are grouped on `threads` threads (default: every core; 1 to
+    1024, at most 64 started) without the GIL; the frame does not depend on
+    their number.  Ctrl-C raises KeyboardInterrupt promptly, also while a pipe
+    or device gives no line end.  A missing or unreadable file raises OSError
+    naming it, as does a file that changes while it is read.
     """
     if not isinstance(path, (str, bytes, os.PathLike)):
         raise TypeError(f"path must be str, bytes or os.PathLike, not {type(path).__name__}")
     if not isinstance(encoding, str):
         raise TypeError(f"encoding must be a str, not {type(encoding).__name__}")
     kind = encoding.strip().lower().replace("_", "-")
-    if kind not in _CP949_NAMES | _UTF8_NAMES:
-        raise ValueError(f"encoding must be 'cp949' or 'utf-8', not {encoding!r}")
+    if kind in _CP949_NAMES:
+        kind = "cp949"
+    elif kind in _UTF8_NAMES:
+        kind = "utf-8"
+    elif kind != "auto":
+        raise ValueError(f"encoding must be 'auto', 'cp949' or 'utf-8', not {encoding!r}")
     if not isinstance(all_findings, bool):
         raise TypeError(f"all_findings must be a bool, not {type(all_findings).__name__}")
     n = _threads(threads)
     import pandas as pd
 
+    name = os.fsdecode(path)
     with open(path, "rb") as f:
-        columns = _core.read_fd(f.fileno(), os.fsdecode(path), kind in _UTF8_NAMES, n, all_findings)
+        columns, used, other_line = _core.read_fd(f.fileno(), name, kind, n, all_findings)
+    if other_line is not None:
+        other = "CP949" if used == "utf-8" else "UTF-8"
+        warnings.warn(
+            f"{name}: read as {used.upper()} (decided from its start), but line {other_line} reads as {other}; "
+            f"pass encoding= to choose",
+            UnicodeWarning,
+            stacklevel=2,
+        )
     if not all_findings:
         del columns["finding"]
     data = {}
@@ -331,4 +365,6 @@ def read_file(
             data[name] = pd.arrays.BooleanArray(value[1], value[2])
         else:
             data[name] = pd.arrays.IntegerArray(value[1], value[2])
-    return pd.DataFrame(data, copy=False)
+    df = pd.DataFrame(data, copy=False)
+    df.attrs["encoding"] = used
+    return df

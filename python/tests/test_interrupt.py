@@ -1,0 +1,88 @@
+"""Ctrl-C stops long calls: KeyboardInterrupt from inside the call, no thread left."""
+from __future__ import annotations
+
+import os
+import signal
+import subprocess
+import sys
+
+import pytest
+
+from conftest import SAMPLE
+
+# Runs one call in a child process.  The call's function in _core is wrapped
+# so that the child says "started" once it runs, and a profile of C calls
+# tells whether it ended by returning or by raising.  After the
+# KeyboardInterrupt the child reports how it ended and the threads left in
+# the process.
+CHILD = r"""
+import os, sys, threading
+import ltcgrouper
+from ltcgrouper import _core
+
+what, argument, sample = sys.argv[1:]
+name = "read_fd" if what == "read_file" else "group_many"
+inner = getattr(_core, name)
+ends = []
+
+def profile(frame, event, arg):
+    if arg is inner and event in ("c_return", "c_exception"):
+        ends.append(event)
+
+def watched(*args):
+    print("started", flush=True)
+    sys.setprofile(profile)
+    try:
+        return inner(*args)
+    finally:
+        sys.setprofile(None)
+
+setattr(_core, name, watched)
+if what == "group_lines":
+    lines = open(sample, "rb").read().split(b"\n") * 40_000  # about 3,000,000
+try:
+    if what == "read_file":
+        ltcgrouper.read_file(argument, threads=4)
+    else:
+        ltcgrouper.group_lines(lines, threads=int(argument))
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", ends, len(os.listdir("/proc/self/task")), threading.active_count(), flush=True)
+"""
+
+# (case, what, argument): /dev/zero is one endless line; the child's stdin
+# is a pipe that stays open and silent.
+CASES = [
+    ("read_file of /dev/zero", "read_file", "/dev/zero"),
+    ("read_file of a silent pipe", "read_file", "/dev/stdin"),
+    ("group_lines on this thread", "group_lines", "1"),
+    ("group_lines on four threads", "group_lines", "4"),
+]
+
+
+@pytest.mark.skipif(not os.path.isdir("/proc/self/task"), reason="counts the process's threads in /proc")
+@pytest.mark.parametrize("case,what,argument", CASES, ids=[c[0] for c in CASES])
+def test_ctrl_c_interrupts_the_call(case, what, argument):
+    silent, write_end = os.pipe()
+    try:
+        child = subprocess.Popen([sys.executable, "-c", CHILD, what, argument, str(SAMPLE)], stdin=silent,
+                                 stdout=subprocess.PIPE, text=True)
+    finally:
+        os.close(silent)
+    try:
+        assert child.stdout.readline() == "started\n"
+        try:  # let the call get going; then Ctrl-C
+            child.wait(timeout=0.5)
+        except subprocess.TimeoutExpired:
+            pass
+        child.send_signal(signal.SIGINT)
+        # The timeout only keeps a call that ignores the signal from hanging the tests.
+        out, _ = child.communicate(timeout=60)
+    finally:
+        child.kill()
+        child.wait()
+        os.close(write_end)
+    # Raised from inside the call (not after it ran to its end), and only
+    # the main thread is left.
+    assert out == "interrupted ['c_exception'] 1 1\n"
+    assert child.returncode == 0
