@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "file_names.h"
 #include "input.h"
 
 #include <fmt/format.h>
@@ -26,7 +27,7 @@ namespace {
 // installed and cleared before the file is renamed or removed; the handler
 // only reads it.
 #ifdef _WIN32
-char pending_temporary[MAX_PATH + 1];
+char pending_temporary[3 * MAX_PATH + 1];  // UTF-8: 3 bytes at most for a UTF-16 unit
 std::atomic<int> pending_fd{-1};  // Windows removes no file that is open
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM};
 #else
@@ -40,19 +41,21 @@ extern "C" void remove_temporary_and_die(int sig) {
 #ifdef _WIN32
         ::_close(pending_fd.load());
 #endif
-        ::unlink(pending_temporary);
+        file_names::remove_file(pending_temporary);
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 #ifdef _WIN32
-constexpr std::size_t longest_path = MAX_PATH;
+constexpr std::size_t longest_path = 3 * MAX_PATH;
 
 // Windows has no file modes beyond read-only, and no symbolic links here.
 std::string resolved_target(const std::string &path) { return path; }
 bool replace_file(const char *from, const char *to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    std::wstring wide_from, wide_to;
+    return file_names::to_wide(from, wide_from) && file_names::to_wide(to, wide_to) &&
+           MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 #else
 constexpr std::size_t longest_path = PATH_MAX;
@@ -80,6 +83,19 @@ bool replace_file(const char *from, const char *to) { return std::rename(from, t
 
 } // namespace
 
+bool reader_went_away(std::FILE *stream, int error) {
+#ifdef _WIN32
+    // A pipe whose reader has gone fails a write with a code of its own
+    // (ERROR_NO_DATA, ERROR_BROKEN_PIPE), which the C runtime turns into
+    // EPIPE or EINVAL, or it takes the write in part and says no more (Wine).
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    return (error == EPIPE || error == EINVAL) && GetFileType(h) == FILE_TYPE_PIPE;
+#else
+    (void)stream;
+    return error == EPIPE;
+#endif
+}
+
 row_output::row_output(const std::string &path) {
     if (path.empty()) {
         file_ = stdout;
@@ -90,10 +106,10 @@ row_output::row_output(const std::string &path) {
     name_ = path;
     owned_ = true;
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const bool exists = file_names::stat_file(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe: nothing to replace.
-        file_ = std::fopen(path.c_str(), "wb");
+        file_ = file_names::open_stream(path.c_str(), "wb");
         if (file_ == nullptr) fail(errno);
         std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
         return;
@@ -108,7 +124,7 @@ row_output::row_output(const std::string &path) {
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     std::string temporary = folder + "." + base + ".ltcgroup-XXXXXX";
     if (temporary.size() > longest_path) fail(ENAMETOOLONG);
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = file_names::make_temporary(temporary.data());
     if (fd < 0) fail(errno);
     temporary_ = temporary;
     std::memcpy(pending_temporary, temporary_.c_str(), temporary_.size() + 1);
@@ -140,11 +156,12 @@ row_output::~row_output() {
 void row_output::discard() {
     if (temporary_.empty()) return;
     pending_armed = false;
-    ::unlink(temporary_.c_str());
+    file_names::remove_file(temporary_.c_str());
     temporary_.clear();
 }
 
 void row_output::fail(int error) {
+    if (file_ != nullptr && reader_went_away(file_, error)) throw reader_gone(fmt::format("cannot write {}: its reader went away", name_));
     throw io_error(fmt::format("cannot write {}: {}", name_, std::strerror(error)));
 }
 
