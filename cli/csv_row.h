@@ -35,13 +35,27 @@ inline bool needs_quotes(std::string_view text) {
     return special;
 }
 
-// One CSV field: quoted when it holds a comma, quote, CR or LF.
+// A spreadsheet reads a cell that starts with one of these as a formula
+// (or as the start of one).
+inline bool starts_like_formula(std::string_view text) {
+    if (text.empty()) return false;
+    const char c = text.front();
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// One CSV text field: a text that starts like a formula gets a ' before it,
+// so that a spreadsheet shows it as the text it is (of the row's texts only
+// a file name can start so; the library's codes, names and messages never
+// do); quoted when it holds a comma, quote, CR or LF.
 inline void csv_field(std::string &out, std::string_view text) {
+    const bool formula = starts_like_formula(text);
     if (!needs_quotes(text)) {
+        if (formula) out += '\'';
         out += text;
         return;
     }
     out += '"';
+    if (formula) out += '\'';
     for (const char c : text) {
         if (c == '"') out += '"';
         out += c;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unistd.h>
 #include <vector>
@@ -64,10 +65,13 @@ void print_classification(std::string &out, const ltc_explanation &e) {
 int run_explain(const explain_options &options) {
     input_line line;
     std::string source;
+    text_encoding encoding = text_encoding::cp949;
     try {
         input_file in(options.input);
-        if (options.utf8_input) in.skip_utf8_bom();
         source = in.name();
+        encoding = in.choose_encoding(options.input_encoding);
+        if (options.input_encoding == encoding_choice::detect && encoding == text_encoding::utf8)
+            std::fprintf(stderr, "%s\n", utf8_detected_note(source).c_str());
         bool found = false;
         for (std::uint64_t n = 1; in.next(line); ++n) {
             if (n == options.line_number) {
@@ -88,12 +92,29 @@ int run_explain(const explain_options &options) {
     auto e = std::make_unique<ltc_explanation>();
     e->size = sizeof *e;
     std::string cp949 = line.bytes;
-    if (options.utf8_input) {
-        utf8_to_cp949 converter;
-        if (const auto bad = converter.convert(line.bytes, line.length > line.bytes.size(), cp949)) {
-            explain_unconvertible(*bad, *e);
-            cp949.clear();
+    const bool cut = line.length > line.bytes.size();
+    std::optional<std::size_t> bad;
+    std::optional<utf8_to_cp949> converter;
+    try {
+        if (line.nul != no_nul || encoding == text_encoding::utf8) converter.emplace();
+    } catch (const io_error &x) {
+        std::fprintf(stderr, "ltcgroup: %s\n", x.what());
+        return 2;
+    }
+    if (line.nul != no_nul) {
+        explain_nul_byte(line.nul, *converter, *e);
+        cp949.clear();
+    } else {
+        if (encoding == text_encoding::utf8) {
+            bad = converter->convert(line.bytes, cut, cp949);
+            if (bad) {
+                explain_unconvertible(*bad, *e);
+                cp949.clear();
+            }
         }
+        if (options.input_encoding == encoding_choice::detect &&
+            (encoding == text_encoding::cp949 || bad) && contradicts(encoding, line.bytes, cut))
+            std::fprintf(stderr, "%s\n", contradicting_line_warning(source, encoding, options.line_number).c_str());
     }
     if (e->stage != stage_input) ltc_explain(cp949.c_str(), options.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
 

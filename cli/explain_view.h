@@ -2,6 +2,8 @@
 // or the categories and rules that decided its group.
 #pragma once
 
+#include "input.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,7 +12,7 @@ namespace ltcgroup {
 struct explain_options {
     std::string input = "-";
     std::uint64_t line_number = 1;
-    bool utf8_input = false;
+    encoding_choice input_encoding = encoding_choice::detect;
     bool all_findings = false;
 };
 

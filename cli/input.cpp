@@ -67,13 +67,40 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
         throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(EISDIR)));
     }
     if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+    id_ = fd_id(fd_, st);
+}
+
+input_file::input_file(const input_info &checked) : input_file(checked.path) {
+    // Standard input is the same whatever it is; a path may lead elsewhere
+    // by now (a file saved anew, renamed, or a link changed).
+    if (checked.path != "-" && id_ != checked.id)
+        throw io_error(fmt::format("cannot read {}: it was replaced after ltcgroup checked it", name_));
 }
 
 input_file::input_file(std::string name, source read) : name_(std::move(name)), source_(std::move(read)) {}
 
 input_info check_input(const std::string &path) {
     input_info info;
+    info.path = path;
     info.name = path == "-" ? "standard input" : path;
+#ifndef _WIN32
+    // Only a regular file or a folder is opened here.  A named pipe opened
+    // and closed would cut off its writer (what it wrote so far is lost, and
+    // it may stop), a device may act on being opened, and a socket cannot
+    // be opened at all.
+    if (path != "-") {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            if (S_ISSOCK(st.st_mode))
+                throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(ENXIO)));
+            if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+                throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
+            return info;
+        }
+    }
+#endif
     int fd = STDIN_FILENO;
     if (path != "-") {
         fd = file_names::open_file(path.c_str(), open_for_reading);
@@ -111,9 +138,10 @@ std::optional<file_id> regular_file_id(const std::string &path) {
 }
 
 input_file::input_file(input_file &&o) noexcept
-    : name_(std::move(o.name_)), source_(std::move(o.source_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_), buffer_(std::move(o.buffer_)),
-      pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_), skip_bom_(o.skip_bom_),
-      first_line_(o.first_line_) {
+    : name_(std::move(o.name_)), source_(std::move(o.source_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_),
+      id_(o.id_), buffer_(std::move(o.buffer_)), pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_),
+      skip_bom_(o.skip_bom_), first_line_(o.first_line_), pending_(std::move(o.pending_)),
+      pending_dropped_(o.pending_dropped_), pending_nul_(o.pending_nul_) {
     o.fd_ = -1;
     o.owned_ = false;
 }
@@ -123,8 +151,16 @@ input_file::~input_file() {
 }
 
 bool input_file::fill() {
+    if (!pending_.empty()) {
+        // The start read to choose the encoding.
+        buffer_.assign(pending_.begin(), pending_.end());
+        pending_.clear();
+        pos_ = 0;
+        end_ = buffer_.size();
+        return true;
+    }
     if (eof_) return false;
-    if (buffer_.empty()) buffer_.resize(read_size);
+    if (buffer_.size() < read_size) buffer_.resize(read_size);
     if (source_) {
         pos_ = 0;
         end_ = read_into(buffer_.data(), buffer_.size());
@@ -146,6 +182,7 @@ bool input_file::fill() {
 bool input_file::next(input_line &line) {
     line.bytes.clear();
     line.length = 0;
+    line.nul = no_nul;
     bool started = false;
     for (;;) {
         if (pos_ == end_ && !fill()) {
@@ -159,6 +196,9 @@ bool input_file::next(input_line &line) {
         const std::size_t chunk = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - begin) : available;
         if (line.bytes.size() < kept_line_bytes)
             line.bytes.append(begin, std::min(chunk, kept_line_bytes - line.bytes.size()));
+        if (line.nul == no_nul)
+            if (const void *nul = std::memchr(begin, '\0', chunk))
+                line.nul = line.length + static_cast<std::size_t>(static_cast<const char *>(nul) - begin);
         line.length += chunk;
         pos_ += chunk;
         consumed_ += chunk;
@@ -171,6 +211,7 @@ bool input_file::next(input_line &line) {
     if (first_line_ && skip_bom_ && line.bytes.rfind("\xef\xbb\xbf", 0) == 0) {
         line.bytes.erase(0, 3);
         line.length -= 3;
+        if (line.nul != no_nul) line.nul -= 3;
     }
     first_line_ = false;
     return true;
@@ -207,24 +248,40 @@ std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std
     std::size_t start = 0;  // of the unfinished line
     std::size_t end = pending_.size();
     std::uint64_t dropped = pending_dropped_;  // bytes of that line not kept
+    std::uint64_t dropped_nul = pending_nul_;  // the line offset of a NUL among them
     std::memcpy(buf, pending_.data(), pending_.size());
     pending_.clear();
     pending_dropped_ = 0;
+    pending_nul_ = no_nul;
+
+    // The line offset of the first NUL in buf[from, from + size), whose first
+    // byte is at line offset `at`; or `found` when an earlier one was.
+    const auto first_nul = [&](std::size_t from, std::size_t size, std::uint64_t at, std::uint64_t found) {
+        if (found != no_nul) return found;
+        const void *nul = std::memchr(buf + from, '\0', size);
+        return nul ? at + static_cast<std::uint64_t>(static_cast<const char *>(nul) - (buf + from)) : no_nul;
+    };
 
     const auto finish_line = [&](std::size_t stored, bool has_lf) {
         std::size_t offset = start, kept = std::min(stored, kept_line_bytes);
         std::uint64_t length = stored + dropped;
+        // In line order: the kept bytes, those dropped, those stored after.
+        std::uint64_t nul = first_nul(start, kept, 0, no_nul);
+        if (nul == no_nul) nul = dropped_nul;
+        if (stored > kept) nul = first_nul(start + kept, stored - kept, kept + dropped, nul);
         buf[start + kept] = '\0';
         if (first_line_ && skip_bom_ && kept >= 3 && std::memcmp(buf + start, "\xef\xbb\xbf", 3) == 0) {
             offset += 3;
             kept -= 3;
             length -= 3;
             consumed_ += 3;
+            if (nul != no_nul) nul -= 3;
         }
         first_line_ = false;
-        block.lines.push_back({offset, kept, length});
+        block.lines.push_back({offset, kept, length, nul});
         consumed_ += length + (has_lf ? 1 : 0);
         dropped = 0;
+        dropped_nul = no_nul;
     };
 
     std::size_t scan = start;
@@ -239,6 +296,8 @@ std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std
         scan = end;
         // Of a line longer than the kept bytes, the rest is only counted.
         if (end - start > kept_line_bytes) {
+            dropped_nul = first_nul(start + kept_line_bytes, end - (start + kept_line_bytes),
+                                    kept_line_bytes + dropped, dropped_nul);
             dropped += end - (start + kept_line_bytes);
             end = scan = start + kept_line_bytes;
         }
@@ -252,7 +311,40 @@ std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std
     }
     pending_.assign(buf + start, end - start);
     pending_dropped_ = dropped;
+    pending_nul_ = dropped_nul;
     return block.lines.size();
+}
+
+text_encoding input_file::choose_encoding(encoding_choice choice) {
+    text_encoding chosen = choice == encoding_choice::utf8 ? text_encoding::utf8 : text_encoding::cp949;
+    if (choice == encoding_choice::detect) {
+        // The start stays in pending_, where the lines are read from first.
+        while (pending_.size() < encoding_sample_bytes && !eof_) {
+            const std::size_t had = pending_.size();
+            pending_.resize(encoding_sample_bytes);
+            pending_.resize(had + read_into(pending_.data() + had, encoding_sample_bytes - had));
+        }
+        chosen = detect_encoding(pending_, eof_);
+    }
+    if (chosen == text_encoding::utf8) skip_bom_ = true;
+    return chosen;
+}
+
+std::string utf8_detected_note(const std::string &name) {
+    return fmt::format("ltcgroup: reading {} as UTF-8 (its start is UTF-8 text); --input-encoding cp949 reads it as CP949",
+                       name);
+}
+
+std::string contradicting_line_warning(const std::string &name, text_encoding chosen, std::uint64_t line) {
+    if (chosen == text_encoding::utf8)
+        return fmt::format("ltcgroup: warning: {} is read as UTF-8, but its line {} is not UTF-8 text", name, line);
+    return fmt::format("ltcgroup: warning: {} is read as CP949, but its line {} is UTF-8 text with Hangul", name,
+                       line);
+}
+
+bool contradicts(text_encoding chosen, std::string_view text, bool cut) {
+    const utf8_scan scan = scan_utf8(text, cut);
+    return chosen == text_encoding::utf8 ? !scan.valid : scan.valid && scan.hangul;
 }
 
 #ifdef _WIN32

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -100,7 +101,7 @@ inline const char *encoding_name(text_encoding e) { return e == text_encoding::u
 // A line that holds a NUL byte: the library takes a C string and would see
 // only the bytes before it, so the line is rejected whole.  `offset` is the
 // NUL's 0-based byte offset in the line as read.
-inline std::string nul_byte_message(std::size_t offset) {
+inline std::string nul_byte_message(std::uint64_t offset) {
     return "입력 줄에 NUL 바이트(0x00)가 있습니다 (" + std::to_string(offset + 1) + "번째 바이트)";
 }
 

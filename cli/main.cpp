@@ -19,6 +19,10 @@
 #endif
 
 namespace {
+ltcgroup::encoding_choice encoding_option(const std::string &value) {
+    using ltcgroup::encoding_choice;
+    return value == "utf-8" ? encoding_choice::utf8 : value == "cp949" ? encoding_choice::cp949 : encoding_choice::detect;
+}
 
 // The arguments are UTF-8 here, file names included.
 int ltcgroup_main(int argc, char **argv) {
@@ -39,7 +43,7 @@ int ltcgroup_main(int argc, char **argv) {
     run_options run;
     std::vector<std::string> inputs;
     std::string format = "csv";
-    std::string encoding = "cp949";
+    std::string encoding = "auto";
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool no_rows = false;
 
@@ -47,8 +51,12 @@ int ltcgroup_main(int argc, char **argv) {
     app.add_option("--format", format, "Output rows: csv (RFC 4180, UTF-8) or jsonl")
         ->check(CLI::IsMember({"csv", "jsonl"}))
         ->capture_default_str();
-    app.add_option("--input-encoding", encoding, "Encoding of the input lines: cp949 or utf-8")
-        ->check(CLI::IsMember({"cp949", "utf-8"}))
+    const char *const encoding_help =
+        "Encoding of the input lines: auto (each file's own: UTF-8 when it starts with a UTF-8 byte order mark "
+        "or its first 64 KiB are UTF-8 text with Hangul, CP949 otherwise), cp949 or utf-8. UTF-8 lines are "
+        "converted to CP949; a leading byte order mark is dropped";
+    app.add_option("--input-encoding", encoding, encoding_help)
+        ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
         ->capture_default_str();
     app.add_option("--threads", threads, "Worker threads (default: the machine's cores; at most 64 are used)")
         ->check(CLI::Range(1u, 1024u));
@@ -64,13 +72,14 @@ int ltcgroup_main(int argc, char **argv) {
     app.add_flag("--fail-on-reject", run.fail_on_reject, "Exit with status 1 when any line was rejected");
 
     explain_options explain;
-    std::string explain_encoding = "cp949";
+    std::string explain_encoding = "auto";
     CLI::App *explain_cmd = app.add_subcommand("explain", "Decode one line and show why it was grouped or rejected");
     explain_cmd->add_option("file", explain.input, "Input file; standard input when none or '-'");
     explain_cmd->add_option("-n,--line", explain.line_number, "Line number in the file (default 1)")
         ->check(CLI::PositiveNumber);
-    explain_cmd->add_option("--input-encoding", explain_encoding, "Encoding of the input: cp949 or utf-8")
-        ->check(CLI::IsMember({"cp949", "utf-8"}));
+    explain_cmd->add_option("--input-encoding", explain_encoding, "Encoding of the input: auto, cp949 or utf-8")
+        ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
+        ->capture_default_str();
     explain_cmd->add_flag("--all-findings", explain.all_findings, "List every failing rule");
 
     try {
@@ -87,7 +96,7 @@ int ltcgroup_main(int argc, char **argv) {
     }
 
     if (explain_cmd->parsed()) {
-        explain.utf8_input = explain_encoding == "utf-8";
+        explain.input_encoding = encoding_option(explain_encoding);
         return run_explain(explain);
     }
 
@@ -97,7 +106,7 @@ int ltcgroup_main(int argc, char **argv) {
         std::fprintf(stderr, "ltcgroup: --bom is for CSV output only\nRun 'ltcgroup --help' for usage.\n");
         return 2;
     }
-    run.utf8_input = encoding == "utf-8";
+    run.input_encoding = encoding_option(encoding);
     run.threads = threads;
     run.write_rows = !no_rows;
     return run_grouping(run);

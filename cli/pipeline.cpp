@@ -84,7 +84,8 @@ std::string thousands(std::uint64_t n) {
     return out;
 }
 
-std::string summary_text(const tally &t) {
+// The summary; `encodings` names each input and the encoding it was read in.
+std::string summary_text(const tally &t, const std::vector<std::string> &encodings) {
     std::string s;
     auto out = std::back_inserter(s);
     const auto share = [&](std::uint64_t n) {
@@ -94,6 +95,7 @@ std::string summary_text(const tally &t) {
     fmt::format_to(out, "  lines     {:>12}\n", thousands(t.lines));
     fmt::format_to(out, "  accepted  {:>12}  {:5.1f}%\n", thousands(t.accepted), share(t.accepted));
     fmt::format_to(out, "  rejected  {:>12}  {:5.1f}%\n", thousands(t.rejected), share(t.rejected));
+    for (const std::string &e : encodings) fmt::format_to(out, "  encoding  {}\n", e);
 
     fmt::format_to(out, "\nPatients per group\n  group     {:>12}\n", "patients");
     for (const auto &[code, n] : t.groups)
@@ -116,8 +118,8 @@ std::string summary_text(const tally &t) {
 } // namespace
 
 int run_grouping(const run_options &options) {
-    // Every input is checked before anything is written; they are opened
-    // again, one at a time, when they are read.
+    // Every input is checked before anything is written, and opened to be
+    // read when its turn comes: one at a time.
     std::vector<input_info> inputs;
     std::optional<std::uint64_t> total_bytes = 0;
     try {
@@ -177,6 +179,7 @@ int run_grouping(const run_options &options) {
     std::atomic<bool> stop = false;  // an error ended the run; set under m
     std::optional<std::string> error;  // empty: the reader of the output went away
     tally totals;
+    std::vector<std::string> encodings;  // "FILE: ENCODING" of each input read
     // Output bytes per line of the last batch written: the reader makes
     // batches whose rows fit their share, so that workers do not wait for
     // the writer to take a part of a batch before they can go on.
@@ -207,7 +210,7 @@ int run_grouping(const run_options &options) {
                     waiting.pop_front();
                 }
                 try {
-                    group_batch(*b, options.rows, options.utf8_input, *state, output_limit);
+                    group_batch(*b, options.rows, *state, output_limit);
                 } catch (const io_error &x) {
                     set_error(x.what());
                     return;
@@ -226,6 +229,7 @@ int run_grouping(const run_options &options) {
         try {
             if (rows_out) rows_out->write(header(options.rows));
             std::size_t batch_bytes = 0;  // of the batch being written
+            const std::string *warned = nullptr;  // the input last warned about
             for (;;) {
                 batch *b = nullptr;
                 {
@@ -237,6 +241,13 @@ int run_grouping(const run_options &options) {
                     if (stop || in_flight.empty()) break;
                     b = in_flight.front();
                     if (b->finished()) in_flight.pop_front();
+                }
+                // Batches come in input order: the first line of a file
+                // that contradicts its encoding is the one named.
+                if (b->contradiction != 0 && warned != b->file) {
+                    warned = b->file;
+                    std::fprintf(stderr, "%s\n",
+                                 contradicting_line_warning(*b->file, b->encoding, b->contradiction).c_str());
                 }
                 if (rows_out) rows_out->write(b->output);
                 batch_bytes += b->output.size();
@@ -278,8 +289,12 @@ int run_grouping(const run_options &options) {
     try {
         std::uint64_t bytes_before = 0;
         for (std::size_t i = 0; i < inputs.size() && !stop; ++i) {
-            input_file in(options.inputs[i]);
-            if (options.utf8_input) in.skip_utf8_bom();
+            input_file in(inputs[i]);
+            const text_encoding encoding = in.choose_encoding(options.input_encoding);
+            const bool detected = options.input_encoding == encoding_choice::detect;
+            if (detected && encoding == text_encoding::utf8)
+                std::fprintf(stderr, "%s\n", utf8_detected_note(inputs[i].name).c_str());
+            encodings.push_back(inputs[i].name + ": " + encoding_name(encoding));
             const std::string *name = &inputs[i].name;
             std::uint64_t number = 0;
             for (;;) {
@@ -294,6 +309,8 @@ int run_grouping(const run_options &options) {
                 b->reset();
                 b->file = name;
                 b->first_line = number + 1;
+                b->encoding = encoding;
+                b->detected = detected;
                 const std::size_t lines = std::clamp<std::size_t>(
                     output_limit / std::max<std::size_t>(bytes_per_line, 1), 1, lines_per_batch);
                 const std::size_t added = in.read_lines(b->block, lines, bytes_per_batch);
@@ -332,7 +349,7 @@ int run_grouping(const run_options &options) {
     }
 
     if (options.summary) {
-        std::string text = summary_text(totals);
+        std::string text = summary_text(totals, encodings);
         if (options.write_rows && options.output_path.empty()) text = "\n" + text;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
             if (reader_went_away(stdout, errno)) return exit_reader_gone;

@@ -2,6 +2,7 @@
 // rows in input order, the summary and the progress line.
 #pragma once
 
+#include "input.h"
 #include "rows.h"
 
 #include <string>
@@ -12,7 +13,7 @@ namespace ltcgroup {
 struct run_options {
     std::vector<std::string> inputs;  // file names; "-" is standard input
     row_options rows;
-    bool utf8_input = false;
+    encoding_choice input_encoding = encoding_choice::detect;  // of each input
     unsigned threads = 1;
     bool summary = false;
     bool write_rows = true;

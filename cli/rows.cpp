@@ -1,5 +1,8 @@
 #include "rows.h"
 
+#include "input.h"
+#include "input_text.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -7,18 +10,33 @@
 
 namespace ltcgroup {
 
-void explain_unconvertible(std::size_t offset, ltc_explanation &e) {
+namespace {
+// An input-stage rejection with its message in UTF-8 and CP949; no item of
+// the form is to blame.
+void explain_input_rejection(const std::string &utf8, const std::string &cp949, ltc_explanation &e) {
     const uint32_t size = e.size;
     std::memset(&e, 0, offsetof(ltc_explanation, findings));
     e.size = size;
     e.result = -1;
     e.stage = stage_input;
     e.failure.field_position = -1;
-    const std::string text =
-        fmt::format("input line is not UTF-8 text that CP949 can hold (byte {})", offset + 1);
-    std::snprintf(e.failure.message_utf8, sizeof e.failure.message_utf8, "%s", text.c_str());
+    std::snprintf(e.failure.message_utf8, sizeof e.failure.message_utf8, "%s", utf8.c_str());
+    std::snprintf(e.failure.message_cp949, sizeof e.failure.message_cp949, "%s", cp949.c_str());
     e.findings[0] = e.failure;
     e.finding_count = 1;
+}
+} // namespace
+
+void explain_unconvertible(std::size_t offset, ltc_explanation &e) {
+    const std::string text = unconvertible_message(offset);  // ASCII: the same in CP949
+    explain_input_rejection(text, text, e);
+}
+
+void explain_nul_byte(std::uint64_t offset, utf8_to_cp949 &to_cp949, ltc_explanation &e) {
+    const std::string text = nul_byte_message(offset);
+    std::string cp949;
+    if (to_cp949.convert(text, false, cp949)) cp949.clear();
+    explain_input_rejection(text, cp949, e);
 }
 
 namespace {

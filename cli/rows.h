@@ -20,9 +20,13 @@ struct row_options {
     bool bom = false;  // CSV starts with a UTF-8 byte order mark
 };
 
-// An explanation for a line that could not be converted, byte `offset` being
-// the first that could not.
+class utf8_to_cp949;
+
+// Explanations for lines rejected before the library saw them (stage
+// "input"): a UTF-8 line that could not be converted, byte `offset` being
+// the first that could not; a line with a NUL byte at `offset`.
 void explain_unconvertible(std::size_t offset, ltc_explanation &e);
+void explain_nul_byte(std::uint64_t offset, utf8_to_cp949 &to_cp949, ltc_explanation &e);
 
 struct tally {
     std::uint64_t lines = 0, accepted = 0, rejected = 0;

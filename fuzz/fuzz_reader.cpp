@@ -1,11 +1,13 @@
 // Fuzz target for ltcgroup's reader: the bytes of an input, delivered in
 // chunks of arbitrary sizes, read in batches of arbitrary limits, their rows
-// made in pieces of arbitrary output limits, in CP949 and in UTF-8 mode.
+// made in pieces of arbitrary output limits, in CP949, in UTF-8, or in the
+// encoding the input's start shows.
 //
 // On every input the JSON Lines rows must be exactly one per line (a line
 // ends at LF; a last line without LF counts), in order, numbered from 1, with
 // the line's full length, and each must say what a direct kx_cf_getcode12
-// call on that line says (result, code, message); in UTF-8 mode a line that
+// call on that line says (result, code, message); a line with a NUL byte
+// must be an `input` row naming its first NUL, and in UTF-8 mode a line that
 // iconv cannot convert to CP949 must be an `input` row instead.
 #include "batch.h"
 #include "input.h"
@@ -54,7 +56,7 @@ std::optional<std::string> iconv_all(const char *to, const char *from, const std
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider fdp(data, size);
-    const bool utf8 = fdp.ConsumeBool();
+    const auto choice = static_cast<ltcgroup::encoding_choice>(fdp.ConsumeIntegralInRange<int>(0, 2));
     ltcgroup::row_options rows;
     rows.format = ltcgroup::output_format::jsonl;
     rows.all_findings = fdp.ConsumeBool();
@@ -76,7 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         delivered += n;
         return n;
     });
-    if (utf8) in.skip_utf8_bom();
+    const bool utf8 = in.choose_encoding(choice) == ltcgroup::text_encoding::utf8;
+    const bool expected_utf8 =
+        choice == ltcgroup::encoding_choice::utf8 ||
+        (choice == ltcgroup::encoding_choice::detect &&
+         ltcgroup::detect_encoding(std::string_view(text).substr(0, ltcgroup::encoding_sample_bytes),
+                                   text.size() < ltcgroup::encoding_sample_bytes) == ltcgroup::text_encoding::utf8);
+    if (utf8 != expected_utf8) fail("encoding", 0);
 
     // Read and group as ltcgroup does, writing each piece of output in turn.
     std::string output;
@@ -88,11 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         b.reset();
         b.file = &name;
         b.first_line = number + 1;
+        b.encoding = utf8 ? ltcgroup::text_encoding::utf8 : ltcgroup::text_encoding::cp949;
+        b.detected = choice == ltcgroup::encoding_choice::detect;
         const std::size_t added = in.read_lines(b.block, max_lines, max_bytes);
         if (added == 0) break;
         number += added;
         while (!b.finished()) {
-            ltcgroup::group_batch(b, rows, utf8, *state, output_limit);
+            ltcgroup::group_batch(b, rows, *state, output_limit);
             output += b.output;
             b.output.clear();
         }
@@ -118,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const std::string &line = lines[row];
         if (j["line"] != row + 1) fail("line number", row + 1);
         if (j["length"] != line.size()) fail("length", row + 1);
+        if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+            if (j["stage"] != "input" || j["result"] != -1 || j["message"] != ltcgroup::nul_byte_message(nul))
+                fail("a line with a NUL byte not its input row", row + 1);
+            continue;
+        }
 
         std::string library_text = line;
         if (utf8) {

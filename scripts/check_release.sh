@@ -4,13 +4,19 @@
 # against its import libraries, the Korean guide's encoding) and the Debian
 # package (fields, dependencies, file list, and the package unpacked into a
 # scratch root: ltcgroup, its man page, a C program built with pkg-config and
-# one built with find_package, both giving ltcgroup's results).
+# one built with find_package, both giving ltcgroup's results; the copyright
+# file and the Korean guide; lintian finds no error).
 #
-# Usage: scripts/check_release.sh [--allow-missing] [--dpkg-install] [DIR]
+# Usage: scripts/check_release.sh [--allow-missing] [--reproducible] [--dpkg-install] [DIR]
 #   DIR              the release folder (default dist/)
 #   --allow-missing  during development only: the zip may lack the pieces
 #                    this checkout cannot build yet (64-bit DLL,
 #                    ltcgroup.exe, checker page); the rest is checked.
+#   --reproducible   build the release once more, from scratch, in other
+#                    folders (build/release-again/) and later, and require
+#                    the same bytes: DIR must have been written by
+#                    scripts/release.sh without --fast, from this commit.
+#                    Where they differ, the differing files are named.
 #   --dpkg-install   also install the package on this machine with dpkg -i
 #                    (as root), use it, purge it and check that nothing of it
 #                    is left.  Refused when ltcgrouper is already installed.
@@ -20,10 +26,12 @@ root=$PWD
 
 allow_missing=0
 dpkg_install=0
+reproducible=0
 dist=dist
 while [ $# -gt 0 ]; do
   case "$1" in
     --allow-missing) allow_missing=1 ;;
+    --reproducible) reproducible=1 ;;
     --dpkg-install) dpkg_install=1 ;;
     -*) echo "check_release.sh: unknown option: $1" >&2; exit 2 ;;
     *) dist=$1 ;;
@@ -240,6 +248,12 @@ usr/share/doc/ltcgrouper/README.md
 usr/share/doc/ltcgrouper/LICENSE
 usr/share/doc/ltcgrouper/NOTICE
 usr/share/doc/ltcgrouper/CHANGELOG.md
+usr/share/doc/ltcgrouper/changelog.gz
+usr/share/doc/ltcgrouper/copyright
+usr/share/doc/ltcgrouper/ko/README.md
+usr/share/doc/ltcgrouper/ko/ltcgroup.md
+usr/share/doc/ltcgrouper/ko/checker.md
+usr/share/doc/ltcgrouper/ko/developers.md
 EOF
 # The exported targets' per-configuration file is named after the build type.
 grep -vE "^$lib/cmake/ltcgrouper/ltcgrouperTargets-[a-z]+\.cmake$" "$work/deb-files" > "$work/deb-files-main"
@@ -253,6 +267,72 @@ fi
 
 dest=$work/root
 dpkg -x "$dist/$deb" "$dest"
+doc=$dest/usr/share/doc/ltcgrouper
+
+# The Korean guide, as written.
+for guide in README ltcgroup checker developers; do
+  same "$doc/ko/$guide.md" "docs/ko/$guide.md" "ko/$guide.md is the Korean guide"
+done
+
+# The copyright file in Debian's machine-readable format: the format line,
+# the upstream name, one Files paragraph for everything under the NOTICE's
+# holder, and the Apache-2.0 licence pointing at the system's copy.
+if /usr/bin/python3 - "$doc/copyright" NOTICE <<'EOF'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+notice = open(sys.argv[2], encoding="utf-8").read()
+holder = re.search(r"^Copyright (.+)$", notice, re.M).group(1)
+# Paragraphs are separated by blank lines; a field goes on over the lines
+# that start with a space.
+paragraphs = []
+for block in re.split(r"\n[ \t]*\n", text.strip("\n")):
+    fields, last = {}, None
+    for line in block.split("\n"):
+        if line[:1] in (" ", "\t") and last:
+            fields[last] += "\n" + line.strip()
+        elif ":" in line:
+            last, value = line.split(":", 1)
+            fields[last] = value.strip()
+        else:
+            sys.exit("copyright: not a field: %r" % line)
+    paragraphs.append(fields)
+problems = []
+header = paragraphs[0]
+if header.get("Format") != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/":
+    problems.append("no Format line of the machine-readable format")
+if header.get("Upstream-Name") != "ltcgrouper":
+    problems.append("Upstream-Name is not ltcgrouper")
+files = [p for p in paragraphs if p.get("Files") == "*"]
+if len(files) != 1:
+    problems.append("not one Files: * paragraph")
+else:
+    if files[0].get("Copyright") != holder:
+        problems.append("Copyright %r is not the NOTICE's %r" % (files[0].get("Copyright"), holder))
+    if files[0].get("License") != "Apache-2.0":
+        problems.append("License of the files is not Apache-2.0")
+licences = [p for p in paragraphs if p.get("License", "").startswith("Apache-2.0\n")]
+if len(licences) != 1 or "/usr/share/common-licenses/Apache-2.0" not in licences[0]["License"]:
+    problems.append("no Apache-2.0 licence paragraph naming /usr/share/common-licenses/Apache-2.0")
+for p in problems:
+    print("copyright: " + p, file=sys.stderr)
+sys.exit(1 if problems else 0)
+EOF
+then ok "copyright: machine-readable, Apache-2.0, $(sed -n 's/^Copyright //p' NOTICE)"; else fail "copyright"; fi
+
+# lintian: an error fails, warnings are shown.
+if ! command -v lintian >/dev/null; then
+  fail "lintian is not installed (scripts/ensure_packages.sh installs it)"
+elif ! lintian --tag-display-limit 0 "$dist/$deb" > "$work/lintian.txt" 2>&1 &&
+     ! grep -q '^E: ' "$work/lintian.txt"; then
+  cat "$work/lintian.txt" >&2; fail "lintian did not run"
+else
+  grep '^W: ' "$work/lintian.txt" | sed 's/^/  lintian: /' || true
+  if grep -q '^E: ' "$work/lintian.txt"; then
+    grep '^E: ' "$work/lintian.txt" >&2; fail "lintian reports errors"
+  else
+    ok "lintian: no error, $(grep -c '^W: ' "$work/lintian.txt" || true) warning(s)"
+  fi
+fi
 so=$dest/$lib/libltcgrouper.so.$version
 soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libltcgrouper.so.$major" ] && ok "soname $soname" || fail "soname is $soname"
@@ -367,6 +447,52 @@ else
   ok "find_package(ltcgrouper $((major + 1)).0) refuses $version"
 fi
 unset LD_LIBRARY_PATH
+
+# ---- The same bytes again (optional) ----------------------------------------
+# differences A B: shows what differs between two packages or two zips.
+differences() {
+  local a=$1 b=$2 d=$work/differences
+  rm -rf "$d"
+  mkdir -p "$d/a" "$d/b"
+  case "$a" in
+    *.deb)
+      diff <(dpkg-deb -I "$a") <(dpkg-deb -I "$b") >&2 || true
+      diff <(dpkg-deb -c "$a") <(dpkg-deb -c "$b") >&2 || true
+      dpkg-deb -R "$a" "$d/a/x"
+      dpkg-deb -R "$b" "$d/b/x" ;;
+    *.zip)
+      local list='import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print(i.filename, i.date_time, oct(i.external_attr >> 16), i.CRC, i.file_size)'
+      diff <(/usr/bin/python3 -c "$list" "$a") <(/usr/bin/python3 -c "$list" "$b") >&2 || true
+      /usr/bin/python3 -m zipfile -e "$a" "$d/a/x"
+      /usr/bin/python3 -m zipfile -e "$b" "$d/b/x" ;;
+  esac
+  diff -rq "$d/a/x" "$d/b/x" >&2 || true
+}
+
+if [ $reproducible -eq 1 ]; then
+  again=build/release-again
+  echo "== the release built again, in $again/"
+  rm -rf "$again"
+  started=$SECONDS
+  again_args=(--trees "$again" --out "$again/dist")
+  [ $allow_missing -eq 0 ] || again_args+=(--allow-missing)
+  if ! scripts/release.sh "${again_args[@]}" > "$work/again.log" 2>&1; then
+    tail -n 40 "$work/again.log" >&2
+    fail "the second build failed (log: $work/again.log)"
+  else
+    for f in "$deb" "$zip"; do
+      if cmp -s "$dist/$f" "$again/dist/$f"; then
+        ok "$f: the same bytes from the second build"
+      else
+        differences "$dist/$f" "$again/dist/$f"
+        fail "$f differs from the second build's $again/dist/$f"
+      fi
+    done
+  fi
+  echo "  (the second build took $((SECONDS - started)) s)"
+fi
 
 # ---- A real installation (optional) -----------------------------------------
 if [ $dpkg_install -eq 1 ]; then

@@ -32,8 +32,8 @@ for pkg in clang libclang-rt-dev; do
 done
 
 # The release (scripts/release.sh, scripts/check_release.sh): the man page,
-# the Debian package's dependencies (dpkg-shlibdeps, file), pkg-config.
-for pkg in help2man dpkg-dev file pkg-config; do
+# the Debian package's dependencies (dpkg-shlibdeps, file), pkg-config, lintian.
+for pkg in help2man dpkg-dev file pkg-config lintian; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

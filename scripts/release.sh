@@ -2,11 +2,13 @@
 # Builds the release: the Debian package and the Windows zip, with their
 # SHA-256 sums, into one folder.
 #
-# Usage: scripts/release.sh [--fast] [--allow-missing] [--out DIR]
+# Usage: scripts/release.sh [--fast] [--allow-missing] [--trees DIR] [--out DIR]
 #   --fast           reuse the build trees of scripts/test.sh (build/release,
 #                    build/windows, build/windows64, build/web) where they
 #                    exist; otherwise (and by default) every piece is built in
 #                    its own tree under build/release-pkg/.
+#   --trees DIR      the folder of this script's own trees and staging area
+#                    (default build/release-pkg).
 #   --allow-missing  during development only: a Windows piece that this
 #                    checkout cannot build yet is left out of the zip with a
 #                    warning instead of failing the run.
@@ -15,6 +17,14 @@
 #
 # Writes DIR/ltcgrouper_<version>_<arch>.deb, DIR/ltcgrouper-<version>-windows.zip
 # and DIR/SHA256SUMS.  scripts/check_release.sh checks them.
+#
+# Reproducible: without --fast, two runs on the same commit give the same
+# bytes, in any folder, at any time.  Every date in the artefacts (files in
+# the package, the man page, the zip's entries) is SOURCE_DATE_EPOCH, by
+# default the time of the last commit; the trees are configured with
+# LTC_REPRODUCIBLE (no folder names in what is built) and Windows programs
+# carry no link time.  With --fast the artefacts are whatever the test trees
+# hold (other options, their own folders).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,10 +32,12 @@ root=$PWD
 fast=0
 allow_missing=0
 out=dist
+pkg=build/release-pkg
 while [ $# -gt 0 ]; do
   case "$1" in
     --fast) fast=1 ;;
     --allow-missing) allow_missing=1 ;;
+    --trees) pkg=${2:?--trees needs a folder}; shift ;;
     --out) out=${2:?--out needs a folder}; shift ;;
     *) echo "release.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -38,8 +50,26 @@ if [ -z "$version" ]; then
   exit 2
 fi
 jobs=4
-pkg=build/release-pkg
 missing=()
+# Relative to the checkout, like the test trees (the script runs from there).
+case "$pkg" in
+  /*) pkg=$(realpath -m --relative-to="$root" "$pkg") ;;
+esac
+
+# The same environment for every run: dates in UTC, messages and sorting in
+# one locale, files readable by all.
+export TZ=UTC LC_ALL=C.UTF-8
+umask 022
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || [ -z "$SOURCE_DATE_EPOCH" ]; then
+    echo "release.sh: not a git checkout: set SOURCE_DATE_EPOCH (seconds since 1970) to date the release" >&2
+    exit 2
+  fi
+fi
+case "$SOURCE_DATE_EPOCH" in
+  ''|*[!0-9]*) echo "release.sh: SOURCE_DATE_EPOCH is not a number of seconds: $SOURCE_DATE_EPOCH" >&2; exit 2 ;;
+esac
+export SOURCE_DATE_EPOCH
 
 # A piece that cannot be built: fatal, unless --allow-missing.
 lack() {
@@ -68,7 +98,7 @@ has_target() {
 configure() {
   local tree=$1; shift
   case "$tree" in
-    $pkg/*) cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF "$@" ;;
+    $pkg/*) cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF -DLTC_REPRODUCIBLE=ON "$@" ;;
   esac
 }
 
@@ -93,7 +123,10 @@ echo "== Debian package (tree $linux)"
 configure "$linux" -DCMAKE_INSTALL_PREFIX=/usr
 # A reused test tree keeps its options; only the package's prefix is set.
 cmake -S . -B "$linux" -DCMAKE_INSTALL_PREFIX=/usr -DLTC_INSTALL=ON >/dev/null
-cmake --build "$linux" -j $jobs --target ltcgrouper ltcgroup ltcgroup_man
+# The man page is dated by help2man at the time it is written: written anew,
+# it gets this release's date even where ltcgroup is unchanged.
+rm -f "$linux/man/ltcgroup.1.gz"
+cmake --build "$linux" -j $jobs --target ltcgrouper ltcgroup ltcgroup_man ltcgrouper_changelog
 (cd "$linux" && cpack -G DEB -B "$root/$stage/deb" >/dev/null)
 deb=$(ls "$stage"/deb/ltcgrouper_"$version"_*.deb)
 
@@ -136,7 +169,8 @@ if [ -f web/CMakeLists.txt ]; then
   web=$(tree_for build/web $pkg/web)
   echo "== checker page (tree $web)"
   case "$web" in
-    $pkg/*) emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF -DLTC_BUILD_TOOLS=OFF ;;
+    $pkg/*) emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_BUILD_TESTS=OFF -DLTC_BUILD_TOOLS=OFF \
+              -DLTC_REPRODUCIBLE=ON ;;
   esac
   build "$web" checker_page
   put "$web/ltcgrouper-checker.html"
@@ -162,10 +196,9 @@ for guide in README checker ltcgroup developers; do
 done
 
 # The zip: names in UTF-8 (flagged as such, as Windows Explorer expects),
-# files in a fixed order, dated with the time of the last commit rather than
-# the time of the build.
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-/usr/bin/python3 - "$stage" "$zipname" "$stamp" <<'EOF'
+# files in a fixed order, dated SOURCE_DATE_EPOCH rather than the time of the
+# build (a zip holds dates from 1980 on).
+/usr/bin/python3 - "$stage" "$zipname" "$SOURCE_DATE_EPOCH" <<'EOF'
 import os, sys, time, zipfile
 stage, name, stamp = sys.argv[1], sys.argv[2], int(sys.argv[3])
 when = time.gmtime(max(stamp, 315532800))[:6]

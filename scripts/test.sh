@@ -81,9 +81,11 @@ cp web/tests/package.json web/tests/package-lock.json build/web/node/
 (cd build/web/node && npm ci --no-audit --no-fund --loglevel=error)
 NODE_PATH="$PWD/build/web/node/node_modules" node --test web/tests/*.test.js
 
-# The release: the Debian package and the Windows zip, built from the trees
-# above (--fast), and checked: the zip's files, the DLLs' exports and import
-# libraries, the package's fields and files, and programs built against the
-# unpacked package with pkg-config and find_package.
-scripts/release.sh --fast
-scripts/check_release.sh dist
+# The release: the Debian package and the Windows zip, every piece built as
+# for a real release in trees of its own, and checked: the zip's files, the
+# DLLs' exports and import libraries, the package's fields and files (lintian
+# included), and programs built against the unpacked package with pkg-config
+# and find_package.  Then the release is built once more, from scratch, in
+# other folders, and must give the same bytes.
+scripts/release.sh
+scripts/check_release.sh --reproducible dist

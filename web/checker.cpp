@@ -7,12 +7,15 @@
 // stays on the line (the library cuts it), an empty line is a row, the last
 // line needs no LF, at most 4096 bytes of a line are kept (the library reads
 // 600 of them) while the length column shows the whole line.  A UTF-8 file
-// loses a byte order mark at its start and each line is converted to CP949;
-// a line that cannot be converted is a row of its own with stage "input".
+// loses a byte order mark at its start and each line is converted to CP949.
+// A line that holds a NUL byte, or that cannot be converted, is a row of its
+// own with stage "input" (the library takes a C string and would see only
+// the bytes before a NUL).
 #include "ltcgrouper.h"
 
 #include "cp949_table.h"
 #include "csv_row.h"
+#include "input_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -227,22 +230,33 @@ struct session {
 session the_session;
 std::string json_out;
 
-// The library's text for one line (kept bytes, converted when UTF-8), or the
-// offset of the byte that could not be converted.
-long line_text(session &s, const char *line, std::size_t kept, std::size_t length, std::string &out) {
+// Why a line is rejected before the library sees it, if it is.
+struct input_problem {
+    enum kind_t { none, nul_byte, unconvertible } kind = none;
+    std::size_t offset = 0;   // of the offending byte in the line as read
+};
+
+// The library's text for one line (kept bytes, converted when UTF-8) in
+// `out`, or what keeps the line from the library: a NUL byte anywhere in
+// the line (past the kept bytes too, as ltcgroup looks), a UTF-8 sequence
+// that cannot be converted.
+input_problem line_text(session &s, const char *line, std::size_t kept, std::size_t length, std::string &out) {
+    if (const void *nul = std::memchr(line, '\0', length); nul != nullptr)
+        return {input_problem::nul_byte, static_cast<std::size_t>(static_cast<const char *>(nul) - line)};
     if (!s.utf8) {
         out.assign(line, kept);
-        return -1;
+        return {};
     }
     const long bad = utf8_to_cp949(std::string_view(line, kept), length > kept, s.converted);
     out = s.converted;
-    return bad;
+    if (bad >= 0) return {input_problem::unconvertible, static_cast<std::size_t>(bad)};
+    return {};
 }
 
-// Fills s.e for a line (or an unconvertible one).
-void explain_line(session &s, long bad, uint32_t options) {
+// Fills s.e for a line, or for one rejected before the library.
+void explain_line(session &s, const input_problem &problem, uint32_t options) {
     ltc_explanation &e = *s.e;
-    if (bad < 0) {
+    if (problem.kind == input_problem::none) {
         e.size = sizeof e;
         ltc_explain(s.text.c_str(), options, &e);
         return;
@@ -252,8 +266,9 @@ void explain_line(session &s, long bad, uint32_t options) {
     e.result = -1;
     e.stage = stage_input;
     e.failure.field_position = -1;
-    std::snprintf(e.failure.message_utf8, sizeof e.failure.message_utf8,
-                  "input line is not UTF-8 text that CP949 can hold (byte %ld)", bad + 1);
+    const std::string message = problem.kind == input_problem::nul_byte ? ltcgroup::nul_byte_message(problem.offset)
+                                                                         : ltcgroup::unconvertible_message(problem.offset);
+    std::snprintf(e.failure.message_utf8, sizeof e.failure.message_utf8, "%s", message.c_str());
     e.findings[0] = e.failure;
     e.finding_count = 1;
 }
@@ -324,8 +339,7 @@ int32_t checker_step(int32_t max_lines) {
     int32_t done = 0;
     std::size_t start = 0, kept = 0, length = 0;
     while (done < max_lines && next_line(s, start, kept, length)) {
-        const long bad = line_text(s, s.data + start, kept, length, s.text);
-        explain_line(s, bad, 0);
+        explain_line(s, line_text(s, s.data + start, kept, length, s.text), 0);
         const ltc_explanation &e = *s.e;
         csv_row(s, e, s.records.size() + 1, length);
         line_record r{};
@@ -377,8 +391,8 @@ const char *checker_tables() {
 // The explanation of a line as JSON: the result, the failure and (with
 // all_findings) every finding with its item's label, the classification,
 // and every field of the line's layout with label, place and value.
-static const char *explain_json(session &s, long bad, std::size_t length, int32_t all_findings) {
-    explain_line(s, bad, all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u);
+static const char *explain_json(session &s, const input_problem &problem, std::size_t length, int32_t all_findings) {
+    explain_line(s, problem, all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u);
     const ltc_explanation &e = *s.e;
     std::string &o = json_out;
     o.assign("{");
@@ -463,17 +477,23 @@ const char *checker_explain_line(int32_t index, int32_t all_findings) {
     const std::size_t length = static_cast<std::size_t>(r.length);
     std::size_t kept = std::min(length, kept_line_bytes);
     if (index == 0 && r.offset == 3 && s.utf8) kept = std::min(length + 3, kept_line_bytes) - 3;  // after a mark
-    const long bad = line_text(s, s.data + r.offset, kept, length, s.text);
-    return explain_json(s, bad, length, all_findings);
+    return explain_json(s, line_text(s, s.data + r.offset, kept, length, s.text), length, all_findings);
 }
 
-// The explanation of one typed line, given in UTF-8 (converted to CP949).
-const char *checker_explain_text(const char *utf8_text, int32_t all_findings) {
+// The explanation of one typed line: `size` bytes of UTF-8 (converted to
+// CP949), which may hold a NUL.
+const char *checker_explain_text(const char *utf8_text, uint32_t size, int32_t all_findings) {
     session &s = the_session;
-    const std::string_view text(utf8_text != nullptr ? utf8_text : "");
-    const long bad = utf8_to_cp949(text, false, s.converted);
+    const std::string_view text(utf8_text != nullptr ? utf8_text : "", utf8_text != nullptr ? size : 0);
+    input_problem problem;
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        problem = {input_problem::nul_byte, nul};
+        s.converted.clear();
+    } else if (const long bad = utf8_to_cp949(text, false, s.converted); bad >= 0) {
+        problem = {input_problem::unconvertible, static_cast<std::size_t>(bad)};
+    }
     s.text = s.converted;
-    return explain_json(s, bad, text.size(), all_findings);
+    return explain_json(s, problem, text.size(), all_findings);
 }
 
 } // extern "C"

@@ -83,8 +83,11 @@ function explain(msg) {
   if (msg.type === 'explain') {
     json = M.UTF8ToString(M._checker_explain_line(msg.index, msg.all ? 1 : 0));
   } else {
-    const text = cString(msg.text);
-    json = M.UTF8ToString(M._checker_explain_text(text, msg.all ? 1 : 0));
+    // With its length: a typed line may hold a NUL, which the C side must see.
+    const size = M.lengthBytesUTF8(msg.text);
+    const text = M._malloc(size + 1);
+    M.stringToUTF8(msg.text, text, size + 1);
+    json = M.UTF8ToString(M._checker_explain_text(text, size, msg.all ? 1 : 0));
     M._free(text);
   }
   postMessage({ type: 'explanation', id: msg.id, explanation: JSON.parse(json) });

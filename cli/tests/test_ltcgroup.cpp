@@ -719,6 +719,368 @@ TEST_F(Ltcgroup, ByteOrderMarkStartsTheCsvOnlyWhenAskedFor) {
     EXPECT_NE(jsonl.err.find("--bom"), std::string::npos);
 }
 
+// ---- What is read: named pipes, NUL bytes, each file's encoding ------------
+
+namespace {
+
+// The rows of a CSV output without the header.
+std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
+    auto rows = parse_csv(text);
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+}
+
+// The columns of CSV rows that do not depend on how the line was stored:
+// all but the file name and the length in bytes.
+std::vector<std::vector<std::string>> verdicts(std::vector<std::vector<std::string>> rows) {
+    for (auto &row : rows) {
+        row.erase(row.begin() + 2);
+        row.erase(row.begin());
+    }
+    return rows;
+}
+
+// The lines of a text that ends with LF, without their LF.
+std::vector<std::string> split_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t lf = text.find('\n', start);
+        lines.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
+        start = lf == std::string::npos ? text.size() : lf + 1;
+    }
+    return lines;
+}
+
+std::string sample_text() {
+    std::ifstream f(std::string(LTC_SOURCE_DIR) + "/samples/assessments.txt", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST_F(Ltcgroup, NamedPipesAreReadWholeAndInOrder) {
+    // One writer feeds two named pipes one after the other, as a script
+    // would; ltcgroup reads a regular file, then the pipes.
+    const std::string accepted = baseline("091").str(), rejected = baseline("090").set("a9_systolic_bp", "1.2").str();
+    std::string first, second;
+    for (int i = 0; i < 5347; ++i) first += (i % 3 ? accepted : rejected) + "\n";
+    for (int i = 0; i < 3000; ++i) second += (i % 2 ? rejected : accepted) + "\n";
+    const std::string plain = write_file("plain.txt", accepted + "\n" + rejected + "\n");
+    const std::string fifo1 = path("fifo1"), fifo2 = path("fifo2");
+    ASSERT_EQ(::mkfifo(fifo1.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fifo2.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (const auto &[fifo, text] : {std::pair{fifo1, first}, std::pair{fifo2, second}}) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd < 0) ::_exit(1);
+            for (std::size_t at = 0; at < text.size();) {
+                const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+                if (n <= 0) ::_exit(2);
+                at += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    // A run that hangs is ended by timeout (status 124).
+    const auto bounded = [&](const std::string &args) {
+        const std::string out = path("stdout"), err = path("stderr");
+        const std::string command = "timeout -k 5 30 '" + std::string(LTCGROUP_PATH) + "' " + args + " </dev/null >'" +
+                                    out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        return run_result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    };
+    const run_result whole = bounded("--threads 4 '" + plain + "' '" + fifo1 + "' '" + fifo2 + "'");
+    ::kill(writer, SIGKILL);
+    int writer_status = 0;
+    ::waitpid(writer, &writer_status, 0);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_TRUE(WIFEXITED(writer_status) && WEXITSTATUS(writer_status) == 0) << "the writer was cut off";
+
+    const auto rows = csv_rows(whole.out);
+    ASSERT_EQ(rows.size(), 2u + 5347u + 3000u);
+    const expected_row yes = library_result(accepted), no = library_result(rejected);
+    std::size_t k = 0;
+    for (const auto &[name, text] : {std::pair{plain, accepted + "\n" + rejected + "\n"}, std::pair{fifo1, first},
+                                     std::pair{fifo2, second}}) {
+        const std::vector<std::string> lines = split_lines(text);
+        for (std::size_t i = 0; i < lines.size(); ++i, ++k) {
+            const expected_row &want = lines[i] == accepted ? yes : no;
+            ASSERT_EQ(rows[k][0], name);
+            ASSERT_EQ(rows[k][1], std::to_string(i + 1));
+            ASSERT_EQ(rows[k][3], std::to_string(want.result)) << name << " line " << i + 1;
+            ASSERT_EQ(rows[k][9], want.message) << name << " line " << i + 1;
+        }
+    }
+
+    // A missing input after a pipe fails before anything is read or written;
+    // the pipe's writer is not cut off (it waits for a reader).
+    const pid_t waiting = ::fork();
+    ASSERT_GE(waiting, 0);
+    if (waiting == 0) {
+        const int fd = ::open(fifo1.c_str(), O_WRONLY);
+        ::_exit(fd >= 0 && ::write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size()) ? 0 : 3);
+    }
+    const run_result r = bounded("'" + fifo1 + "' '" + path("missing.txt") + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
+    int waiting_status = 0;
+    EXPECT_EQ(::waitpid(waiting, &waiting_status, WNOHANG), 0) << "the writer was connected and ended";
+    ::kill(waiting, SIGKILL);
+    ::waitpid(waiting, &waiting_status, 0);
+
+    // A file replaced after the check, while a pipe before it was read, is
+    // not read in its place.
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const int out = ::open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::alarm(30);
+        ::execl(LTCGROUP_PATH, "ltcgroup", fifo1.c_str(), plain.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    const int feed = ::open(fifo1.c_str(), O_WRONLY);  // returns once ltcgroup reads the pipe
+    ASSERT_GE(feed, 0);
+    write_file("new.txt", rejected + "\n");
+    fs::rename(path("new.txt"), plain);
+    ASSERT_EQ(::write(feed, first.data(), 4096), 4096);
+    ::close(feed);
+    int reader_status = 0;
+    ASSERT_EQ(::waitpid(reader, &reader_status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(reader_status) && WEXITSTATUS(reader_status) == 2) << reader_status;
+    const std::string err = read_file(path("stderr"));
+    EXPECT_NE(err.find(plain), std::string::npos) << err;
+    EXPECT_EQ(read_file(path("stdout")).find(plain), std::string::npos);
+}
+
+TEST_F(Ltcgroup, ALineWithANulByteIsRejectedWhole) {
+    const std::string garbage = "#$%^&*()_+0123456789abcdefghijklmnopqrstuvw";  // 43 bytes
+    ASSERT_EQ(garbage.size(), 43u);
+    const auto message = [](std::size_t offset) {
+        return "입력 줄에 NUL 바이트(0x00)가 있습니다 (" + std::to_string(offset + 1) + "번째 바이트)";
+    };
+    struct nul_case {
+        const char *what;
+        std::string line;     // CP949, the NUL at `offset`
+        std::size_t offset;
+    };
+    const std::string good = baseline("091").set_name("a1_patient_name", "홍길동").str();
+    const nul_case cases[] = {
+        {"after a valid line", good + std::string(1, '\0') + garbage, good.size()},
+        {"first", std::string(1, '\0') + good, 0},
+        {"past the bytes kept of a long line", std::string(5000, 'x') + std::string(1, '\0') + "y", 5000},
+    };
+    const expected_row neighbour = library_result(good);
+    for (const nul_case &c : cases) {
+        // The same lines in CP949 and in UTF-8 (detected, and as asked for).
+        const std::string cp949_text = good + "\n" + c.line + "\n" + good + "\n";
+        const std::string utf8_text = utf8_from_cp949(cp949_text);
+        const std::string utf8_line = utf8_from_cp949(c.line);
+        const std::string cp = write_file("cp949.txt", cp949_text), u8 = write_file("utf8.txt", utf8_text);
+        struct run_case {
+            std::string args, line;
+            std::size_t offset;
+        };
+        const run_case runs[] = {
+            {"'" + cp + "'", c.line, c.offset},
+            {"'" + u8 + "'", utf8_line, utf8_line.find('\0')},
+            {"--input-encoding utf-8 '" + u8 + "'", utf8_line, utf8_line.find('\0')},
+        };
+        for (const auto &[args, line, offset] : runs) {
+            const std::string want = message(offset);
+            const std::string label = std::string(c.what) + ": " + args;
+            const auto rows = csv_rows(run(args).out);
+            ASSERT_EQ(rows.size(), 3u) << label;
+            EXPECT_EQ(rows[1], (std::vector<std::string>{rows[1][0], "2", rows[1][2], "-1", "", "input", "", "", "", want}))
+                << label;
+            for (const std::size_t i : {0u, 2u}) {
+                EXPECT_EQ(rows[i][3], std::to_string(neighbour.result)) << label;
+                EXPECT_EQ(rows[i][4], neighbour.code) << label;
+            }
+            const auto objects = parse_jsonl(run("--format jsonl " + args).out);
+            ASSERT_EQ(objects.size(), 3u) << label;
+            EXPECT_EQ(objects[1]["stage"], "input");
+            EXPECT_EQ(objects[1]["message"], want);
+            EXPECT_TRUE(objects[1]["field"].is_null() && objects[1]["position"].is_null());
+            EXPECT_EQ(objects[1]["length"], line.size()) << label;
+
+            const auto findings = csv_rows(run("--all-findings " + args).out);
+            ASSERT_EQ(findings.size(), 3u) << label;
+            EXPECT_EQ(findings[1][5], "input");
+            EXPECT_EQ(findings[1][6], "1");
+            EXPECT_EQ(findings[1][10], want);
+
+            const run_result summary = run("--summary --no-rows " + args);
+            EXPECT_NE(summary.out.find("             1  " + want + "\n"), std::string::npos) << summary.out;
+            const run_result explained = run("explain -n 2 " + args);
+            EXPECT_EQ(explained.status, 0);
+            EXPECT_NE(explained.out.find("Result         rejected (input)\nMessage        " + want + "\n"),
+                      std::string::npos)
+                << explained.out;
+        }
+    }
+}
+
+TEST_F(Ltcgroup, EachFileIsReadInTheEncodingItsStartShows) {
+    const std::string sample = sample_text(), utf8 = utf8_from_cp949(sample);
+    ASSERT_NE(sample, utf8);
+    const std::string cp = write_file("sample.txt", sample), u8 = write_file("sample-utf8.txt", utf8),
+                      bom = write_file("sample-bom.txt", "\xef\xbb\xbf" + utf8);
+    const run_result base = run("'" + cp + "'");
+    ASSERT_EQ(base.status, 0);
+    EXPECT_EQ(base.err, "");
+    const auto base_verdicts = verdicts(csv_rows(base.out));
+    ASSERT_EQ(base_verdicts.size(), 74u);
+
+    // UTF-8, with and without a byte order mark, by name and as a stream:
+    // the rows of the CP949 file, read as --input-encoding utf-8 reads them,
+    // and one line on standard error naming the file.
+    struct utf8_case {
+        std::string args, stdin_path, name;
+    };
+    for (const utf8_case &c : {utf8_case{"'" + u8 + "'", "/dev/null", u8}, utf8_case{"'" + bom + "'", "/dev/null", bom},
+                               utf8_case{"-", bom, "standard input"}, utf8_case{"--threads 1", u8, "standard input"}}) {
+        const run_result r = run(c.args, c.stdin_path);
+        ASSERT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(verdicts(csv_rows(r.out)), base_verdicts) << c.args;
+        EXPECT_EQ(r.out, run("--input-encoding utf-8 " + c.args, c.stdin_path).out) << c.args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("UTF-8"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run("--input-encoding utf-8 '" + u8 + "'").err, "");
+
+    // Asked for, CP949 reads the UTF-8 bytes as they are.
+    const run_result as_cp949 = run("--input-encoding cp949 '" + u8 + "'");
+    EXPECT_EQ(as_cp949.err, "");
+    const auto rows = csv_rows(as_cp949.out);
+    const std::vector<std::string> lines = split_lines(utf8);
+    ASSERT_EQ(rows.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const expected_row want = library_result(lines[i]);
+        EXPECT_EQ(rows[i][3], std::to_string(want.result)) << "line " << i + 1;
+        EXPECT_EQ(rows[i][9], want.message) << "line " << i + 1;
+    }
+
+    // The summary names each file's encoding.
+    const run_result summary = run("--summary --no-rows '" + cp + "' '" + bom + "' --input-encoding auto -", u8);
+    EXPECT_NE(summary.out.find("  encoding  " + cp + ": cp949\n  encoding  " + bom +
+                               ": utf-8\n  encoding  standard input: utf-8\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_NE(run("--summary --no-rows --input-encoding cp949 '" + u8 + "'").out.find("  encoding  " + u8 + ": cp949\n"),
+              std::string::npos);
+
+    // explain decides alike.
+    const auto without_first_line = [](const std::string &text) { return text.substr(text.find('\n')); };
+    for (const char *n : {"1", "3", "40"}) {
+        const run_result from_utf8 = run(std::string("explain -n ") + n + " '" + bom + "'");
+        ASSERT_EQ(from_utf8.status, 0);
+        EXPECT_EQ(without_first_line(from_utf8.out), without_first_line(run(std::string("explain -n ") + n + " '" + cp + "'").out));
+        EXPECT_NE(from_utf8.err.find(bom), std::string::npos) << from_utf8.err;
+    }
+}
+
+TEST_F(Ltcgroup, ALaterLineThatContradictsTheEncodingIsWarnedAboutOnce) {
+    // Files far longer than the start that decides, and than a batch; two
+    // lines in the other encoding deep inside, in different batches.
+    const std::string sample = sample_text(), other = baseline("091").set_name("a1_patient_name", "홍길동").str();
+    struct contradiction_case {
+        const char *name;
+        std::string body, stranger;  // the file's text, and a line in the other encoding
+        const char *chosen;
+    };
+    std::string cp949_body, utf8_body;
+    for (int i = 0; i < 60; ++i) cp949_body += sample;
+    utf8_body = utf8_from_cp949(cp949_body);
+    const contradiction_case cases[] = {
+        {"utf8.txt", utf8_body, other, "UTF-8"},
+        {"cp949.txt", cp949_body, utf8_from_cp949(other), "CP949"},
+    };
+    for (const contradiction_case &c : cases) {
+        std::vector<std::string> lines = split_lines(c.body);
+        ASSERT_EQ(lines.size(), 74u * 60);
+        lines.insert(lines.begin() + 2999, c.stranger);  // line 3000
+        lines.insert(lines.begin() + 3999, c.stranger);  // line 4000
+        const std::string input = write_file(c.name, join_lines(lines) + "\n");
+        const run_result r = run("--threads 8 '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> warnings;
+        for (const std::string &line : split_lines(r.err))
+            if (line.find("warning") != std::string::npos) warnings.push_back(line);
+        ASSERT_EQ(warnings.size(), 1u) << r.err;
+        EXPECT_NE(warnings[0].find(input), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.chosen), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("line 3000"), std::string::npos) << warnings[0];
+        const auto rows = csv_rows(r.out);
+        ASSERT_EQ(rows.size(), lines.size());
+        if (std::string(c.chosen) == "UTF-8") {
+            EXPECT_EQ(rows[2999][5], "input");
+        }
+        // Asked for, an encoding is not questioned.
+        const char *asked = std::string(c.chosen) == "UTF-8" ? "utf-8" : "cp949";
+        EXPECT_EQ(run(std::string("--input-encoding ") + asked + " '" + input + "'").err, "");
+        // Nor is a line that reads in it (a file of CP949 lines, one of them
+        // ASCII only; a UTF-8 line CP949 lacks a character of).
+        const run_result explained = run("explain -n 3000 '" + input + "'");
+        EXPECT_NE(explained.err.find("line 3000"), std::string::npos) << explained.err;
+        EXPECT_EQ(run("explain -n 2999 '" + input + "'").err.find("warning"), std::string::npos);
+    }
+    // A UTF-8 line that CP949 cannot hold is UTF-8 all the same.
+    const std::string smile = utf8_from_cp949(other) + "\n" + "091 a smile \xf0\x9f\x98\x80\n";
+    const run_result r = run("'" + write_file("smile.txt", smile) + "'");
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    EXPECT_EQ(csv_rows(r.out)[1][5], "input");
+}
+
+TEST_F(Ltcgroup, FileNamesThatStartLikeFormulasAreTextInTheCsv) {
+    // A spreadsheet reads a cell that starts with = + - @ TAB or CR as a
+    // formula; the file column gets a ' before such a name (inside the
+    // quotes where the name needs them).  JSON Lines keep the name as it is.
+    const struct {
+        std::string name;
+        std::string column;  // the CSV's file column, unquoted
+    } cases[] = {
+        {"=1+2.txt", "'=1+2.txt"},
+        {"+1.txt", "'+1.txt"},
+        {"-1.txt", "'-1.txt"},
+        {"@SUM(A1).txt", "'@SUM(A1).txt"},
+        {"\tHYPERLINK.txt", "'\tHYPERLINK.txt"},
+        {"\rcr.txt", "'\rcr.txt"},
+        {"=1,2.txt", "'=1,2.txt"},
+        {"a=1.txt", "a=1.txt"},
+        {"11월평가.txt", "11월평가.txt"},
+    };
+    const std::string line = baseline("091").str() + "\n";
+    fs::current_path(dir_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.name, line);
+        const run_result csv = run("-- '" + c.name + "'");
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        const auto rows = parse_csv(csv.out);
+        ASSERT_EQ(rows.size(), 2u) << csv.out;
+        EXPECT_EQ(rows[1][0], c.column);
+        EXPECT_EQ(rows[1][3], "1");
+        // The quotes hold the whole field, the ' included.
+        if (c.column.find_first_of(",\r") != std::string::npos) {
+            EXPECT_EQ(csv.out.find("\r\n\"" + c.column + "\","), csv.out.find("\r\n")) << csv.out;
+        }
+        const run_result jsonl = run("--format jsonl -- '" + c.name + "'");
+        ASSERT_EQ(jsonl.status, 0) << jsonl.err;
+        EXPECT_EQ(parse_jsonl(jsonl.out).at(0)["file"], c.name);
+    }
+    fs::current_path("/");
+}
+
 // A reader that goes away, as `| head -1` does, ends the run quietly: SIGPIPE
 // ends it, or, where SIGPIPE is ignored, the failed write, with the status a
 // shell gives SIGPIPE.  An -o file stays as it was, with no temporary file.
