@@ -1,6 +1,7 @@
 #include "explain_view.h"
 
 #include "input.h"
+#include "output.h"
 #include "rows.h"
 
 #include "ltcgrouper.h"
@@ -170,6 +171,7 @@ int run_explain(const explain_options &options) {
         }
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        if (reader_went_away(stdout, errno)) return exit_reader_gone;
         std::perror("ltcgroup: cannot write standard output");
         return 2;
     }

@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include "file_names.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -53,7 +55,7 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
     if (path == "-") {
         fd_ = STDIN_FILENO;
     } else {
-        fd_ = ::open(path.c_str(), open_for_reading);
+        fd_ = file_names::open_file(path.c_str(), open_for_reading);
         if (fd_ < 0) throw io_error(fmt::format("cannot open {}: {}", name_, std::strerror(errno)));
         owned_ = true;
     }
@@ -101,7 +103,7 @@ input_info check_input(const std::string &path) {
 #endif
     int fd = STDIN_FILENO;
     if (path != "-") {
-        fd = ::open(path.c_str(), open_for_reading);
+        fd = file_names::open_file(path.c_str(), open_for_reading);
         if (fd < 0) throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
     }
     struct stat st {};
@@ -119,7 +121,9 @@ input_info check_input(const std::string &path) {
 std::optional<file_id> regular_file_id(const std::string &path) {
 #ifdef _WIN32
     if (path.empty()) return handle_id(GetStdHandle(STD_OUTPUT_HANDLE));
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    std::wstring name;
+    if (!file_names::to_wide(path, name)) return std::nullopt;
+    HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     const std::optional<file_id> id = handle_id(h);

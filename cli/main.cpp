@@ -4,6 +4,7 @@
 //   ltcgroup explain [options] [FILE]   one line decoded and explained
 #include "default_zone.h"
 #include "explain_view.h"
+#include "file_names.h"
 #include "pipeline.h"
 
 #include "ltcgrouper.h"
@@ -22,9 +23,9 @@ ltcgroup::encoding_choice encoding_option(const std::string &value) {
     using ltcgroup::encoding_choice;
     return value == "utf-8" ? encoding_choice::utf8 : value == "cp949" ? encoding_choice::cp949 : encoding_choice::detect;
 }
-} // namespace
 
-int main(int argc, char **argv) {
+// The arguments are UTF-8 here, file names included.
+int ltcgroup_main(int argc, char **argv) {
     using namespace ltcgroup;
     name_default_time_zone();  // before any thread starts
 #ifdef _WIN32
@@ -36,7 +37,8 @@ int main(int argc, char **argv) {
     CLI::App app{"Groups long-term care assessments (one fixed-width CP949 line each) into payment groups."};
     app.name("ltcgroup");
     app.set_version_flag("--version", std::string(ltc_version()));
-    app.footer("Exit status: 0 done; 1 with --fail-on-reject when a line was rejected; 2 usage or I/O error.");
+    app.footer("Exit status: 0 done; 1 with --fail-on-reject when a line was rejected; 2 usage or I/O error;\n"
+               "141 the reader of standard output went away (as with '| head'), quietly; -o files stay as they were.");
 
     run_options run;
     std::vector<std::string> inputs;
@@ -115,3 +117,16 @@ int main(int argc, char **argv) {
     run.sync_output = !no_fsync;
     return run_grouping(run);
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over as UTF-16 to wmain (linked with
+// -municode): a file name keeps every character, whatever the ANSI code page.
+int wmain(int argc, wchar_t **argv) {
+    ltcgroup::file_names::utf8_arguments arguments(argc, argv);
+    return ltcgroup_main(arguments.count(), arguments.values());
+}
+#else
+int main(int argc, char **argv) { return ltcgroup_main(argc, argv); }
+#endif

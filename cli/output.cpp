@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "file_names.h"
 #include "input.h"
 
 #include <fmt/format.h>
@@ -30,7 +31,7 @@ namespace {
 // that a run may meet: a hangup, a reader that went away, a file size limit,
 // a timer or a user signal sent to it.
 #ifdef _WIN32
-char pending_temporary[MAX_PATH + 1];
+char pending_temporary[3 * MAX_PATH + 1];  // UTF-8: 3 bytes at most for a UTF-16 unit
 std::atomic<int> pending_fd{-1};  // Windows removes no file that is open
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM};
 #else
@@ -44,14 +45,14 @@ extern "C" void remove_temporary_and_die(int sig) {
 #ifdef _WIN32
         ::_close(pending_fd.load());
 #endif
-        ::unlink(pending_temporary);
+        file_names::remove_file(pending_temporary);
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 #ifdef _WIN32
-constexpr std::size_t longest_path = MAX_PATH;
+constexpr std::size_t longest_path = 3 * MAX_PATH;
 
 void install_cleanup_handlers() {
     for (const int sig : cleanup_signals) std::signal(sig, remove_temporary_and_die);
@@ -60,7 +61,9 @@ void install_cleanup_handlers() {
 // Windows has no file modes beyond read-only, and no symbolic links here.
 std::string resolved_target(const std::string &path) { return path; }
 bool replace_file(const char *from, const char *to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    std::wstring wide_from, wide_to;
+    return file_names::to_wide(from, wide_from) && file_names::to_wide(to, wide_to) &&
+           MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 bool sync_file(FILE *f) { return ::_commit(::_fileno(f)) == 0; }
 #else
@@ -128,6 +131,19 @@ bool sync_file(FILE *f) { return ::fsync(::fileno(f)) == 0; }
 
 } // namespace
 
+bool reader_went_away(std::FILE *stream, int error) {
+#ifdef _WIN32
+    // A pipe whose reader has gone fails a write with a code of its own
+    // (ERROR_NO_DATA, ERROR_BROKEN_PIPE), which the C runtime turns into
+    // EPIPE or EINVAL, or it takes the write in part and says no more (Wine).
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    return (error == EPIPE || error == EINVAL) && GetFileType(h) == FILE_TYPE_PIPE;
+#else
+    (void)stream;
+    return error == EPIPE;
+#endif
+}
+
 row_output::row_output(const std::string &path, bool durable) : durable_(durable) {
     if (path.empty()) {
         file_ = stdout;
@@ -138,10 +154,10 @@ row_output::row_output(const std::string &path, bool durable) : durable_(durable
     name_ = path;
     owned_ = true;
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const bool exists = file_names::stat_file(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe: nothing to replace.
-        file_ = std::fopen(path.c_str(), "wb");
+        file_ = file_names::open_stream(path.c_str(), "wb");
         if (file_ == nullptr) fail(errno);
         std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
         return;
@@ -167,7 +183,7 @@ row_output::row_output(const std::string &path, bool durable) : durable_(durable
 #ifndef _WIN32
         const cleanup_signals_held held;
 #endif
-        fd = ::mkstemp(temporary.data());
+        fd = file_names::make_temporary(temporary.data());
         if (fd < 0) fail(errno);
         temporary_ = temporary;
         std::memcpy(pending_temporary, temporary_.c_str(), temporary_.size() + 1);
@@ -216,11 +232,12 @@ row_output::~row_output() {
 void row_output::discard() {
     if (temporary_.empty()) return;
     pending_armed = false;
-    ::unlink(temporary_.c_str());
+    file_names::remove_file(temporary_.c_str());
     temporary_.clear();
 }
 
 void row_output::fail(int error) {
+    if (file_ != nullptr && reader_went_away(file_, error)) throw reader_gone(fmt::format("cannot write {}: its reader went away", name_));
     throw io_error(fmt::format("cannot write {}: {}", name_, std::strerror(error)));
 }
 

@@ -2,11 +2,29 @@
 // when the whole run succeeded.
 #pragma once
 
+#include "input.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace ltcgroup {
+
+// The exit status of a run that ended because the reader of its output went
+// away (`ltcgroup ... | head`): the status a POSIX shell reports for a
+// program that SIGPIPE ended.  Such a run ends quietly, with nothing on
+// standard error.  (Where SIGPIPE is not ignored, POSIX systems end it with
+// that signal before it gets here.)
+constexpr int exit_reader_gone = 141;
+
+// Whether a write to stream that failed with `error` (errno) failed because
+// the stream is a pipe that nobody reads any more.
+bool reader_went_away(std::FILE *stream, int error);
+
+// A write to a pipe whose reader went away.
+struct reader_gone : io_error {
+    using io_error::io_error;
+};
 
 // A file output is written to a temporary file beside it (same folder) and
 // put in place by commit(); until then the file is untouched, and an output
@@ -32,10 +50,12 @@ public:
     row_output(const row_output &) = delete;
     row_output &operator=(const row_output &) = delete;
 
-    // Throws io_error on a failure.
+    // Throws io_error on a failure, reader_gone when it is a pipe closed by
+    // its reader.
     void write(std::string_view text);
     // Writes out everything written so far and closes the temporary file:
-    // whatever can fail before the file is put in place.  Throws io_error.
+    // whatever can fail before the file is put in place.  Throws io_error
+    // (or reader_gone).
     void finish();
     // After finish(): puts the file in place, the last step of a run.  Only
     // a file written in place can still fail here (io_error; the temporary

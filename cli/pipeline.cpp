@@ -177,7 +177,7 @@ int run_grouping(const run_options &options) {
     std::deque<batch *> in_flight;  // in input order, until written
     bool reading_done = false;
     std::atomic<bool> stop = false;  // an error ended the run; set under m
-    std::optional<std::string> error;
+    std::optional<std::string> error;  // empty: the reader of the output went away
     tally totals;
     std::vector<std::string> encodings;  // "FILE: ENCODING" of each input read
     // Output bytes per line of the last batch written: the reader makes
@@ -276,6 +276,9 @@ int run_grouping(const run_options &options) {
             work_ready.notify_all();  // the workers end
             progress.clear();
             if (!stop && rows_out) rows_out->finish();
+        } catch (const reader_gone &) {
+            progress.clear();
+            set_error({});
         } catch (const io_error &x) {
             progress.clear();
             set_error(x.what());
@@ -337,6 +340,7 @@ int run_grouping(const run_options &options) {
     for (auto &t : pool) t.join();
     writer.join();
 
+    if (error && error->empty()) return exit_reader_gone;
     if (error) {
         rows_out.reset();  // an output not committed is removed here
         std::fflush(stdout);
@@ -350,6 +354,7 @@ int run_grouping(const run_options &options) {
         std::string text = summary_text(totals, encodings);
         if (options.write_rows && options.output_path.empty()) text = "\n" + text;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            if (reader_went_away(stdout, errno)) return exit_reader_gone;
             std::fprintf(stderr, "ltcgroup: cannot write standard output: %s\n", std::strerror(errno));
             return 2;
         }

@@ -1376,3 +1376,47 @@ TEST_F(Ltcgroup, FileNamesThatStartLikeFormulasAreTextInTheCsv) {
     }
     fs::current_path("/");
 }
+
+// A reader that goes away, as `| head -1` does, ends the run quietly: SIGPIPE
+// ends it, or, where SIGPIPE is ignored, the failed write, with the status a
+// shell gives SIGPIPE.  An -o file stays as it was, with no temporary file.
+TEST_F(Ltcgroup, AReaderThatGoesAwayEndsTheRunQuietly) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += join_lines(mixed_lines()) + "\n";  // rows far beyond a pipe's buffer
+    const std::string input = write_file("big.txt", text);
+    const std::string previous = "rows of an earlier run\n";
+    const std::string output = write_file("prev.csv", previous);
+    const std::string status = write_file("status", ""), err = write_file("err", "");
+    const std::string ready = path("ready");
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+    const std::vector<std::string> before = files_in(dir_);
+
+    // Readers: head, or one that closes the pipe before ltcgroup starts.
+    const std::string head = "head -1 >/dev/null";
+    const std::string closed = "{ exec 0<&-; echo >'" + ready + "'; }";
+    struct reader_case {
+        std::string args, reader;
+    };
+    const reader_case cases[] = {
+        {"'" + input + "'", head},
+        {"--format jsonl --all-findings --threads 2 '" + input + "'", head},
+        {"'" + input + "'", closed},
+        {"--summary --no-rows '" + input + "'", closed},
+        {"explain -n 3 '" + input + "'", closed},
+        {"--summary -o '" + output + "' '" + input + "'", closed},
+    };
+    for (const bool ignored : {false, true}) {
+        for (const reader_case &c : cases) {
+            const std::string command = std::string("{ ") + (c.reader == closed ? "read -r _ <'" + ready + "'; " : "") +
+                                        (ignored ? "trap '' PIPE; " : "") + "'" + LTCGROUP_PATH + "' " + c.args +
+                                        " 2>'" + err + "'; echo $? >'" + status + "'; } | " + c.reader;
+            const std::string what = (ignored ? "SIGPIPE ignored: " : "") + c.args + " | " + c.reader;
+            write_file("prev.csv", previous);
+            std::system(command.c_str());
+            EXPECT_EQ(read_file(status), "141\n") << what;
+            EXPECT_EQ(read_file(err), "") << what;
+            EXPECT_TRUE(read_file(output) == previous) << what << ": the output file was replaced";
+            EXPECT_EQ(files_in(dir_), before) << what;
+        }
+    }
+}

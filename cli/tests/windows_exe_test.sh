@@ -116,6 +116,67 @@ for opts in "" "--format jsonl" "--bom" "--all-findings"; do
   rm -f native/out.csv exe/out.csv
 done
 
+# Hangul in the names of a folder and a file, as input, as -o and in the rows
+# (UTF-8).  Wine's ANSI code page is 1252 here, so names that went through it
+# could not be opened.
+for dir in native exe; do mkdir -p "$dir/홍길동"; cp sample.txt "$dir/홍길동/11월평가.txt"; done
+hangul_runs=(
+  "홍길동/11월평가.txt"
+  "--format jsonl --summary 홍길동/11월평가.txt"
+  "explain -n 2 홍길동/11월평가.txt"
+  "-o 홍길동/11월평가.txt 홍길동/11월평가.txt"
+)
+for r in "${hangul_runs[@]}"; do
+  i=$((i + 1)); stdin=/dev/null
+  # shellcheck disable=SC2086
+  run_both "run$i" $r
+  compare "run$i" "ltcgroup $r"
+done
+if ! grep -q '^홍길동/11월평가.txt,1,' "exe/run$((i - 3)).out"; then
+  echo "FAIL the file column does not name 홍길동/11월평가.txt in UTF-8"; failures=$((failures + 1))
+fi
+i=$((i + 1)); run_both "run$i" --bom -o 홍길동/결과.csv 홍길동/11월평가.txt sample.txt
+if cmp -s native/홍길동/결과.csv exe/홍길동/결과.csv && cmp -s "native/run$i.rc" "exe/run$i.rc" &&
+   ! ls -a exe/홍길동 | grep -q 'ltcgroup-'; then
+  echo "ok   ltcgroup -o 홍길동/결과.csv 홍길동/11월평가.txt ($(wc -c <exe/홍길동/결과.csv) bytes)"
+else
+  echo "FAIL ltcgroup -o 홍길동/결과.csv: the files differ, or a temporary file was left"; failures=$((failures + 1))
+fi
+
+# A reader that goes away ends the run quietly (141, as a shell gives SIGPIPE,
+# and nothing on standard error), leaving an -o file as it was: head -1 once
+# it read a line, or a reader that closed the pipe before the run started.
+closed_pipe() {  # COMMAND...: standard output a pipe whose reader is gone
+  rm -f ready; mkfifo ready
+  { read -r _ <ready; "$@"; } | { exec 0<&-; echo >ready; }
+}
+head_pipe() { "$@" | head -1 >/dev/null; }
+pipe_runs=(
+  "head_pipe varied.txt"
+  "head_pipe --format jsonl --all-findings varied.txt"
+  "closed_pipe varied.txt"
+  "closed_pipe --summary --no-rows varied.txt"
+  "closed_pipe explain -n 3 varied.txt"
+  "closed_pipe --summary -o prev.csv varied.txt"
+)
+for r in "${pipe_runs[@]}"; do
+  read -r reader args <<<"$r"
+  for dir in native exe; do
+    echo "earlier rows" >"$dir/prev.csv"
+    program=$native; [ $dir = exe ] && program="$LTC_WINE $exe"
+    # shellcheck disable=SC2086
+    (cd $dir && set +o pipefail && $reader sh -c '"$@" 2>pipe.err; echo $? >pipe.rc' sh $program $args) || true
+  done
+  if [ "$(cat exe/pipe.rc)" = 141 ] && [ "$(cat native/pipe.rc)" = 141 ] && [ ! -s exe/pipe.err ] &&
+     [ "$(cat exe/prev.csv)" = "$(cat native/prev.csv)" ] && ! ls -a exe | grep -q 'ltcgroup-'; then
+    echo "ok   ltcgroup $args | $reader (exit 141)"
+  else
+    echo "FAIL ltcgroup $args | $reader: exit $(cat exe/pipe.rc) on Windows, $(cat native/pipe.rc) natively;" \
+         "standard error: $(head -c 200 exe/pipe.err); prev.csv: $(head -c 40 exe/prev.csv)"
+    failures=$((failures + 1))
+  fi
+done
+
 # An existing output is kept by a failing run and by one whose output is its input.
 for dir in native exe; do echo "earlier rows" >"$dir/prev.csv"; cp sample.txt "$dir/own.txt"; done
 i=$((i + 1)); stdin=/dev/null; run_both "run$i" -o prev.csv sample.txt missing.txt
