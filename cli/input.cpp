@@ -353,38 +353,6 @@ namespace {
 
 constexpr UINT cp949 = 949;
 
-// The length of the UTF-8 sequence at text[i] and its code point; 0 when it
-// is not a valid sequence, or -1 when text ends within a valid beginning.
-int utf8_sequence(std::string_view text, std::size_t i, char32_t &code) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char c = b(0);
-    int n = 0;
-    char32_t min = 0;
-    if (c < 0x80) {
-        code = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, code = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, code = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, code = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    for (int k = 1; k < n; ++k) {
-        if (i + k >= text.size()) return -1;
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (b(k) & 0x3F);
-        // Overlong forms, surrogates and code points past U+10FFFF are refused
-        // as soon as their second byte shows them.
-        if (k == 1 && ((n == 3 && code < (min >> 6)) || (n == 3 && code >= 0x360 && code < 0x380) ||
-                       (n == 4 && code < (min >> 12)) || (n == 4 && code > 0x10FFFF >> 12)))
-            return 0;
-    }
-    return n;
-}
-
 } // namespace
 
 utf8_to_cp949::utf8_to_cp949() {}

@@ -29,6 +29,38 @@ inline bool starts_with_utf8_bom(std::string_view text) {
     return text.size() >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf';
 }
 
+// The length of the UTF-8 sequence at text[i] and its code point; 0 when it
+// is not a valid sequence, or -1 when text ends within a valid beginning.
+inline int utf8_sequence(std::string_view text, std::size_t i, char32_t &code) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char c = b(0);
+    int n = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+        code = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, code = c & 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, code = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, code = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < n; ++k) {
+        if (i + static_cast<std::size_t>(k) >= text.size()) return -1;
+        if ((b(static_cast<std::size_t>(k)) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (b(static_cast<std::size_t>(k)) & 0x3F);
+        // Overlong forms, surrogates and code points past U+10FFFF are refused
+        // as soon as their second byte shows them.
+        if (k == 1 && ((n == 3 && code < (min >> 6)) || (n == 3 && code >= 0x360 && code < 0x380) ||
+                       (n == 4 && code < (min >> 12)) || (n == 4 && code > 0x10FFFF >> 12)))
+            return 0;
+    }
+    return n;
+}
+
 // What the start of a text shows.  `valid`: every sequence is well-formed
 // UTF-8 (a sequence cut by the end of the text counts as well-formed when
 // `cut` says the text goes on); `hangul`: it holds a Hangul syllable or
@@ -40,44 +72,12 @@ struct utf8_scan {
 
 inline utf8_scan scan_utf8(std::string_view text, bool cut) {
     utf8_scan r;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t i = 0;
     while (i < text.size()) {
-        const unsigned char c = byte(i);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int n = 0;
-        char32_t code = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 2, code = c & 0x1F, min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3, code = c & 0x0F, min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4, code = c & 0x07, min = 0x10000;
-        } else {
-            r.valid = false;
-            return r;
-        }
-        if (i + static_cast<std::size_t>(n) > text.size()) {
-            // The text ends within the sequence: fine where it goes on, when
-            // the bytes there are continuation bytes.
-            for (std::size_t k = i + 1; k < text.size(); ++k)
-                if ((byte(k) & 0xC0) != 0x80) r.valid = false;
-            if (!cut) r.valid = false;
-            return r;
-        }
-        for (int k = 1; k < n; ++k) {
-            const unsigned char t = byte(i + static_cast<std::size_t>(k));
-            if ((t & 0xC0) != 0x80) {
-                r.valid = false;
-                return r;
-            }
-            code = (code << 6) | (t & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            r.valid = false;
+        char32_t code = 0;
+        const int n = utf8_sequence(text, i, code);
+        if (n <= 0) {
+            r.valid = n < 0 && cut;
             return r;
         }
         if ((code >= 0xAC00 && code <= 0xD7A3) || (code >= 0x3131 && code <= 0x318E)) r.hangul = true;
