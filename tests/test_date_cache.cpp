@@ -2,8 +2,9 @@
 // one per time zone setting; these tests hold it to the C library: under many
 // time zone settings and for every kind of date text it gives exactly what
 // the formatted read and mktime give, a change of TZ between calls is
-// followed at once, and threads that fill and read the tables together get
-// the values one thread alone gets.
+// followed at once, threads that fill and read the tables together get the
+// values one thread alone gets, and a change of TZ while threads convert
+// leaves no value of the other setting in the tables.
 #include "framework.h"
 
 #include <gtest/gtest.h>
@@ -312,30 +313,42 @@ namespace {
 // while one more switches TZ between two settings; until the threads are
 // done or the time is up.  No value returned meanwhile is looked at: the
 // setting of a call is whichever the moment gives.
+//
+// After each change the switching thread waits until every converting
+// thread has finished the call it was in, so that no call sees the setting
+// change and change back.  (Inside one mktime call nothing could see that:
+// the C library gives no sign of a change but the TZ text.)
 void convert_while_the_zone_changes(const std::vector<std::string> &texts, const std::string &one,
                                     const std::string &other, std::chrono::steady_clock::duration limit) {
     constexpr std::size_t thread_count = 7;
-    constexpr int passes = 2;
+    constexpr std::size_t passes = 2;
+    constexpr std::uint64_t finished = ~std::uint64_t{0};
     const auto give_up = std::chrono::steady_clock::now() + limit;
-    std::atomic<std::size_t> running{thread_count};
+    std::vector<std::atomic<std::uint64_t>> calls(thread_count);  // calls done, or `finished`
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < thread_count; ++t)
-        threads.emplace_back([&texts, &running, give_up, t] {
+        threads.emplace_back([&texts, &calls, give_up, t] {
             const std::size_t n = texts.size();
             for (std::size_t k = 0; k < passes * n; ++k) {
                 if (k % 64 == 0 && std::chrono::steady_clock::now() > give_up) break;
                 (void)ltc::form_date_value(texts[(k + t * n / thread_count) % n].c_str());
+                calls[t].store(k + 1, std::memory_order_release);
             }
-            running.fetch_sub(1, std::memory_order_release);
+            calls[t].store(finished, std::memory_order_release);
         });
-    // A pause after every change: a change is then never followed by a
-    // second one within a single mktime call of the threads, which no check
-    // could see (the C library gives no sign of a change but the TZ text).
-    std::thread switcher([&running, &one, &other, give_up] {
-        for (bool to_other = true; running.load(std::memory_order_acquire) != 0; to_other = !to_other) {
+    std::thread switcher([&calls, &one, &other, give_up] {
+        std::vector<std::uint64_t> seen(thread_count);
+        for (bool to_other = true;; to_other = !to_other) {
             zone_setting::set(to_other ? other : one);
-            if (std::chrono::steady_clock::now() > give_up) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            for (std::size_t t = 0; t < thread_count; ++t) seen[t] = calls[t].load(std::memory_order_acquire);
+            bool all_finished = true;
+            for (std::size_t t = 0; t < thread_count; ++t) {
+                while (calls[t].load(std::memory_order_acquire) == seen[t] && seen[t] != finished &&
+                       std::chrono::steady_clock::now() <= give_up)
+                    std::this_thread::yield();
+                all_finished = all_finished && calls[t].load(std::memory_order_acquire) == finished;
+            }
+            if (all_finished || std::chrono::steady_clock::now() > give_up) return;
         }
     });
     for (auto &thread : threads) thread.join();
@@ -356,7 +369,7 @@ TEST(Concurrency, DateTablesStayRightWhenTheTimeZoneChangesDuringCalls) {
     zone_setting::set(east);
     const std::vector<std::int32_t> east_values = reference_values(texts);
 
-    constexpr int rounds = 4;
+    constexpr int rounds = 6;
     for (int round = 0; round < rounds; ++round) {
         // Four settings not seen before take every table, so the two
         // settings fill all their months anew in each round.
