@@ -2,12 +2,15 @@
 // one per time zone setting; these tests hold it to the C library: under many
 // time zone settings and for every kind of date text it gives exactly what
 // the formatted read and mktime give, a change of TZ between calls is
-// followed at once, and threads that fill and read the tables together get
-// the values one thread alone gets.
+// followed at once, threads that fill and read the tables together get the
+// values one thread alone gets, and a change of TZ while threads convert
+// leaves no value of the other setting in the tables.
 #include "framework.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -302,5 +305,94 @@ TEST(Concurrency, DateTablesFollowATimeZoneChangeBetweenRuns) {
         for (std::size_t t = 0; t < got.size(); ++t)
             for (std::size_t k = 0; k < texts.size(); ++k)
                 ASSERT_EQ(got[t][k], expected[k]) << name_of(zone) << " thread " << t << " " << texts[k];
+    }
+}
+namespace {
+
+// Seven threads convert every day of the range, each from another place,
+// while one more switches TZ between two settings; until the threads are
+// done or the time is up.  No value returned meanwhile is looked at: the
+// setting of a call is whichever the moment gives.
+//
+// After each change the switching thread waits until every converting
+// thread has finished the call it was in, so that no call sees the setting
+// change and change back.  (Inside one mktime call nothing could see that:
+// the C library gives no sign of a change but the TZ text.)
+void convert_while_the_zone_changes(const std::vector<std::string> &texts, const std::string &one,
+                                    const std::string &other, std::chrono::steady_clock::duration limit) {
+    constexpr std::size_t thread_count = 7;
+    constexpr std::size_t passes = 2;
+    constexpr std::uint64_t finished = ~std::uint64_t{0};
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    std::vector<std::atomic<std::uint64_t>> calls(thread_count);  // calls done, or `finished`
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < thread_count; ++t)
+        threads.emplace_back([&texts, &calls, give_up, t] {
+            const std::size_t n = texts.size();
+            for (std::size_t k = 0; k < passes * n; ++k) {
+                if (k % 64 == 0 && std::chrono::steady_clock::now() > give_up) break;
+                (void)ltc::form_date_value(texts[(k + t * n / thread_count) % n].c_str());
+                calls[t].store(k + 1, std::memory_order_release);
+            }
+            calls[t].store(finished, std::memory_order_release);
+        });
+    std::thread switcher([&calls, &one, &other, give_up] {
+        std::vector<std::uint64_t> seen(thread_count);
+        for (bool to_other = true;; to_other = !to_other) {
+            zone_setting::set(to_other ? other : one);
+            for (std::size_t t = 0; t < thread_count; ++t) seen[t] = calls[t].load(std::memory_order_acquire);
+            bool all_finished = true;
+            for (std::size_t t = 0; t < thread_count; ++t) {
+                while (calls[t].load(std::memory_order_acquire) == seen[t] && seen[t] != finished &&
+                       std::chrono::steady_clock::now() <= give_up)
+                    std::this_thread::yield();
+                all_finished = all_finished && calls[t].load(std::memory_order_acquire) == finished;
+            }
+            if (all_finished || std::chrono::steady_clock::now() > give_up) return;
+        }
+    });
+    for (auto &thread : threads) thread.join();
+    switcher.join();
+}
+
+} // namespace
+
+TEST(Concurrency, DateTablesStayRightWhenTheTimeZoneChangesDuringCalls) {
+    zone_setting restore;
+    // Two settings 26 hours apart.  Each is used before the threads start:
+    // TZ then stays in the environment and the C library reuses the text it
+    // keeps for each, so the switching thread only swaps one pointer.
+    const std::string east = "<+14>-14", west = "<-12>12";
+    const std::vector<std::string> texts = every_day_of_the_range();
+    zone_setting::set(west);
+    const std::vector<std::int32_t> west_values = reference_values(texts);
+    zone_setting::set(east);
+    const std::vector<std::int32_t> east_values = reference_values(texts);
+
+    constexpr int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        // Four settings not seen before take every table, so the two
+        // settings fill all their months anew in each round.
+        for (int k = 1; k <= 4; ++k) {
+            zone_setting::set("<+0" + std::to_string(k) + std::to_string(10 + round) + ">-" + std::to_string(k) + ":" +
+                              std::to_string(10 + round));
+            ASSERT_EQ(ltc::form_date_value("20240105"), reference_value("20240105"));
+        }
+        zone_setting::set(east);
+        convert_while_the_zone_changes(texts, east, west, std::chrono::milliseconds(600));
+
+        // The setting fixed again: every value equals mktime's, under each.
+        for (const auto &[zone, expected] : {std::pair{east, &east_values}, std::pair{west, &west_values}}) {
+            zone_setting::set(zone);
+            int wrong = 0;
+            std::string first_wrong;
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                const std::int32_t got = ltc::form_date_value(texts[k].c_str());
+                if (got != (*expected)[k] && wrong++ == 0)
+                    first_wrong = texts[k] + " gave " + std::to_string(got) + ", mktime " + std::to_string((*expected)[k]);
+            }
+            ASSERT_EQ(wrong, 0) << "round " << round << ", TZ=\"" << zone << "\": wrong of " << texts.size()
+                                << " days, the first " << first_wrong;
+        }
     }
 }

@@ -9,9 +9,10 @@
 // every year, month and day 1..31 in which a value can be valid.  A month of
 // a table is filled by mktime on its first use, by one thread (one month at
 // a time in the process), and published with atomics: a lookup takes no
-// lock, allocates nothing and keeps nothing per thread.  Every value is the one mktime gives under the setting whose
-// table holds it; a different TZ text gets its own table, so a change of TZ
-// between calls is followed at once.
+// lock, allocates nothing and keeps nothing per thread.  Every value is the
+// one mktime gives under the setting whose table holds it; a different TZ
+// text gets its own table, so a change of TZ between calls is followed at
+// once.  A month whose setting changed while it was filled is not kept.
 #include "framework.h"
 
 #include "text.h"
@@ -43,8 +44,11 @@ constexpr std::size_t zone_words = zone_text_limit / 8;
 constexpr unsigned table_count = 4;  // settings kept at once; a fifth reuses the oldest table
 
 // A month's state, with the generation of the table it belongs to:
-// generation * 4 + state.
-constexpr std::uint32_t month_filling = 1, month_ready = 2;  // 0: empty, never filled for that generation
+// generation * 4 + state.  64 bits, so that a generation never wraps round
+// to one whose values are gone (a table would have to be given to a new
+// setting 2^60 times).
+constexpr std::uint64_t month_empty = 0, month_filling = 1, month_ready = 2;
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a lookup must not take a lock");
 
 // The values of one time zone setting.  `sequence` is odd while the table is
 // being given to a setting and even otherwise; its even value is the table's
@@ -55,10 +59,10 @@ constexpr std::uint32_t month_filling = 1, month_ready = 2;  // 0: empty, never 
 // gets no value of the new one (it converts the date itself).  Only the one
 // thread that moved a month to `filling` writes its values.
 struct zone_table {
-    std::atomic<std::uint32_t> sequence;
+    std::atomic<std::uint64_t> sequence;
     std::atomic<std::uint32_t> setting;  // 0: TZ unset; otherwise the TZ text's length + 1
     std::atomic<std::uint64_t> text[zone_words];
-    std::atomic<std::uint32_t> months[month_count];
+    std::atomic<std::uint64_t> months[month_count];
     std::atomic<std::int32_t> values[month_count * days_per_month];
 };
 
@@ -168,13 +172,20 @@ zone_key current_zone_key() {
 }
 
 // The table's generation when it holds the setting of `key`, else 0.
-std::uint32_t generation_for(const zone_table &t, const zone_key &key) {
-    const std::uint32_t before = t.sequence.load(std::memory_order_acquire);
+std::uint64_t generation_for(const zone_table &t, const zone_key &key) {
+    const std::uint64_t before = t.sequence.load(std::memory_order_acquire);
     if (before == 0 || (before & 1u) != 0) return 0;
     if (t.setting.load(std::memory_order_acquire) != key.setting) return 0;
     for (std::size_t w = 0; w < key.words; ++w)
         if (t.text[w].load(std::memory_order_acquire) != key.text[w]) return 0;
     return t.sequence.load(std::memory_order_relaxed) == before ? before : 0;
+}
+
+// Whether the time zone setting of the moment is still the one `t` holds
+// with that generation.
+bool still_current(const zone_table &t, std::uint64_t generation) {
+    const zone_key now = current_zone_key();
+    return now.usable && generation_for(t, now) == generation;
 }
 
 // Gives a table to the setting of `key`: one never used if there is one,
@@ -187,11 +198,11 @@ date_zone claim_table(const zone_key &key) {
             if (tables[k].sequence.load(std::memory_order_relaxed) == 0) i = k;
         if (i == table_count) i = next_reused.fetch_add(1, std::memory_order_relaxed) % table_count;
         zone_table &t = tables[i];
-        std::uint32_t s = t.sequence.load(std::memory_order_relaxed);
+        std::uint64_t s = t.sequence.load(std::memory_order_relaxed);
         if ((s & 1u) != 0 || !t.sequence.compare_exchange_strong(s, s + 1, std::memory_order_acq_rel)) continue;
         t.setting.store(key.setting, std::memory_order_release);
         for (std::size_t w = 0; w < key.words; ++w) t.text[w].store(key.text[w], std::memory_order_release);
-        const std::uint32_t generation = s + 2 == 0 ? 2 : s + 2;  // 0 stays "never used"
+        const std::uint64_t generation = s + 2;
         t.sequence.store(generation, std::memory_order_release);
         latest_table.store(i, std::memory_order_relaxed);
         return {&t, generation};
@@ -206,7 +217,7 @@ date_zone zone_of_the_moment() {
     const unsigned start = latest_table.load(std::memory_order_relaxed);
     for (unsigned k = 0; k < table_count; ++k) {
         const unsigned i = (start + k) % table_count;
-        if (const std::uint32_t generation = generation_for(tables[i], key); generation != 0) {
+        if (const std::uint64_t generation = generation_for(tables[i], key); generation != 0) {
             if (k != 0) latest_table.store(i, std::memory_order_relaxed);
             return {&tables[i], generation};
         }
@@ -220,10 +231,11 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
     if (zone.table == nullptr) return local_midnight(year, month, day);
     zone_table &t = *zone.table;
     const int m = (year - first_year) * 12 + (month - 1);
-    std::atomic<std::uint32_t> &state = t.months[m];
+    std::atomic<std::uint64_t> &state = t.months[m];
     std::atomic<std::int32_t> *values = &t.values[m * days_per_month];
-    const std::uint32_t ready = zone.generation * 4 + month_ready;
-    const std::uint32_t filling = zone.generation * 4 + month_filling;
+    const std::uint64_t ready = zone.generation * 4 + month_ready;
+    const std::uint64_t filling = zone.generation * 4 + month_filling;
+    const std::uint64_t empty = zone.generation * 4 + month_empty;
 
     std::chrono::steady_clock::time_point wait_until{};
     const auto waited_long_enough = [&wait_until] {
@@ -242,7 +254,7 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
         return now > wait_until;
     };
     for (;;) {
-        std::uint32_t word = state.load(std::memory_order_acquire);
+        std::uint64_t word = state.load(std::memory_order_acquire);
         if (word == ready) {
             const std::int32_t value = values[day - 1].load(std::memory_order_acquire);
             if (state.load(std::memory_order_relaxed) == ready) return value;
@@ -266,15 +278,27 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
             month_being_filled.store(false, std::memory_order_release);
             continue;
         }
+        // mktime reads TZ itself at every call, and the setting may have
+        // changed since this call looked up its table (while it waited for
+        // its turn, say).  So the setting is looked at again before the
+        // first value and after every value: a month is kept only when each
+        // of its values was converted between two looks that found the
+        // table's own setting.  Otherwise the month is left empty for the
+        // next caller, and this one gets its date converted under the
+        // setting of the moment, as without a table.  (A change and a change
+        // back, both within one mktime call, go unseen: the C library gives
+        // no sign of a change but the TZ text.)
+        bool unchanged = still_current(t, zone.generation);
         std::int32_t wanted = -1;
-        for (int d = 1; d <= days_per_month; ++d) {
+        for (int d = 1; unchanged && d <= days_per_month; ++d) {
             const std::int32_t value = local_midnight(year, month, d);
+            unchanged = still_current(t, zone.generation);
             values[d - 1].store(value, std::memory_order_release);
             if (d == day) wanted = value;
         }
-        state.store(ready, std::memory_order_release);
+        state.store(unchanged ? ready : empty, std::memory_order_release);
         month_being_filled.store(false, std::memory_order_release);
-        return wanted;
+        return unchanged ? wanted : local_midnight(year, month, day);
     }
 }
 

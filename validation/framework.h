@@ -94,7 +94,7 @@ std::int32_t tenths(float value);
 struct zone_table;
 struct date_zone {
     zone_table *table;         // nullptr: every date goes to the C library
-    std::uint32_t generation;  // the setting the table held when it was looked up
+    std::uint64_t generation;  // the setting the table held when it was looked up
 };
 
 // Room for every finding of one line in the collecting mode.
