@@ -429,7 +429,7 @@ int run_verify(const verify_options &options) {
         return compare(expected, got);
     } catch (const std::runtime_error &e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "ltcgroup verify: %s\n", e.what());
+        std::fprintf(stderr, "ltcgroup: %s\n", e.what());
         return 2;
     }
 }
