@@ -3,6 +3,7 @@
 #include "file_names.h"
 #include "input.h"
 #include "input_text.h"
+#include "output.h"
 
 #include <fmt/format.h>
 
@@ -305,7 +306,8 @@ std::string and_list(const std::vector<std::string> &items) {
     return text;
 }
 
-int compare(const results_file &expected, const results_file &got) {
+// The report of the differences and the verdict; true when every line matches.
+bool compare(const results_file &expected, const results_file &got, std::string &out) {
     for (std::size_t i = 1; i < expected.rows.size(); ++i) {
         if (expected.rows[i].number <= expected.rows[i - 1].number)
             throw bad_file(fmt::format("{}, line {}: line {} comes after line {}; the expected results must be in "
@@ -392,12 +394,12 @@ int compare(const results_file &expected, const results_file &got) {
     });
 
     std::stable_sort(reports.begin(), reports.end(), [](const report &a, const report &b) { return a.line < b.line; });
-    for (const report &r : reports) std::fputs(r.text.c_str(), stdout);
+    for (const report &r : reports) out += r.text;
 
     const std::uint64_t total = expected.rows.size();
     const bool pass = reports.empty();
     if (pass) {
-        std::printf("PASS: all %llu lines match the expected results\n", static_cast<unsigned long long>(total));
+        out += fmt::format("PASS: all {} lines match the expected results\n", total);
     } else {
         std::vector<std::string> problems;
         if (differing > 0) problems.push_back(fmt::format("{} {}", differing, differing == 1 ? "differs" : "differ"));
@@ -405,12 +407,10 @@ int compare(const results_file &expected, const results_file &got) {
         if (!extra.empty()) problems.push_back(fmt::format("{} not expected", extra.size()));
         if (duplicated > 0) problems.push_back(fmt::format("{} given twice", duplicated));
         if (out_of_order) problems.push_back("not in line order");
-        std::printf("FAIL: %llu of %llu lines match the expected results; %s\n",
-                    static_cast<unsigned long long>(matching), static_cast<unsigned long long>(total),
-                    and_list(problems).c_str());
+        out += fmt::format("FAIL: {} of {} lines match the expected results; {}\n", matching, total,
+                           and_list(problems));
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw io_error("cannot write to standard output");
-    return pass ? 0 : 1;
+    return pass;
 }
 
 } // namespace
@@ -426,9 +426,15 @@ int run_verify(const verify_options &options) {
                 throw bad_file(fmt::format("{}, line {}: a text that CP949 cannot hold", expected.name, r.file_line));
         }
         const results_file got = read_results(options.results, to_cp949);
-        return compare(expected, got);
+        std::string out;
+        const bool pass = compare(expected, got, out);
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+            if (reader_went_away(stdout, errno)) return exit_reader_gone;
+            std::perror("ltcgroup: cannot write standard output");
+            return 2;
+        }
+        return pass ? 0 : 1;
     } catch (const std::runtime_error &e) {
-        std::fflush(stdout);
         std::fprintf(stderr, "ltcgroup: %s\n", e.what());
         return 2;
     }

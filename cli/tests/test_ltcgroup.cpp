@@ -1387,6 +1387,8 @@ TEST_F(Ltcgroup, AReaderThatGoesAwayEndsTheRunQuietly) {
     const std::string previous = "rows of an earlier run\n";
     const std::string output = write_file("prev.csv", previous);
     const std::string status = write_file("status", ""), err = write_file("err", "");
+    const std::string expected = write_file("expected.csv", "line,result,group,message\n1,1,A11,\n");
+    const std::string results = write_file("results.csv", "line,result,group,message\n1,1,A12,\n");
     const std::string ready = path("ready");
     ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
     const std::vector<std::string> before = files_in(dir_);
@@ -1403,6 +1405,7 @@ TEST_F(Ltcgroup, AReaderThatGoesAwayEndsTheRunQuietly) {
         {"'" + input + "'", closed},
         {"--summary --no-rows '" + input + "'", closed},
         {"explain -n 3 '" + input + "'", closed},
+        {"verify '" + expected + "' '" + results + "'", closed},
         {"--summary -o '" + output + "' '" + input + "'", closed},
     };
     for (const bool ignored : {false, true}) {
