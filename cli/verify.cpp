@@ -184,6 +184,8 @@ results_file read_results(const std::string &path, utf8_to_cp949 &to_cp949) {
     file.name = shown_name(path);
     const std::string bytes = read_whole(path);
     std::string_view text = bytes;
+    if (text.starts_with("\xff\xfe") || text.starts_with("\xfe\xff"))
+        throw bad_file(fmt::format("{}, line 1: the file is UTF-16; save it as UTF-8 or CP949", file.name));
     if (starts_with_utf8_bom(text)) {
         text.remove_prefix(3);
         file.encoding = text_encoding::utf8;

@@ -1514,6 +1514,11 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
               rows[item_row][3] + "\"\n",
           "(the messages differ from byte " + std::to_string(item_message.size()) + " on, in CP949)\n",
           one_wrong + "1 differs\n"}},
+        {"a rejection where a group was expected",
+         results_csv(changed([&](auto &r) { r[grouped_row] = {line_number, "-1", "", rows[item_row][3]}; }), "\n"),
+         1,
+         {"line " + line_number + ": the result, the group and the message differ, form item " + item + "\n",
+          one_wrong + "1 differs\n"}},
         {"a missing line",
          results_csv(changed([&](auto &r) { r.erase(r.begin() + static_cast<std::ptrdiff_t>(middle)); }), "\n"),
          1,
@@ -1537,6 +1542,7 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
          results_csv(changed([&](auto &r) { r[middle][0] = "x"; }), "\n"),
          2,
          {", line " + std::to_string(middle + 1) + ": the line number \"x\" is not a whole number"}},
+        {"UTF-16", std::string("\xff\xfel\0i\0n\0e\0", 10), 2, {", line 1: the file is UTF-16"}},
         {"a field without its closing quote", results_csv(rows, "\n") + "\"9", 2, {"a quoted field has no closing quote"}},
     };
     for (const verify_case &c : cases) {
