@@ -92,7 +92,9 @@ int ltcgroup_main(int argc, char **argv) {
     verify_options verify;
     CLI::App *verify_cmd = app.add_subcommand(
         "verify", "Compare a results file that a program wrote over a test file with the expected results");
-    verify_cmd->add_option("expected", verify.expected, "The expected results (CSV: line,result,group,message; '-' for standard input)")
+    verify_cmd
+        ->add_option("expected", verify.expected,
+                     "The expected results (CSV: line,result,group,message; '-' for standard input)")
         ->required();
     verify_cmd->add_option("results", verify.results,
                            "The results to check, in the same form, UTF-8 or CP949 ('-' for standard input)")

@@ -116,7 +116,8 @@ std::vector<record> parse_records(std::string_view text, const std::string &name
             } else {
                 while (i < text.size() && text[i] != ',' && line_end(text, i) == 0) {
                     if (text[i] == '"')
-                        throw bad_file(fmt::format("{}, line {}: a quote within a field that is not quoted", name, line));
+                        throw bad_file(
+                            fmt::format("{}, line {}: a quote within a field that is not quoted", name, line));
                     field += text[i++];
                 }
             }
@@ -209,8 +210,8 @@ results_file read_results(const std::string &path, utf8_to_cp949 &to_cp949) {
                                        header_text));
         std::size_t &column = columns[known - std::begin(names)];
         if (column != std::string::npos)
-            throw bad_file(fmt::format("{}, line {}: the header has the column {} twice", file.name,
-                                       header.file_line, *known));
+            throw bad_file(
+                fmt::format("{}, line {}: the header has the column {} twice", file.name, header.file_line, *known));
         column = i;
     }
     for (int c = line_column; c <= message_column; ++c) {
@@ -227,12 +228,11 @@ results_file read_results(const std::string &path, utf8_to_cp949 &to_cp949) {
         x.file_line = r->file_line;
         const std::string &number = r->fields[columns[line_column]];
         const char *const end = number.data() + number.size();
-        const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        });
+        const bool digits =
+            !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || std::from_chars(number.data(), end, x.number).ptr != end || x.number == 0)
-            throw bad_file(fmt::format("{}, line {}: the line number \"{}\" is not a whole number from 1 up",
-                                       file.name, r->file_line, for_display(number, file.encoding)));
+            throw bad_file(fmt::format("{}, line {}: the line number \"{}\" is not a whole number from 1 up", file.name,
+                                       r->file_line, for_display(number, file.encoding)));
         x.result = r->fields[columns[result_column]];
         x.group = r->fields[columns[group_column]];
         x.message = r->fields[columns[message_column]];
@@ -328,9 +328,10 @@ bool compare(const results_file &expected, const results_file &got, std::string 
         const auto [at, added] = by_number.emplace(r.number, &r);
         if (!added) {
             ++duplicated;
-            reports.push_back({r.number, fmt::format("line {}: given again at file line {} of {} (first at file line {}); "
-                                                     "the first is compared\n",
-                                                     r.number, r.file_line, got.name, at->second->file_line)});
+            reports.push_back(
+                {r.number, fmt::format("line {}: given again at file line {} of {} (first at file line {}); "
+                                       "the first is compared\n",
+                                       r.number, r.file_line, got.name, at->second->file_line)});
         } else if (i > 0 && r.number < got.rows[i - 1].number && !out_of_order) {
             out_of_order = true;
             reports.push_back({r.number, fmt::format("line {}: the results are not in line order from here (it follows "
@@ -364,9 +365,11 @@ bool compare(const results_file &expected, const results_file &got, std::string 
         if (message_differs) what.push_back("the message");
         std::string item = form_item(for_display(e.message, expected.encoding));
         if (item.empty()) item = form_item(for_display(g.message, got.encoding));
-        std::string text = fmt::format("line {}: {} {}", e.number, and_list(what), what.size() == 1 ? "differs" : "differ");
+        std::string text =
+            fmt::format("line {}: {} {}", e.number, and_list(what), what.size() == 1 ? "differs" : "differ");
         if (!item.empty()) text += ", form item " + item;
-        text += fmt::format("\n  expected: {}\n  got:      {}\n", describe(e, expected.encoding), describe(g, got.encoding));
+        text += fmt::format("\n  expected: {}\n  got:      {}\n", describe(e, expected.encoding),
+                            describe(g, got.encoding));
         if (!g.message_cp949 || !g.group_cp949) {
             text += "  (the results have text that CP949 cannot hold)\n";
         } else if (message_differs && !result_differs) {
@@ -376,9 +379,8 @@ bool compare(const results_file &expected, const results_file &got, std::string 
         }
         reports.push_back({e.number, text});
     }
-    add_ranges(reports, missing, "missing from the results", [&](std::size_t i) {
-        return "expected " + describe(*missing_rows[i], expected.encoding);
-    });
+    add_ranges(reports, missing, "missing from the results",
+               [&](std::size_t i) { return "expected " + describe(*missing_rows[i], expected.encoding); });
 
     std::vector<std::uint64_t> extra;
     std::map<std::uint64_t, const row *> extra_rows;
@@ -391,9 +393,8 @@ bool compare(const results_file &expected, const results_file &got, std::string 
             extra_rows[number] = r;
         }
     }
-    add_ranges(reports, extra, "not in the expected results", [&](std::size_t i) {
-        return "got " + describe(*extra_rows[extra[i]], got.encoding);
-    });
+    add_ranges(reports, extra, "not in the expected results",
+               [&](std::size_t i) { return "got " + describe(*extra_rows[extra[i]], got.encoding); });
 
     std::stable_sort(reports.begin(), reports.end(), [](const report &a, const report &b) { return a.line < b.line; });
     for (const report &r : reports) out += r.text;
@@ -409,13 +410,13 @@ bool compare(const results_file &expected, const results_file &got, std::string 
         if (!extra.empty()) problems.push_back(fmt::format("{} not expected", extra.size()));
         if (duplicated > 0) problems.push_back(fmt::format("{} given twice", duplicated));
         if (out_of_order) problems.push_back("not in line order");
-        out += fmt::format("FAIL: {} of {} lines match the expected results; {}\n", matching, total,
-                           and_list(problems));
+        out +=
+            fmt::format("FAIL: {} of {} lines match the expected results; {}\n", matching, total, and_list(problems));
     }
     return pass;
 }
 
-} // namespace
+}  // namespace
 
 int run_verify(const verify_options &options) {
     try {
@@ -442,4 +443,4 @@ int run_verify(const verify_options &options) {
     }
 }
 
-} // namespace ltcgroup
+}  // namespace ltcgroup

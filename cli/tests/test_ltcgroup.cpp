@@ -1486,7 +1486,8 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
     ASSERT_NE(message_at, std::string::npos);
     wrong_byte[message_at + item_message.size() - 1] ^= 1;  // the trail byte of its last syllable
     std::vector<std::vector<std::string>> with_rule = rows;
-    for (std::size_t i = 0; i < with_rule.size(); ++i) with_rule[i].push_back(i == 0 ? "rule" : "R" + std::to_string(i));
+    for (std::size_t i = 0; i < with_rule.size(); ++i)
+        with_rule[i].push_back(i == 0 ? "rule" : "R" + std::to_string(i));
 
     struct verify_case {
         std::string name, results;
@@ -1510,8 +1511,8 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
         {"one wrong message byte, CP949",
          wrong_byte,
          1,
-         {"line " + rows[item_row][0] + ": the message differs, form item " + item + "\n  expected: result -1, message \"" +
-              rows[item_row][3] + "\"\n",
+         {"line " + rows[item_row][0] + ": the message differs, form item " + item +
+              "\n  expected: result -1, message \"" + rows[item_row][3] + "\"\n",
           "(the messages differ from byte " + std::to_string(item_message.size()) + " on, in CP949)\n",
           one_wrong + "1 differs\n"}},
         {"a rejection where a group was expected",
@@ -1543,7 +1544,10 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
          2,
          {", line " + std::to_string(middle + 1) + ": the line number \"x\" is not a whole number"}},
         {"UTF-16", std::string("\xff\xfel\0i\0n\0e\0", 10), 2, {", line 1: the file is UTF-16"}},
-        {"a field without its closing quote", results_csv(rows, "\n") + "\"9", 2, {"a quoted field has no closing quote"}},
+        {"a field without its closing quote",
+         results_csv(rows, "\n") + "\"9",
+         2,
+         {"a quoted field has no closing quote"}},
     };
     for (const verify_case &c : cases) {
         const std::string results = write_file("results.csv", c.results);
