@@ -2,10 +2,12 @@
 //
 //   ltcgroup [options] [FILE...]        one output row per input line
 //   ltcgroup explain [options] [FILE]   one line decoded and explained
+//   ltcgroup verify EXPECTED RESULTS    a results file compared with the expected one
 #include "default_zone.h"
 #include "explain_view.h"
 #include "file_names.h"
 #include "pipeline.h"
+#include "verify.h"
 
 #include "ltcgrouper.h"
 
@@ -87,6 +89,19 @@ int ltcgroup_main(int argc, char **argv) {
         ->capture_default_str();
     explain_cmd->add_flag("--all-findings", explain.all_findings, "List every failing rule");
 
+    verify_options verify;
+    CLI::App *verify_cmd = app.add_subcommand(
+        "verify", "Compare a results file that a program wrote over a test file with the expected results");
+    verify_cmd
+        ->add_option("expected", verify.expected,
+                     "The expected results (CSV: line,result,group,message; '-' for standard input)")
+        ->required();
+    verify_cmd->add_option("results", verify.results,
+                           "The results to check, in the same form, UTF-8 or CP949 ('-' for standard input)")
+        ->required();
+    verify_cmd->footer("Prints each line that differs and a verdict.  Exit status: 0 every line matches; "
+                       "1 they differ;\n2 usage or I/O error, or a file that is not a results file.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -104,6 +119,8 @@ int ltcgroup_main(int argc, char **argv) {
         explain.input_encoding = encoding_option(explain_encoding);
         return run_explain(explain);
     }
+
+    if (verify_cmd->parsed()) return run_verify(verify);
 
     run.inputs = inputs.empty() ? std::vector<std::string>{"-"} : inputs;
     run.rows.format = format == "jsonl" ? output_format::jsonl : output_format::csv;

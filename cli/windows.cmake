@@ -34,7 +34,8 @@ add_executable(ltcgroup
   output.cpp
   pipeline.cpp
   explain_view.cpp
-  file_names.cpp)
+  file_names.cpp
+  verify.cpp)
 target_include_directories(ltcgroup SYSTEM PRIVATE ${LTC_HEADER_ONLY})
 target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ltcgroup PRIVATE FMT_HEADER_ONLY)

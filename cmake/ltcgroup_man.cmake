@@ -1,5 +1,5 @@
 # Writes the man page of ltcgroup (gzipped) with help2man from the program's
-# own --help, --version and "explain --help".
+# own --help, --version, "explain --help" and "verify --help".
 #   cmake -DLTCGROUP=<program> -DHELP2MAN=<help2man> -DGZIP=<gzip> -DOUT=<ltcgroup.1>
 #         -P ltcgroup_man.cmake
 # ltcgroup --version prints "ltcgrouper X.Y.Z (forms ...; rule sets ...)":
@@ -19,13 +19,15 @@ endif()
 set(version ${CMAKE_MATCH_1})
 set(rules ${CMAKE_MATCH_2})
 
-execute_process(COMMAND ${LTCGROUP} explain --help OUTPUT_VARIABLE explain_help
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "ltcgroup explain --help failed (status ${status})")
-endif()
-string(REPLACE "\\" "\\e" explain_help "${explain_help}")
-string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" explain_help "${explain_help}")
+foreach(command explain verify)
+  execute_process(COMMAND ${LTCGROUP} ${command} --help OUTPUT_VARIABLE ${command}_help
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ltcgroup ${command} --help failed (status ${status})")
+  endif()
+  string(REPLACE "\\" "\\e" ${command}_help "${${command}_help}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" ${command}_help "${${command}_help}")
+endforeach()
 
 get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
@@ -33,6 +35,10 @@ file(WRITE ${OUT}.include
 "[EXPLAIN]
 .nf
 ${explain_help}.fi
+
+[VERIFY]
+.nf
+${verify_help}.fi
 
 [FORMS AND RULES]
 This version of the library checks ${rules}.

@@ -1387,6 +1387,8 @@ TEST_F(Ltcgroup, AReaderThatGoesAwayEndsTheRunQuietly) {
     const std::string previous = "rows of an earlier run\n";
     const std::string output = write_file("prev.csv", previous);
     const std::string status = write_file("status", ""), err = write_file("err", "");
+    const std::string expected = write_file("expected.csv", "line,result,group,message\n1,1,A11,\n");
+    const std::string results = write_file("results.csv", "line,result,group,message\n1,1,A12,\n");
     const std::string ready = path("ready");
     ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
     const std::vector<std::string> before = files_in(dir_);
@@ -1403,6 +1405,7 @@ TEST_F(Ltcgroup, AReaderThatGoesAwayEndsTheRunQuietly) {
         {"'" + input + "'", closed},
         {"--summary --no-rows '" + input + "'", closed},
         {"explain -n 3 '" + input + "'", closed},
+        {"verify '" + expected + "' '" + results + "'", closed},
         {"--summary -o '" + output + "' '" + input + "'", closed},
     };
     for (const bool ignored : {false, true}) {
@@ -1417,6 +1420,144 @@ TEST_F(Ltcgroup, AReaderThatGoesAwayEndsTheRunQuietly) {
             EXPECT_EQ(read_file(err), "") << what;
             EXPECT_TRUE(read_file(output) == previous) << what << ": the output file was replaced";
             EXPECT_EQ(files_in(dir_), before) << what;
+        }
+    }
+}
+
+// ---- ltcgroup verify ---------------------------------------------------------
+
+namespace {
+
+// A results file: a header and rows (RFC 4180, fields quoted when needed).
+std::string results_csv(const std::vector<std::vector<std::string>> &rows, const std::string &line_end) {
+    std::string text;
+    for (const std::vector<std::string> &row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) text += ',';
+            if (row[i].find_first_of(",\"\r\n") == std::string::npos) {
+                text += row[i];
+                continue;
+            }
+            text += '"';
+            for (const char c : row[i]) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+            text += '"';
+        }
+        text += line_end;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
+    // The expected results: ltcgroup's own rows for lines of every kind.
+    const std::string input = write_file("in.txt", join_lines(mixed_lines()));
+    const run_result grouped = run("'" + input + "'");
+    ASSERT_EQ(grouped.status, 0) << grouped.err;
+    const std::vector<std::vector<std::string>> csv = parse_csv(grouped.out);
+    std::vector<std::vector<std::string>> rows = {{"line", "result", "group", "message"}};
+    for (std::size_t i = 1; i < csv.size(); ++i) rows.push_back({csv[i][1], csv[i][3], csv[i][4], csv[i][9]});
+    const std::size_t total = rows.size() - 1;
+    const std::string expected = write_file("expected.csv", results_csv(rows, "\r\n"));
+
+    // The rows that the broken files change: a grouped one, one with a
+    // message of a bracketed form item, one in the middle.
+    const auto find_row = [&](const std::function<bool(const std::vector<std::string> &)> &is) {
+        const auto at = std::find_if(rows.begin() + 1, rows.end(), is);
+        return static_cast<std::size_t>(at - rows.begin());
+    };
+    const std::size_t grouped_row = find_row([](const auto &r) { return r[1] == "1" && !r[2].empty(); });
+    const std::string item = "[A.일반적사항][9.수축기혈압]";
+    const std::size_t item_row = find_row([&](const auto &r) { return r[3].find(item) != std::string::npos; });
+    ASSERT_LT(item_row, rows.size());
+    const std::size_t middle = total / 2;
+    const std::string all_match = "PASS: all " + std::to_string(total) + " lines match the expected results\n";
+    const std::string one_wrong =
+        "FAIL: " + std::to_string(total - 1) + " of " + std::to_string(total) + " lines match the expected results; ";
+
+    const auto changed = [&](const std::function<void(std::vector<std::vector<std::string>> &)> &change) {
+        std::vector<std::vector<std::string>> r = rows;
+        change(r);
+        return r;
+    };
+    std::string wrong_byte = cp949(results_csv(rows, "\n"));
+    const std::string item_message = cp949(rows[item_row][3]);
+    const std::size_t message_at = wrong_byte.find(item_message);
+    ASSERT_NE(message_at, std::string::npos);
+    wrong_byte[message_at + item_message.size() - 1] ^= 1;  // the trail byte of its last syllable
+    std::vector<std::vector<std::string>> with_rule = rows;
+    for (std::size_t i = 0; i < with_rule.size(); ++i)
+        with_rule[i].push_back(i == 0 ? "rule" : "R" + std::to_string(i));
+
+    struct verify_case {
+        std::string name, results;
+        int status;
+        std::vector<std::string> says;  // on standard output (status 0 and 1) or standard error (2)
+    };
+    const std::string line_number = rows[grouped_row][0], group = rows[grouped_row][2];
+    const std::string other_group = group == "A11" ? "A12" : "A11";
+    const verify_case cases[] = {
+        {"the same rows, UTF-8, CR LF", results_csv(rows, "\r\n"), 0, {all_match}},
+        {"the same rows, CP949, LF", cp949(results_csv(rows, "\n")), 0, {all_match}},
+        {"the same rows, CP949, CR LF", cp949(results_csv(rows, "\r\n")), 0, {all_match}},
+        {"the same rows, UTF-8 with a byte order mark, a rule column", "\xef\xbb\xbf" + results_csv(with_rule, "\n"),
+         0, {all_match}},
+        {"one wrong code",
+         results_csv(changed([&](auto &r) { r[grouped_row][2] = other_group; }), "\r\n"),
+         1,
+         {"line " + line_number + ": the group differs\n  expected: result 1, group " + group +
+              "\n  got:      result 1, group " + other_group + "\n",
+          one_wrong + "1 differs\n"}},
+        {"one wrong message byte, CP949",
+         wrong_byte,
+         1,
+         {"line " + rows[item_row][0] + ": the message differs, form item " + item +
+              "\n  expected: result -1, message \"" + rows[item_row][3] + "\"\n",
+          "(the messages differ from byte " + std::to_string(item_message.size()) + " on, in CP949)\n",
+          one_wrong + "1 differs\n"}},
+        {"a rejection where a group was expected",
+         results_csv(changed([&](auto &r) { r[grouped_row] = {line_number, "-1", "", rows[item_row][3]}; }), "\n"),
+         1,
+         {"line " + line_number + ": the result, the group and the message differ, form item " + item + "\n",
+          one_wrong + "1 differs\n"}},
+        {"a missing line",
+         results_csv(changed([&](auto &r) { r.erase(r.begin() + static_cast<std::ptrdiff_t>(middle)); }), "\n"),
+         1,
+         {"line " + rows[middle][0] + ": missing from the results (expected result ", one_wrong + "1 missing\n"}},
+        {"an extra line",
+         results_csv(changed([&](auto &r) { r.push_back({std::to_string(total + 1), "1", "A11", ""}); }), "\n"),
+         1,
+         {"line " + std::to_string(total + 1) + ": not in the expected results (got result 1, group A11)\n",
+          "FAIL: " + std::to_string(total) + " of " + std::to_string(total) +
+              " lines match the expected results; 1 not expected\n"}},
+        {"a line twice",
+         results_csv(changed([&](auto &r) { r.insert(r.begin() + 2, r[1]); }), "\n"),
+         1,
+         {"line " + rows[1][0] + ": given again at file line 3 of ", "; 1 given twice\n"}},
+        {"two lines swapped",
+         results_csv(changed([&](auto &r) { std::swap(r[middle], r[middle + 1]); }), "\n"),
+         1,
+         {"line " + rows[middle][0] + ": the results are not in line order from here", "; not in line order\n"}},
+        {"no header row", results_csv({rows.begin() + 1, rows.end()}, "\n"), 2, {", line 1: the header has a column"}},
+        {"a line number that is not one",
+         results_csv(changed([&](auto &r) { r[middle][0] = "x"; }), "\n"),
+         2,
+         {", line " + std::to_string(middle + 1) + ": the line number \"x\" is not a whole number"}},
+        {"UTF-16", std::string("\xff\xfel\0i\0n\0e\0", 10), 2, {", line 1: the file is UTF-16"}},
+        {"a field without its closing quote",
+         results_csv(rows, "\n") + "\"9",
+         2,
+         {"a quoted field has no closing quote"}},
+    };
+    for (const verify_case &c : cases) {
+        const std::string results = write_file("results.csv", c.results);
+        const run_result r = run("verify '" + expected + "' '" + results + "'");
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
+        const std::string &said = c.status == 2 ? r.err : r.out;
+        for (const std::string &s : c.says)
+            EXPECT_NE(said.find(s), std::string::npos) << c.name << ": no\n" << s << "\nin\n" << said;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "") << c.name;
         }
     }
 }

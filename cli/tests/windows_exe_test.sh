@@ -35,6 +35,13 @@ iconv -f CP949 -t UTF-8 sample.txt > sample_utf8.txt
 { printf '\xef\xbb\xbf'; head -5 sample_utf8.txt; printf '091\xff\xfe broken\n091 a smile \xf0\x9f\x98\x80\n'; tail -3 sample_utf8.txt; } > utf8_mixed.txt
 { head -3 sample.txt; printf '\n\r\n'; printf '091\0hidden\n'; head -c 5000 /dev/zero | tr '\0' 'x'; printf '\n'
   head -1 varied.txt | tr -d '\r\n'; printf 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\n'; head -2 sample.txt | tail -1 | tr -d '\r\n'; } > odd.txt
+# Expected results for verify: the native rows' line, result, group and
+# message (the last column; the others hold no comma), with CR LF; results
+# in CP949 with LF, the same and with a wrong group, a missing line and one
+# too many.
+{ printf 'line,result,group,message\r\n'; "$native" sample.txt | tail -n +2 | cut -d, -f2,4,5,10-; } > expected.csv
+iconv -f UTF-8 -t CP949 expected.csv | LC_ALL=C sed 's/\r$//' > results.csv
+LC_ALL=C sed -e '2s/,A[0-9][0-9],/,A99,/' -e '7d' -e '$a 999,1,A11,' results.csv > results_broken.csv
 # Every run: its arguments, and its standard input after a "<".
 runs=(
   "sample.txt"
@@ -70,6 +77,11 @@ runs=(
   "--no-rows -o out.csv sample.txt"
   "--bom --format jsonl sample.txt"
   "explain -n 999 sample.txt"
+  "verify expected.csv results.csv"
+  "verify expected.csv results_broken.csv"
+  "verify expected.csv - < results_broken.csv"
+  "verify expected.csv sample.txt"
+  "verify expected.csv missing.csv"
 )
 failures=0
 run_both() {  # NAME ARGS...; standard input from $stdin (a name within each folder)
@@ -92,7 +104,7 @@ compare() {  # NAME DESCRIPTION
   echo "ok   $what (exit $(cat exe/$name.rc), $(wc -c <"exe/$name.out") bytes)"
 }
 # Inputs seen from both folders by the same relative names.
-for f in *.txt; do ln -s "../$f" "native/$f"; ln -s "../$f" "exe/$f"; done
+for f in *.txt *.csv; do ln -s "../$f" "native/$f"; ln -s "../$f" "exe/$f"; done
 i=0
 for r in "${runs[@]}"; do
   i=$((i + 1))
@@ -157,6 +169,7 @@ pipe_runs=(
   "closed_pipe varied.txt"
   "closed_pipe --summary --no-rows varied.txt"
   "closed_pipe explain -n 3 varied.txt"
+  "closed_pipe verify expected.csv results_broken.csv"
   "closed_pipe --summary -o prev.csv varied.txt"
 )
 for r in "${pipe_runs[@]}"; do
