@@ -240,7 +240,18 @@ namespace Ltcgrouper
         {
             get
             {
-                if (cp949 == null) cp949 = Encoding.GetEncoding(949);
+                if (cp949 != null) return cp949;
+                try
+                {
+                    cp949 = Encoding.GetEncoding(949);
+                }
+                catch (Exception e)
+                {
+                    if (!(e is ArgumentException || e is NotSupportedException)) throw;
+                    throw new NotSupportedException(
+                        "code page 949 is not available: on .NET (Core) call Encoding.RegisterProvider(" +
+                        "CodePagesEncodingProvider.Instance) first; Mono needs I18N.CJK", e);
+                }
                 return cp949;
             }
         }
