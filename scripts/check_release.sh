@@ -70,7 +70,8 @@ if (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then ok "SHA256SUMS"; else f
 echo "== $zip"
 always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.def ltcgrouper.h assessments.txt
         LICENSE.txt NOTICE.txt 읽어보기.txt
-        docs/README.md docs/checker.md docs/ltcgroup.md docs/developers.md)
+        docs/README.md docs/checker.md docs/ltcgroup.md docs/developers.md
+        examples/csharp/Ltcgrouper.cs examples/csharp/Harness.cs)
 pieces=(ltcgrouper64.dll ltcgrouper64.dll.a ltcgrouper64.def ltcgroup.exe ltcgrouper-checker.html)
 
 # Unpacks the zip and lists "<UTF-8 flag> <name>" per entry.
@@ -112,6 +113,10 @@ same "$z/assessments.txt" samples/assessments.txt "assessments.txt is the sample
 same "$z/ltcgrouper.def" windows/ltcgrouper.def "ltcgrouper.def"
 [ ! -f "$z/ltcgrouper64.def" ] || same "$z/ltcgrouper64.def" windows/ltcgrouper64.def "ltcgrouper64.def"
 tr -d '\r' < "$z/LICENSE.txt" | cmp -s - LICENSE && ok "LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
+for f in Ltcgrouper.cs Harness.cs; do
+  tr -d '\r' < "$z/examples/csharp/$f" | cmp -s - "examples/harness/csharp/$f" && ok "examples/csharp/$f" ||
+    fail "examples/csharp/$f is not examples/harness/csharp/$f"
+done
 for f in "${always[@]}" "${pieces[@]}"; do
   [ ! -f "$z/$f" ] || [ -s "$z/$f" ] || fail "$f is empty"
 done

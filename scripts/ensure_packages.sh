@@ -37,6 +37,12 @@ for pkg in help2man dpkg-dev file pkg-config lintian; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
+# The C# example program's test: Mono's compiler and runtime, with the I18N
+# assemblies that give code page 949.
+for pkg in mono-mcs mono-runtime libmono-i18n-cjk4.0-cil; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+
 windows=0
 if [ "${1:-}" = windows ]; then windows=1; fi
 

@@ -187,6 +187,11 @@ done
 # order mark, so that Notepad on any Windows shows it right.
 put include/ltcgrouper.h
 put samples/assessments.txt
+# The example programs' sources, with Windows line ends.
+mkdir -p "$zipdir/examples/csharp"
+for f in Ltcgrouper.cs Harness.cs; do
+  sed 's/$/\r/' "examples/harness/csharp/$f" > "$zipdir/examples/csharp/$f"
+done
 sed 's/$/\r/' LICENSE > "$zipdir/LICENSE.txt"
 sed 's/$/\r/' NOTICE > "$zipdir/NOTICE.txt"
 { printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' docs/ko/windows-readme.txt; } \
