@@ -177,8 +177,8 @@ int main(void)
     ltc_field f;
     e.size = sizeof e;
     f.size = sizeof f;
-    printf("%s %d %d %d\n", ltc_version(), kx_cf_getcode12("", code, message),
-           ltc_explain("", 0, &e), ltc_layout_field("", 0, &f));
+    printf("%s %d %d %d %d\n", ltc_version(), (int)ltc_version_number(),
+           kx_cf_getcode12("", code, message), ltc_explain("", 0, &e), ltc_layout_field("", 0, &f));
     return 0;
 }
 EOF
@@ -193,7 +193,7 @@ check_import_lib() {  # TRIPLET DLL
   names=$("$objdump" -p "$exe" | awk -v dll="$dll" '
       /DLL Name:/ { inside = ($3 == dll) }
       inside && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' | sort | tr '\n' ' ')
-  [ "$names" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version " ] &&
+  [ "$names" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number " ] &&
     ok "$dll.a: a program imports the plain names from $dll" ||
     fail "$dll.a: a program imports \"$names\" from $dll"
 }
@@ -337,7 +337,7 @@ so=$dest/$lib/libltcgrouper.so.$version
 soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libltcgrouper.so.$major" ] && ok "soname $soname" || fail "soname is $soname"
 exports=$(nm -D --defined-only "$so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-[ "$exports" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version " ] &&
+[ "$exports" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number " ] &&
   ok "the library exports the public functions only" || fail "the library exports: $exports"
 
 # Dependencies: every library the programs need comes from a package that
