@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release folder that scripts/release.sh wrote: the sums, the
 # Windows zip (every file, the DLLs' exports and imports, programs linked
-# against its import libraries, the Korean guide's encoding) and the Debian
+# against its import libraries for mingw-w64 and for MSVC, the Korean
+# guide's encoding, the guides as HTML pages whose links stay in the zip) and the Debian
 # package (fields, dependencies, file list, and the package unpacked into a
 # scratch root: ltcgroup, its man page, a C program built with pkg-config and
 # one built with find_package, both giving ltcgroup's results; the copyright
