@@ -35,6 +35,18 @@
 #  endif
 #endif
 
+/* The version of this header: LTC_VERSION_NUMBER is major * 10000 +
+ * minor * 100 + patch (10203 for 1.2.3).  ltc_version_number() gives the
+ * same number for the library that is loaded, so that a program can refuse
+ * one older than the header it was compiled with:
+ *
+ *     if (ltc_version_number() < LTC_VERSION_NUMBER) { ... refuse ... }
+ */
+#define LTC_VERSION_MAJOR 1
+#define LTC_VERSION_MINOR 0
+#define LTC_VERSION_PATCH 0
+#define LTC_VERSION_NUMBER (LTC_VERSION_MAJOR * 10000 + LTC_VERSION_MINOR * 100 + LTC_VERSION_PATCH)
+
 /* Buffer sizes the caller provides. */
 #define LTC_CODE_SIZE 3          /* out_code: exactly 3 bytes are written, no NUL */
 #define LTC_MESSAGE_SIZE 135     /* out_error: the longest message is 134 bytes + NUL */
@@ -70,6 +82,12 @@ LTC_API int32_t LTC_CALL kx_cf_getcode12(const char *input_line, char *out_code,
  * ...)".  Never NULL; the text must not be freed or written.
  */
 LTC_API const char *LTC_CALL ltc_version(void);
+
+/*
+ * The library's version as one number, major * 10000 + minor * 100 + patch
+ * (LTC_VERSION_NUMBER of the header the library was built with).
+ */
+LTC_API int32_t LTC_CALL ltc_version_number(void);
 
 /* ---- Explaining a result ------------------------------------------------
  *

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release folder that scripts/release.sh wrote: the sums, the
 # Windows zip (every file, the DLLs' exports and imports, programs linked
-# against its import libraries, the Korean guide's encoding) and the Debian
+# against its import libraries for mingw-w64 and for MSVC, the Korean
+# guide's encoding, the guides as HTML pages whose links stay in the zip) and the Debian
 # package (fields, dependencies, file list, and the package unpacked into a
 # scratch root: ltcgroup, its man page, a C program built with pkg-config and
 # one built with find_package, both giving ltcgroup's results; the copyright
@@ -68,11 +69,11 @@ if (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then ok "SHA256SUMS"; else f
 
 # ---- Windows zip ------------------------------------------------------------
 echo "== $zip"
-always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.def ltcgrouper.h assessments.txt
+always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.lib ltcgrouper.def ltcgrouper.h assessments.txt
         LICENSE.txt NOTICE.txt 읽어보기.txt
-        docs/README.md docs/checker.md docs/ltcgroup.md docs/developers.md
+        docs/README.html docs/checker.html docs/ltcgroup.html docs/developers.html
         examples/csharp/Ltcgrouper.cs examples/csharp/Harness.cs)
-pieces=(ltcgrouper64.dll ltcgrouper64.dll.a ltcgrouper64.def ltcgroup.exe ltcgrouper-checker.html)
+pieces=(ltcgrouper64.dll ltcgrouper64.dll.a ltcgrouper64.lib ltcgrouper64.def ltcgroup.exe ltcgrouper-checker.html)
 
 # Unpacks the zip and lists "<UTF-8 flag> <name>" per entry.
 /usr/bin/python3 - "$dist/$zip" "$work/zip" > "$work/zip-list" <<'EOF'
@@ -153,6 +154,44 @@ sys.exit(1 if problems else 0)
 EOF
 then ok "읽어보기.txt: UTF-8 with BOM, CR LF, names every file"; else fail "읽어보기.txt"; fi
 
+# The guides: HTML pages in UTF-8 that say so, and every link of a text of the
+# zip (pages and 읽어보기.txt) leads to a file of the zip or to the web.
+if /usr/bin/python3 - "$z" <<'EOF'
+import os, re, sys, urllib.parse
+top = sys.argv[1]
+problems = []
+for name in sorted(os.listdir(os.path.join(top, "docs"))):
+    path = os.path.join(top, "docs", name)
+    data = open(path, "rb").read()
+    if not name.endswith(".html"):
+        problems.append("docs/%s is not an HTML page" % name)
+        continue
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        problems.append("docs/%s is not UTF-8: %s" % (name, e))
+        continue
+    if not text.startswith("<!DOCTYPE html>") or '<meta charset="utf-8">' not in text:
+        problems.append("docs/%s: no HTML5 page declaring UTF-8" % name)
+    if "](" in re.sub(r"<pre>.*?</pre>|<code>.*?</code>", "", text, flags=re.S):
+        problems.append("docs/%s: a Markdown link was left unconverted" % name)
+    for target in re.findall(r'(?:href|src)="([^"]*)"', text):
+        parts = urllib.parse.urlsplit(target)
+        if parts.scheme in ("http", "https", "mailto") or target.startswith("#"):
+            continue
+        file = os.path.normpath(os.path.join(top, "docs", urllib.parse.unquote(parts.path)))
+        if parts.scheme or not file.startswith(top + os.sep) or not os.path.isfile(file):
+            problems.append("docs/%s links to %s, which is not in the zip" % (name, target))
+readme = open(os.path.join(top, "읽어보기.txt"), encoding="utf-8-sig").read()
+for target in re.findall(r"docs\\[^\s]+", readme):
+    if not os.path.isfile(os.path.join(top, target.replace("\\", "/"))):
+        problems.append("읽어보기.txt names %s, which is not in the zip" % target)
+for p in problems:
+    print(p, file=sys.stderr)
+sys.exit(1 if problems else 0)
+EOF
+then ok "docs: HTML pages in UTF-8, every link within the zip"; else fail "docs"; fi
+
 # DLLs: the format, exactly the public functions under plain names, only the
 # two system imports (the Windows tests' own check).
 check_dll() {  # DLL OBJDUMP FORMAT
@@ -182,8 +221,8 @@ int main(void)
     ltc_field f;
     e.size = sizeof e;
     f.size = sizeof f;
-    printf("%s %d %d %d\n", ltc_version(), kx_cf_getcode12("", code, message),
-           ltc_explain("", 0, &e), ltc_layout_field("", 0, &f));
+    printf("%s %d %d %d %d\n", ltc_version(), (int)ltc_version_number(),
+           kx_cf_getcode12("", code, message), ltc_explain("", 0, &e), ltc_layout_field("", 0, &f));
     return 0;
 }
 EOF
@@ -198,12 +237,47 @@ check_import_lib() {  # TRIPLET DLL
   names=$("$objdump" -p "$exe" | awk -v dll="$dll" '
       /DLL Name:/ { inside = ($3 == dll) }
       inside && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' | sort | tr '\n' ' ')
-  [ "$names" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version " ] &&
+  [ "$names" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number " ] &&
     ok "$dll.a: a program imports the plain names from $dll" ||
     fail "$dll.a: a program imports \"$names\" from $dll"
 }
 check_import_lib i686-w64-mingw32 ltcgrouper.dll
 check_import_lib x86_64-w64-mingw32 ltcgrouper64.dll
+
+# The import libraries for MSVC: a program compiled for the MSVC target with
+# the zip's header (windows/msvc_host.c, which needs no C runtime) links
+# against each with lld-link and imports the plain names from the right DLL.
+check_msvc_lib() {  # LIB DLL CLANG_TARGET MACHINE DLLTOOL_ARGS
+  local lib=$1 dll=$2 target=$3 machine=$4 dlltool_args=$5
+  [ -f "$z/$lib" ] || return 0
+  local dir=$work/msvc-$machine
+  mkdir -p "$dir"
+  local k32=(CloseHandle@4 CreateFileA@28 ExitProcess@4 GetCommandLineA@0 GetStdHandle@4 ReadFile@20 WriteFile@20)
+  [ "$machine" = x86 ] || k32=("${k32[@]%@*}")
+  printf 'LIBRARY kernel32.dll\nEXPORTS\n' > "$dir/kernel32.def"
+  printf '    %s\n' "${k32[@]}" >> "$dir/kernel32.def"
+  # shellcheck disable=SC2086
+  if ! { llvm-dlltool $dlltool_args -d "$dir/kernel32.def" -l "$dir/kernel32.lib" &&
+         clang --target="$target" -ffreestanding -fno-builtin -fno-stack-protector -O2 -Wall -Wextra -Werror \
+               -I"$z" -c windows/msvc_host.c -o "$dir/host.obj" &&
+         lld-link /nologo /machine:"$machine" /subsystem:console /entry:main /nodefaultlib \
+                  /out:"$dir/host.exe" "$dir/host.obj" "$z/$lib" "$dir/kernel32.lib"; } > "$dir/log" 2>&1; then
+    cat "$dir/log" >&2; fail "a program built for MSVC does not link against $lib"; return 0
+  fi
+  local names
+  names=$(x86_64-w64-mingw32-objdump -p "$dir/host.exe" | awk -v dll="$dll" '
+      /DLL Name:/ { inside = ($3 == dll) }
+      inside && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' | sort | tr '\n' ' ')
+  [ "$names" = "kx_cf_getcode12 ltc_version_number " ] &&
+    ok "$lib: a program linked by lld-link imports the plain names from $dll" ||
+    fail "$lib: a program linked by lld-link imports \"$names\" from $dll"
+}
+if command -v llvm-dlltool >/dev/null && command -v clang >/dev/null && command -v lld-link >/dev/null; then
+  check_msvc_lib ltcgrouper.lib ltcgrouper.dll i686-pc-windows-msvc x86 "-m i386 -k"
+  check_msvc_lib ltcgrouper64.lib ltcgrouper64.dll x86_64-pc-windows-msvc x64 "-m i386:x86-64"
+else
+  fail "llvm-dlltool, clang or lld-link is missing (scripts/ensure_packages.sh windows installs them)"
+fi
 
 if [ -f "$z/ltcgroup.exe" ]; then
   dump=$(x86_64-w64-mingw32-objdump -p "$z/ltcgroup.exe")
@@ -342,7 +416,7 @@ so=$dest/$lib/libltcgrouper.so.$version
 soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libltcgrouper.so.$major" ] && ok "soname $soname" || fail "soname is $soname"
 exports=$(nm -D --defined-only "$so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-[ "$exports" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version " ] &&
+[ "$exports" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number " ] &&
   ok "the library exports the public functions only" || fail "the library exports: $exports"
 
 # Dependencies: every library the programs need comes from a package that

@@ -32,8 +32,9 @@ for pkg in clang libclang-rt-dev; do
 done
 
 # The release (scripts/release.sh, scripts/check_release.sh): the man page,
-# the Debian package's dependencies (dpkg-shlibdeps, file), pkg-config, lintian.
-for pkg in help2man dpkg-dev file pkg-config lintian; do
+# the Debian package's dependencies (dpkg-shlibdeps, file), pkg-config, lintian;
+# the guides as HTML pages in the Windows zip (python3-markdown).
+for pkg in help2man dpkg-dev file pkg-config lintian python3-markdown; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
@@ -52,6 +53,11 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 if [ $windows -eq 1 ]; then
   for pkg in g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
              wine wine64 wine32:i386; do
+    have_pkg "$pkg" || need+=("$pkg")
+  done
+  # The import libraries for MSVC (ltcgrouper.lib, ltcgrouper64.lib) and the
+  # program that tests them: llvm-dlltool, clang and lld-link.
+  for pkg in llvm lld clang; do
     have_pkg "$pkg" || need+=("$pkg")
   done
   # ltcgroup.exe: the x86-64 cross compiler with the posix thread model.

@@ -145,9 +145,10 @@ put() {
 win32=$(tree_for build/windows $pkg/windows)
 echo "== 32-bit DLL (tree $win32)"
 configure "$win32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DLTC_BUILD_TOOLS=OFF
-build "$win32" ltcgrouper
+build "$win32" ltcgrouper ltcgrouper_msvc_lib
 put "$win32/ltcgrouper.dll"
 put "$win32/ltcgrouper.dll.a"
+put "$win32/ltcgrouper.lib"
 put windows/ltcgrouper.def
 
 # 64-bit DLL and ltcgroup.exe.
@@ -155,9 +156,10 @@ if [ -f windows/ltcgrouper64.def ]; then
   win64=$(tree_for build/windows64 $pkg/windows64)
   echo "== 64-bit DLL and ltcgroup.exe (tree $win64)"
   configure "$win64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake"
-  build "$win64" ltcgrouper ltcgroup
+  build "$win64" ltcgrouper ltcgrouper_msvc_lib ltcgroup
   put "$win64/ltcgrouper64.dll"
   put "$win64/ltcgrouper64.dll.a"
+  put "$win64/ltcgrouper64.lib"
   put windows/ltcgrouper64.def
   put "$win64/cli/ltcgroup.exe"
 else
@@ -196,9 +198,10 @@ sed 's/$/\r/' LICENSE > "$zipdir/LICENSE.txt"
 sed 's/$/\r/' NOTICE > "$zipdir/NOTICE.txt"
 { printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' docs/ko/windows-readme.txt; } \
   > "$zipdir/읽어보기.txt"
-for guide in README checker ltcgroup developers; do
-  cp "docs/ko/$guide.md" "$zipdir/docs/"
-done
+# The guides as HTML pages, which a double-click opens in the browser (the
+# Markdown sources stay in the source tree and the Debian package).
+/usr/bin/python3 scripts/guide_html.py "$zipdir/docs" docs/ko/README.md docs/ko/checker.md \
+  docs/ko/ltcgroup.md docs/ko/developers.md
 
 # The zip: names in UTF-8 (flagged as such, as Windows Explorer expects),
 # files in a fixed order, dated SOURCE_DATE_EPOCH rather than the time of the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -134,4 +135,18 @@ TEST(EntryPoint, VersionNamesTheLibraryAndItsForms) {
         }
     }
     EXPECT_EQ(v, ltc_version());  // one static text
+}
+
+// The header's version macros, the library's number and its text name one
+// version, that of the project.
+TEST(EntryPoint, VersionNumberMatchesTheHeaderAndTheText) {
+    const std::string header = std::to_string(LTC_VERSION_MAJOR) + "." + std::to_string(LTC_VERSION_MINOR) + "." +
+                               std::to_string(LTC_VERSION_PATCH);
+    EXPECT_EQ(header, LTC_TEST_PROJECT_VERSION);
+    EXPECT_EQ(LTC_VERSION_NUMBER, LTC_VERSION_MAJOR * 10000 + LTC_VERSION_MINOR * 100 + LTC_VERSION_PATCH);
+    EXPECT_EQ(ltc_version_number(), LTC_VERSION_NUMBER);
+
+    int major = -1, minor = -1, patch = -1;
+    ASSERT_EQ(std::sscanf(ltc_version(), "ltcgrouper %d.%d.%d ", &major, &minor, &patch), 3) << ltc_version();
+    EXPECT_EQ(ltc_version_number(), major * 10000 + minor * 100 + patch) << ltc_version();
 }
