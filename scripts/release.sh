@@ -194,6 +194,13 @@ sed 's/$/\r/' NOTICE > "$zipdir/NOTICE.txt"
 for guide in README checker ltcgroup developers; do
   cp "docs/ko/$guide.md" "$zipdir/docs/"
 done
+# The conformance deck: the lines and the CSV files byte for byte (a vendor's
+# program reads them as they are), the Korean README as text for Notepad.
+mkdir -p "$zipdir/conformance"
+for f in deck.txt expected.csv lines.csv; do
+  cp "conformance/$f" "$zipdir/conformance/"
+done
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' conformance/README.md; } > "$zipdir/conformance/README.txt"
 
 # The zip: names in UTF-8 (flagged as such, as Windows Explorer expects),
 # files in a fixed order, dated SOURCE_DATE_EPOCH rather than the time of the
