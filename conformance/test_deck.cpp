@@ -1,7 +1,8 @@
 // The conformance deck against the library: every line's expected answer is
 // the library's own, and the deck reaches every group code, every message
 // that the README does not list as unreachable (and none that it lists),
-// every stage on every form version, and the length edges.
+// every stage on every form version, and the length edges.  And the bundled
+// sample shows every group code.
 #include "cp949.h"
 
 #include "ltcgrouper.h"
@@ -200,6 +201,30 @@ TEST_F(Deck, HoldsTheLengthEdgesOfEveryVersion) {
         EXPECT_TRUE(layout.exact_length ? lengths.count(layout.min_length + 1u) : lengths.count(LTC_MAX_LINE + 3u))
             << v;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The bundled sample shows the whole range: every group code and lines
+// rejected while they are read and by the form's rules.
+TEST(Sample, ShowsEveryGroupAndTheRejectionsOfEveryStage) {
+    setenv("TZ", "KST-9", 1);
+    tzset();
+    std::ifstream in(std::string(LTC_SOURCE_DIR) + "/samples/assessments.txt", std::ios::binary);
+    ASSERT_TRUE(in) << "no samples/assessments.txt";
+    std::set<std::string> groups;
+    std::set<int> stages;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const answer a = call(line);
+        if (a.result == 1) groups.insert(a.group);
+        stages.insert(a.stage);
+    }
+    EXPECT_EQ(groups, (std::set<std::string>{"A11", "A12", "A21", "A22", "A23", "A31", "A32", "A33", "A41", "A51",
+                                             "A61", "A62", "A71", "A72", "A73"}));
+    EXPECT_EQ(stages, (std::set<int>{LTC_STAGE_PARSING, LTC_STAGE_VALIDATION, LTC_STAGE_CLASSIFIED}));
 }
 
 } // namespace
