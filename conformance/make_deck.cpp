@@ -436,8 +436,18 @@ int main(int argc, char **argv) {
     }
     if (!s.no_group().text.empty()) d.add(s.no_group().text, s.no_group().version, "no group applies: " + s.no_group().what);
 
-    // Lines as they come: a blank line, and varied lines of every version.
+    // Lines as they come: a blank line; names holding bytes that are not
+    // CP949 text (a program that decodes the file and encodes it again
+    // changes them); and varied lines of every version.
     d.add("", "", "a blank line");
+    for (const char *version : {"013", "091", "010", "U"}) {
+        const char *const names[] = {"\x80\x80\x80\x80", "\xff\xfe\xfd", "\xb1\xe8 \xb0", "\xc9\xa1\xfe\xfe"};
+        for (const char *name : names) {
+            test_line l = ltc_test::baseline(version);
+            l.set("a1_patient_name", name);
+            d.add(l.str(), version, "a patient name with bytes that are not CP949 text");
+        }
+    }
     ltc_bench::varied_lines varied;
     std::string line;
     for (int i = 0; i < 400; ++i) {
