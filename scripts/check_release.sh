@@ -72,7 +72,8 @@ echo "== $zip"
 always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.lib ltcgrouper.def ltcgrouper.h assessments.txt
         LICENSE.txt NOTICE.txt 읽어보기.txt
         docs/README.html docs/checker.html docs/ltcgroup.html docs/developers.html
-        examples/csharp/Ltcgrouper.cs examples/csharp/Harness.cs)
+        examples/csharp/Ltcgrouper.cs examples/csharp/Harness.cs
+        conformance/deck.txt conformance/expected.csv conformance/lines.csv conformance/README.txt)
 pieces=(ltcgrouper64.dll ltcgrouper64.dll.a ltcgrouper64.lib ltcgrouper64.def ltcgroup.exe ltcgrouper-checker.html)
 
 # Unpacks the zip and lists "<UTF-8 flag> <name>" per entry.
@@ -112,6 +113,18 @@ same() { if cmp -s "$1" "$2"; then ok "$3"; else fail "$3: $1 differs from $2"; 
 same "$z/ltcgrouper.h" include/ltcgrouper.h "ltcgrouper.h is the public header"
 same "$z/assessments.txt" samples/assessments.txt "assessments.txt is the sample"
 same "$z/ltcgrouper.def" windows/ltcgrouper.def "ltcgrouper.def"
+for f in deck.txt expected.csv lines.csv; do
+  same "$z/conformance/$f" "conformance/$f" "conformance/$f byte for byte"
+done
+# The deck's README for Notepad: UTF-8 with a byte order mark and CR LF, the
+# README's text otherwise.
+if head -c 3 "$z/conformance/README.txt" | cmp -s - <(printf '\xef\xbb\xbf') &&
+   tail -c +4 "$z/conformance/README.txt" | sed 's/\r$//' | cmp -s - conformance/README.md &&
+   [ "$(grep -c $'\r$' "$z/conformance/README.txt")" = "$(wc -l < "$z/conformance/README.txt")" ]; then
+  ok "conformance/README.txt: the README with BOM and CR LF"
+else
+  fail "conformance/README.txt is not conformance/README.md with BOM and CR LF"
+fi
 [ ! -f "$z/ltcgrouper64.def" ] || same "$z/ltcgrouper64.def" windows/ltcgrouper64.def "ltcgrouper64.def"
 tr -d '\r' < "$z/LICENSE.txt" | cmp -s - LICENSE && ok "LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
 for f in Ltcgrouper.cs Harness.cs; do
@@ -333,6 +346,10 @@ usr/share/doc/ltcgrouper/ko/README.md
 usr/share/doc/ltcgrouper/ko/ltcgroup.md
 usr/share/doc/ltcgrouper/ko/checker.md
 usr/share/doc/ltcgrouper/ko/developers.md
+usr/share/ltcgrouper/conformance/deck.txt
+usr/share/ltcgrouper/conformance/expected.csv
+usr/share/ltcgrouper/conformance/lines.csv
+usr/share/ltcgrouper/conformance/README.md
 EOF
 # The exported targets' per-configuration file is named after the build type.
 grep -vE "^$lib/cmake/ltcgrouper/ltcgrouperTargets-[a-z]+\.cmake$" "$work/deb-files" > "$work/deb-files-main"
@@ -351,6 +368,9 @@ doc=$dest/usr/share/doc/ltcgrouper
 # The Korean guide, as written.
 for guide in README ltcgroup checker developers; do
   same "$doc/ko/$guide.md" "docs/ko/$guide.md" "ko/$guide.md is the Korean guide"
+done
+for f in deck.txt expected.csv lines.csv README.md; do
+  same "$dest/usr/share/ltcgrouper/conformance/$f" "conformance/$f" "conformance/$f in the package"
 done
 
 # The copyright file in Debian's machine-readable format: the format line,

@@ -202,6 +202,13 @@ sed 's/$/\r/' NOTICE > "$zipdir/NOTICE.txt"
 # Markdown sources stay in the source tree and the Debian package).
 /usr/bin/python3 scripts/guide_html.py "$zipdir/docs" docs/ko/README.md docs/ko/checker.md \
   docs/ko/ltcgroup.md docs/ko/developers.md
+# The conformance deck: the lines and the CSV files byte for byte (a vendor's
+# program reads them as they are), the Korean README as text for Notepad.
+mkdir -p "$zipdir/conformance"
+for f in deck.txt expected.csv lines.csv; do
+  cp "conformance/$f" "$zipdir/conformance/"
+done
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' conformance/README.md; } > "$zipdir/conformance/README.txt"
 
 # The zip: names in UTF-8 (flagged as such, as Windows Explorer expects),
 # files in a fixed order, dated SOURCE_DATE_EPOCH rather than the time of the

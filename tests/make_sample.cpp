@@ -1,10 +1,13 @@
 // Writes the bundled sample file: synthetic assessments of every form
 // version, built from the test fixture's baseline lines by naming fields.
 // Each version gets a few clinical pictures that the form accepts and a few
-// typical mistakes; the patients have Hangul names.  Lines end in CR LF as
+// typical mistakes, rejected while the line is read or by a rule of the
+// form; then one patient for each of the fifteen group codes on an 010 form
+// (tests/pictures.h); the patients have Hangul names.  Lines end in CR LF as
 // they come out of the hospitals' programs.
 // Usage: make_sample OUTPUT
 #include "fixture.h"
+#include "pictures.h"
 
 #include <cstdio>
 #include <fstream>
@@ -87,6 +90,17 @@ int main(int argc, char **argv) {
             lines.push_back(line.str());
             ++n;
         }
+    }
+    // Every group code: the first fifteen clinical pictures are one for each
+    // code of the 010 form, "A11" to "A73".
+    const auto &every_group = ltc_test::clinical_pictures();
+    for (std::size_t i = 0; i < 15; ++i) {
+        test_line line = ltc_test::plain_form("010");
+        every_group[i].apply(line);
+        line.set_name("a1_patient_name", patients[n % std::size(patients)]);
+        line.set_number("a0_institution_code", 12345678 + static_cast<int>(n % 3));
+        lines.push_back(line.str());
+        ++n;
     }
     // Lines as they also turn up: one cut short, one blank.
     lines.push_back(baseline("091").set_name("a1_patient_name", "문경자").truncate(300).str());

@@ -24,7 +24,7 @@ if(NOT native_rc EQUAL 0 OR NOT windows_rc EQUAL 0)
 endif()
 
 # run_wine.sh gives the program's standard output and error together, the
-# count line ("74 lines: ...", standard error) wherever it fell; the native
+# count line ("89 lines: ...", standard error) wherever it fell; the native
 # program's is on its standard error.
 set(count_line "[0-9]+ lines: [0-9]+ accepted, [0-9]+ rejected\n")
 string(REGEX MATCH "${count_line}" windows_count "${windows}")

@@ -1234,7 +1234,7 @@ TEST_F(Ltcgroup, EachFileIsReadInTheEncodingItsStartShows) {
     ASSERT_EQ(base.status, 0);
     EXPECT_EQ(base.err, "");
     const auto base_verdicts = verdicts(csv_rows(base.out));
-    ASSERT_EQ(base_verdicts.size(), 74u);
+    ASSERT_EQ(base_verdicts.size(), 89u);
 
     // UTF-8, with and without a byte order mark, by name and as a stream:
     // the rows of the CP949 file, read as --input-encoding utf-8 reads them,
@@ -1303,7 +1303,7 @@ TEST_F(Ltcgroup, ALaterLineThatContradictsTheEncodingIsWarnedAboutOnce) {
     };
     for (const contradiction_case &c : cases) {
         std::vector<std::string> lines = split_lines(c.body);
-        ASSERT_EQ(lines.size(), 74u * 60);
+        ASSERT_EQ(lines.size(), 89u * 60);
         lines.insert(lines.begin() + 2999, c.stranger);  // line 3000
         lines.insert(lines.begin() + 3999, c.stranger);  // line 4000
         const std::string input = write_file(c.name, join_lines(lines) + "\n");
