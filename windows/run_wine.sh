@@ -43,6 +43,12 @@ if [ $win64 -eq 1 ]; then
   [ -x "$loader" ] || loader=$(command -v wine64 || echo wine)
 else
   loader=wine
+  # Where 32-bit programs run under qemu's user-mode emulator, Wine must find
+  # the address of its shared user data (0x7ffe0000) free; with qemu's own
+  # choice of guest address space it at times does not ("failed to map the
+  # shared user data"), with a 4 GB space reserved up front it does.  A
+  # kernel that runs 32-bit programs itself ignores this.
+  export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-0xffff0000}"
 fi
 
 # Creates the 64-bit prefix.  Wine would also install its 32-bit (WoW64)
