@@ -70,7 +70,9 @@ if (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then ok "SHA256SUMS"; else f
 echo "== $zip"
 always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.def ltcgrouper.h assessments.txt
         LICENSE.txt NOTICE.txt 읽어보기.txt
-        docs/README.md docs/checker.md docs/ltcgroup.md docs/developers.md)
+        docs/README.md docs/checker.md docs/ltcgroup.md docs/developers.md
+        examples/ltc_struct_layout.c examples/c/ltc_harness.c
+        examples/delphi/ltcgrouper.pas examples/delphi/ltc_harness.dpr)
 pieces=(ltcgrouper64.dll ltcgrouper64.dll.a ltcgrouper64.def ltcgroup.exe ltcgrouper-checker.html)
 
 # Unpacks the zip and lists "<UTF-8 flag> <name>" per entry.
@@ -111,6 +113,10 @@ same "$z/ltcgrouper.h" include/ltcgrouper.h "ltcgrouper.h is the public header"
 same "$z/assessments.txt" samples/assessments.txt "assessments.txt is the sample"
 same "$z/ltcgrouper.def" windows/ltcgrouper.def "ltcgrouper.def"
 [ ! -f "$z/ltcgrouper64.def" ] || same "$z/ltcgrouper64.def" windows/ltcgrouper64.def "ltcgrouper64.def"
+same "$z/examples/ltc_struct_layout.c" examples/harness/ltc_struct_layout.c "examples/ltc_struct_layout.c"
+same "$z/examples/c/ltc_harness.c" examples/harness/c/ltc_harness.c "examples/c/ltc_harness.c"
+same "$z/examples/delphi/ltcgrouper.pas" examples/harness/delphi/ltcgrouper.pas "examples/delphi/ltcgrouper.pas"
+same "$z/examples/delphi/ltc_harness.dpr" examples/harness/delphi/ltc_harness.dpr "examples/delphi/ltc_harness.dpr"
 tr -d '\r' < "$z/LICENSE.txt" | cmp -s - LICENSE && ok "LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
 for f in "${always[@]}" "${pieces[@]}"; do
   [ ! -f "$z/$f" ] || [ -s "$z/$f" ] || fail "$f is empty"
@@ -199,6 +205,17 @@ check_import_lib() {  # TRIPLET DLL
 }
 check_import_lib i686-w64-mingw32 ltcgrouper.dll
 check_import_lib x86_64-w64-mingw32 ltcgrouper64.dll
+
+# The example C harness builds from the zip alone, against either DLL.
+for lib in i686-w64-mingw32:ltcgrouper.dll x86_64-w64-mingw32:ltcgrouper64.dll; do
+  [ -f "$z/${lib#*:}.a" ] || continue
+  if "${lib%%:*}-gcc" -std=c99 -Wall -Wextra -pedantic -Werror -I"$z" "$z/examples/c/ltc_harness.c" \
+       "$z/${lib#*:}.a" -o "$work/ltc_harness-${lib%%:*}.exe" 2> "$work/harness.log"; then
+    ok "examples/c/ltc_harness.c builds against ${lib#*:}.a"
+  else
+    cat "$work/harness.log" >&2; fail "examples/c/ltc_harness.c does not build against ${lib#*:}.a"
+  fi
+done
 
 if [ -f "$z/ltcgroup.exe" ]; then
   dump=$(x86_64-w64-mingw32-objdump -p "$z/ltcgroup.exe")
