@@ -73,6 +73,8 @@ always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.lib ltcgrouper.def ltcgrouper
         LICENSE.txt NOTICE.txt 읽어보기.txt
         docs/README.html docs/checker.html docs/ltcgroup.html docs/developers.html
         examples/csharp/Ltcgrouper.cs examples/csharp/Harness.cs
+        examples/ltc_struct_layout.c examples/c/ltc_harness.c
+        examples/delphi/ltcgrouper.pas examples/delphi/ltc_harness.dpr
         conformance/deck.txt conformance/expected.csv conformance/lines.csv conformance/README.txt)
 pieces=(ltcgrouper64.dll ltcgrouper64.dll.a ltcgrouper64.lib ltcgrouper64.def ltcgroup.exe ltcgrouper-checker.html)
 
@@ -126,6 +128,10 @@ else
   fail "conformance/README.txt is not conformance/README.md with BOM and CR LF"
 fi
 [ ! -f "$z/ltcgrouper64.def" ] || same "$z/ltcgrouper64.def" windows/ltcgrouper64.def "ltcgrouper64.def"
+same "$z/examples/ltc_struct_layout.c" examples/harness/ltc_struct_layout.c "examples/ltc_struct_layout.c"
+same "$z/examples/c/ltc_harness.c" examples/harness/c/ltc_harness.c "examples/c/ltc_harness.c"
+same "$z/examples/delphi/ltcgrouper.pas" examples/harness/delphi/ltcgrouper.pas "examples/delphi/ltcgrouper.pas"
+same "$z/examples/delphi/ltc_harness.dpr" examples/harness/delphi/ltc_harness.dpr "examples/delphi/ltc_harness.dpr"
 tr -d '\r' < "$z/LICENSE.txt" | cmp -s - LICENSE && ok "LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
 for f in Ltcgrouper.cs Harness.cs; do
   tr -d '\r' < "$z/examples/csharp/$f" | cmp -s - "examples/harness/csharp/$f" && ok "examples/csharp/$f" ||
@@ -291,6 +297,16 @@ if command -v llvm-dlltool >/dev/null && command -v clang >/dev/null && command 
 else
   fail "llvm-dlltool, clang or lld-link is missing (scripts/ensure_packages.sh windows installs them)"
 fi
+# The example C harness builds from the zip alone, against either DLL.
+for lib in i686-w64-mingw32:ltcgrouper.dll x86_64-w64-mingw32:ltcgrouper64.dll; do
+  [ -f "$z/${lib#*:}.a" ] || continue
+  if "${lib%%:*}-gcc" -std=c99 -Wall -Wextra -pedantic -Werror -I"$z" "$z/examples/c/ltc_harness.c" \
+       "$z/${lib#*:}.a" -o "$work/ltc_harness-${lib%%:*}.exe" 2> "$work/harness.log"; then
+    ok "examples/c/ltc_harness.c builds against ${lib#*:}.a"
+  else
+    cat "$work/harness.log" >&2; fail "examples/c/ltc_harness.c does not build against ${lib#*:}.a"
+  fi
+done
 
 if [ -f "$z/ltcgroup.exe" ]; then
   dump=$(x86_64-w64-mingw32-objdump -p "$z/ltcgroup.exe")

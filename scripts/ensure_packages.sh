@@ -31,6 +31,12 @@ for pkg in clang libclang-rt-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
+# The Delphi example harness (examples/harness/delphi), compiled by its test
+# with Free Pascal in Delphi mode: the compiler and its run-time units.
+for pkg in fp-compiler fp-units-rtl; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+
 # The release (scripts/release.sh, scripts/check_release.sh): the man page,
 # the Debian package's dependencies (dpkg-shlibdeps, file), pkg-config, lintian;
 # the guides as HTML pages in the Windows zip (python3-markdown).

@@ -194,6 +194,14 @@ mkdir -p "$zipdir/examples/csharp"
 for f in Ltcgrouper.cs Harness.cs; do
   sed 's/$/\r/' "examples/harness/csharp/$f" > "$zipdir/examples/csharp/$f"
 done
+# The example harnesses: complete programs that run a file of assessments
+# through the DLL and write a results file, and the struct layout table that
+# their declarations are checked against.
+mkdir -p "$zipdir/examples/c" "$zipdir/examples/delphi"
+put examples/harness/ltc_struct_layout.c examples/ltc_struct_layout.c
+put examples/harness/c/ltc_harness.c examples/c/ltc_harness.c
+put examples/harness/delphi/ltcgrouper.pas examples/delphi/ltcgrouper.pas
+put examples/harness/delphi/ltc_harness.dpr examples/delphi/ltc_harness.dpr
 sed 's/$/\r/' LICENSE > "$zipdir/LICENSE.txt"
 sed 's/$/\r/' NOTICE > "$zipdir/NOTICE.txt"
 { printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' docs/ko/windows-readme.txt; } \

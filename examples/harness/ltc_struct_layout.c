@@ -1,0 +1,65 @@
+/* Prints the layout of the library's structs as this compiler lays them out
+ * from ltcgrouper.h: one line per member, "STRUCT.MEMBER OFFSET SIZE", in
+ * the header's order, then "STRUCT SIZE" for each struct.
+ *
+ * A program that declares the structs in another language (C#, Delphi, ...)
+ * prints the same lines from its own declarations; the two outputs must be
+ * the same, byte for byte:
+ *
+ *   ltc_struct_layout > library.txt
+ *   my_program --layout > mine.txt
+ *   cmp library.txt mine.txt
+ */
+#include "ltcgrouper.h"
+
+#include <stddef.h>
+#include <stdio.h>
+
+#define MEMBER(type, member) \
+    printf("%s.%s %u %u\n", #type, #member, (unsigned)offsetof(type, member), \
+           (unsigned)sizeof(((type *)0)->member))
+#define SIZE(type) printf("%s %u\n", #type, (unsigned)sizeof(type))
+
+int main(void) {
+    MEMBER(ltc_finding, message_cp949);
+    MEMBER(ltc_finding, message_utf8);
+    MEMBER(ltc_finding, field_name);
+    MEMBER(ltc_finding, field_position);
+    MEMBER(ltc_finding, field_width);
+    SIZE(ltc_finding);
+
+    MEMBER(ltc_explanation, size);
+    MEMBER(ltc_explanation, result);
+    MEMBER(ltc_explanation, stage);
+    MEMBER(ltc_explanation, group_code);
+    MEMBER(ltc_explanation, layout);
+    MEMBER(ltc_explanation, line_length);
+    MEMBER(ltc_explanation, failure);
+    MEMBER(ltc_explanation, rule_set);
+    MEMBER(ltc_explanation, adl_score);
+    MEMBER(ltc_explanation, ulcer_total);
+    MEMBER(ltc_explanation, skin_care_count);
+    MEMBER(ltc_explanation, tube_feeding_indicator);
+    MEMBER(ltc_explanation, parenteral_nutrition_indicator);
+    MEMBER(ltc_explanation, category_met);
+    MEMBER(ltc_explanation, subgroup_code);
+    MEMBER(ltc_explanation, major_category);
+    MEMBER(ltc_explanation, category1_tier_count);
+    MEMBER(ltc_explanation, finding_count);
+    MEMBER(ltc_explanation, more_findings);
+    MEMBER(ltc_explanation, findings);
+    MEMBER(ltc_explanation, failure_label_utf8);
+    MEMBER(ltc_explanation, finding_labels_utf8);
+    SIZE(ltc_explanation);
+
+    MEMBER(ltc_field, size);
+    MEMBER(ltc_field, name);
+    MEMBER(ltc_field, position);
+    MEMBER(ltc_field, width);
+    MEMBER(ltc_field, present);
+    MEMBER(ltc_field, raw);
+    MEMBER(ltc_field, label_utf8);
+    MEMBER(ltc_field, label_cp949);
+    SIZE(ltc_field);
+    return 0;
+}
