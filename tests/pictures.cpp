@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace ltc_test {
 
@@ -12,6 +13,10 @@ int rule_set(const test_line &l) {
     return 1;
 }
 
+// The baseline of a version, with the answers that the form wants as spaces
+// when their item does not apply: the diabetes tests without diabetes, the
+// fever work-up without fever, calories and fluids without artificial
+// feeding.
 test_line plain_form(const std::string &version) {
     test_line l = baseline(version);
     l.set("f1a_glucose_test_done", ' ').set("f1_hba1c_done", ' ');
@@ -19,8 +24,6 @@ test_line plain_form(const std::string &version) {
     if (rule_set(l) != 1) l.set("g1a2_fever_workup", ' ');
     return l;
 }
-
-namespace {
 
 // Eating, repositioning, transferring and toilet use scored to a total of
 // 4 (all independent) .. 20 (all totally dependent).
@@ -33,8 +36,9 @@ void adl(test_line &l, int score) {
     }
 }
 
-// In coma: delirium and section C blank, the tests not done.
-void coma(test_line &l) {
+// In coma: delirium and section C blank, the tests not done; the four scored
+// ADL items as given.
+void coma(test_line &l, const char *adl_codes) {
     l.set("b1_coma", '1').set("b2_delirium", ' ');
     for (const char *item :
          {"c1_short_term_memory", "c2_cognitive_skills", "c3_making_understood", "c4_expression", "c5a_delusions",
@@ -47,7 +51,8 @@ void coma(test_line &l) {
         l.set("c7a_cdr_done", ' ').set_number("c7b1_cdr_score", 0).set("c7b2_cdr_date", "00000000");
         l.set("c7c_gds_done", ' ').set_number("c7d1_gds_score", 0).set("c7d2_gds_date", "00000000");
     }
-    l.set("d5_eating", '4').set("d6_repositioning", '4').set("d8_transferring", '8').set("d10_toilet_use", '4');
+    const char *items[] = {"d5_eating", "d6_repositioning", "d8_transferring", "d10_toilet_use"};
+    for (int i = 0; i < 4; ++i) l.set(items[i], adl_codes[i]);
 }
 
 // An item of G.1 (health problems), with the layout's none item cleared.
@@ -56,11 +61,18 @@ void health_problem(test_line &l, const char *item) {
     l.set(rule_set(l) == 1 ? "g1e_none" : rule_set(l) == 2 ? "g1g_none" : "g1f_none", '0');
 }
 
-void fever(test_line &l) {
+void fever(test_line &l, int days) {
     health_problem(l, "g1a_fever");
     if (rule_set(l) == 1) return;
     l.set_number("g1a1_body_temperature", 385).set("g1a2_fever_workup", '1');
-    if (rule_set(l) == 3) l.set_number("g1a3_fever_days", 3);
+    if (rule_set(l) == 3) l.set_number("g1a3_fever_days", days);
+}
+
+void recent_ostomy(test_line &l) {
+    health_problem(l, rule_set(l) == 2 ? "g1e_recent_ostomy_care" : "g1d_recent_ostomy_care");
+}
+void problem_ostomy(test_line &l) {
+    health_problem(l, rule_set(l) == 2 ? "g1f_problem_ostomy_care" : "g1e_problem_ostomy_care");
 }
 
 // An item of K.1 (special treatments), with the layout's none item cleared.
@@ -81,56 +93,81 @@ void central_nutrition(test_line &l) {
     treatment(l, rule_set(l) == 3 ? "k1j_central_parenteral_nutrition" : "k1k_central_parenteral_nutrition");
 }
 
-void oxygen(test_line &l) {
+// Oxygen, with saturation (tenths) and days where the form asks for them.
+void oxygen(test_line &l, int saturation_tenths, int days) {
     treatment(l, "k1e_oxygen_therapy");
     if (rule_set(l) == 1) return;
-    l.set_number("k1e1_oxygen_saturation", 880).set_number("k1e2_oxygen_days", 7);
+    l.set_number("k1e1_oxygen_saturation", saturation_tenths).set_number("k1e2_oxygen_days", days);
 }
 
-void iv_medication(test_line &l) {
+void iv_medication(test_line &l, int days) {
     treatment(l, "k1a_iv_medication");
-    if (rule_set(l) == 3) l.set_number("k1a_iv_medication_days", 3);
+    if (rule_set(l) == 3) l.set_number("k1a_iv_medication_days", days);
 }
 
 // An item of I.4 (other skin problems), with I.4.e cleared.
-void skin_problem(test_line &l, const char *item) { l.set(item, '1').set("i4e_none", '0'); }
+void skin_problem(test_line &l, const char *item) {
+    l.set(item, '1').set("i4e_none", '0');
+}
 
-// A skin treatment of I.5, with the layout's none item cleared.
+// An open lesion; the older layouts also name its site.
+void open_lesion(test_line &l, bool foot) {
+    skin_problem(l, "i4b_open_lesion");
+    if (rule_set(l) == 1) l.set(foot ? "i4b1_open_lesion_foot" : "i4b2_open_lesion_other", '1');
+}
+
+// A skin treatment of I.5, with the layout's none item cleared; dressings
+// get a site.
 void skin_treatment(test_line &l, const char *item) {
     l.set(item, '1');
     l.set(rule_set(l) == 3 ? "i5h_none" : "i5g_skin_treatment", '0');
     if (std::strcmp(item, "i5d_ulcer_dressing") == 0) l.set("i5d2_ulcer_dressing_other", '1');
 }
+void other_dressing(test_line &l, bool foot) {
+    skin_treatment(l, "i5e_other_dressing");
+    l.set(foot ? "i5e1_other_dressing_foot" : "i5e2_other_dressing_other", '1');
+}
 
+// Burns; the 091-onward forms count them with their skin treatment (I.5.g).
 void burns(test_line &l) {
     skin_problem(l, "i4a_burns");
     if (rule_set(l) == 3) skin_treatment(l, "i5g_skin_treatment");
 }
 
+// Diabetes with a blood sugar test done.
 void diabetes(test_line &l) {
     l.set("f1a_diabetes", '1').set("f1a_glucose_test_done", '1');
     l.set_number("f1a_fasting_glucose", 110).set_number("f1a_postprandial_glucose", 180);
     l.set("f1_hba1c_done", '0');
 }
 
-void tube_feeding(test_line &l) {
-    l.set("h3b_tube_feeding", '1').set("h4a_calorie_intake", '4').set("h4b_fluid_intake", '0');
-    if (rule_set(l) == 3) l.set_number("h3b2_tube_feeding_days", 7);
+void tube_feeding(test_line &l, char calories, char fluid, int days) {
+    l.set("h3b_tube_feeding", '1').set("h4a_calorie_intake", calories).set("h4b_fluid_intake", fluid);
+    if (rule_set(l) == 3) l.set_number("h3b2_tube_feeding_days", days);
+}
+void parenteral_nutrition(test_line &l, char calories, char fluid) {
+    l.set("h3a_parenteral_nutrition", '1').set("h4a_calorie_intake", calories).set("h4b_fluid_intake", fluid);
 }
 
-void pain(test_line &l, char frequency, const char *scale, int value) {
+// Pain on the later forms: frequency, one scale, and (091 onward) treatment.
+void pain(test_line &l, char frequency, const char *scale, int value, bool treated) {
     l.set(rule_set(l) == 2 ? "g2a_pain_frequency_090" : "g2a_pain_frequency", frequency);
     l.set_number(scale, value);
-    if (rule_set(l) == 3) l.set("g2c1_pain_treatment", '1');
+    if (rule_set(l) == 3) l.set("g2c1_pain_treatment", treated ? '1' : '0');
+}
+void cancer_pain_treatment(test_line &l) {
+    l.set(rule_set(l) == 2 ? "g2c_cancer_pain_treatment" : "g2c2_cancer_pain_treatment", '1');
 }
 
-void continence_programme(test_line &l, const char *item) {
-    l.set(item, '1').set("e3h_none", '0');
+void continence_programme(test_line &l, const char *item) { l.set(item, '1').set("e3h_none", '0'); }
+void voiding_diary(test_line &l, int days) {
     l.set("e4_voiding_diary", '1');
-    if (rule_set(l) == 3) l.set_number("e4_voiding_diary_days", 7);
+    if (rule_set(l) == 3) l.set_number("e4_voiding_diary_days", days);
 }
 
-} // namespace
+// Marks a diagnosis of F.1 (hypertension is already marked, so the none
+// item stays '0').
+void diagnosis(test_line &l, const char *item) { l.set(item, '1'); }
 
 const std::vector<picture> &clinical_pictures() {
     static const std::vector<picture> pictures = {
@@ -164,7 +201,7 @@ const std::vector<picture> &clinical_pictures() {
         {"fever with dehydration",
          [](test_line &l) { fever(l); health_problem(l, "g1b_dehydration"); }},
         {"burns", [](test_line &l) { burns(l); }},
-        {"tube feeding at full intake", [](test_line &l) { tube_feeding(l); }},
+        {"tube feeding at full intake", [](test_line &l) { tube_feeding(l, '4', '0'); }},
         {"oxygen therapy", [](test_line &l) { oxygen(l); }},
         {"tracheostomy care, ADL 17", [](test_line &l) { adl(l, 17); treatment(l, "k1h_tracheostomy_care"); }},
         {"diabetes with daily insulin injections",
@@ -184,7 +221,7 @@ const std::vector<picture> &clinical_pictures() {
         {"pain on the numeric scale", [](test_line &l) { pain(l, '1', "g2b2_numeric_pain_scale", 2); }},
         {"nebulizer, ADL 15", [](test_line &l) { adl(l, 15); treatment(l, "k1f_nebulizer"); }},
         {"scheduled toileting with a voiding diary",
-         [](test_line &l) { continence_programme(l, "e3a_scheduled_toileting"); }},
+         [](test_line &l) { continence_programme(l, "e3a_scheduled_toileting"); voiding_diary(l); }},
         {"urinary ostomy care", [](test_line &l) { treatment(l, "k1b_urinary_ostomy_care"); }},
         {"dementia with agitation and its medication",
          [](test_line &l) {

@@ -8,6 +8,7 @@
 // blanks section C, and so on).
 #include "cp949.h"
 #include "fixture.h"
+#include "pictures.h"
 
 #include "assessment_record.h"
 #include "classification.h"
@@ -26,6 +27,32 @@
 #include <vector>
 
 using ltc_test::test_line;
+using ltc_test::rule_set;
+using ltc_test::plain_form;
+using ltc_test::adl;
+using ltc_test::coma;
+using ltc_test::health_problem;
+using ltc_test::fever;
+using ltc_test::recent_ostomy;
+using ltc_test::problem_ostomy;
+using ltc_test::treatment;
+using ltc_test::ventilator;
+using ltc_test::central_nutrition;
+using ltc_test::oxygen;
+using ltc_test::iv_medication;
+using ltc_test::skin_problem;
+using ltc_test::open_lesion;
+using ltc_test::skin_treatment;
+using ltc_test::other_dressing;
+using ltc_test::burns;
+using ltc_test::diabetes;
+using ltc_test::tube_feeding;
+using ltc_test::parenteral_nutrition;
+using ltc_test::pain;
+using ltc_test::cancer_pain_treatment;
+using ltc_test::continence_programme;
+using ltc_test::voiding_diary;
+using ltc_test::diagnosis;
 
 namespace {
 
@@ -35,171 +62,6 @@ const std::vector<std::string> rule_set_1 = {"089", "010", "U"};
 const std::vector<std::string> rule_sets_2_and_3 = {"090", "011", "091", "012", "092", "013"};
 const std::vector<std::string> rule_set_2 = {"090", "011"};
 const std::vector<std::string> rule_set_3 = {"091", "012", "092", "013"};
-
-int rule_set(const test_line &l) {
-    const std::string &v = l.version();
-    if (v == "090" || v == "011") return 2;
-    if (v == "091" || v == "012" || v == "092" || v == "013") return 3;
-    return 1;
-}
-
-// ---- Consistent edits of a form --------------------------------------------
-
-// The baseline of a version, with the answers that the form wants as spaces
-// when their item does not apply: the diabetes tests without diabetes, the
-// fever work-up without fever, calories and fluids without artificial
-// feeding.
-test_line form(const std::string &version) {
-    test_line l = ltc_test::baseline(version);
-    l.set("f1a_glucose_test_done", ' ').set("f1_hba1c_done", ' ');
-    l.set("h4a_calorie_intake", ' ').set("h4b_fluid_intake", ' ');
-    if (rule_set(l) != 1) l.set("g1a2_fever_workup", ' ');
-    return l;
-}
-
-// Eating, repositioning, transferring and toilet use scored to a total of
-// 4 (all independent) .. 20 (all totally dependent).
-void adl(test_line &l, int score) {
-    int extra = score - 4;
-    for (const char *item : {"d5_eating", "d6_repositioning", "d8_transferring", "d10_toilet_use"}) {
-        const int points = std::min(extra, 4);
-        l.set(item, static_cast<char>('0' + points));
-        extra -= points;
-    }
-}
-
-// In coma: delirium and section C blank, the tests not done; the four scored
-// ADL items as given.
-void coma(test_line &l, const char *adl_codes = "4484") {
-    l.set("b1_coma", '1').set("b2_delirium", ' ');
-    for (const char *item :
-         {"c1_short_term_memory", "c2_cognitive_skills", "c3_making_understood", "c4_expression", "c5a_delusions",
-          "c5b_hallucinations", "c5c_agitation", "c5d_depression", "c5e_anxiety", "c5f_euphoria", "c5g_apathy",
-          "c5h_disinhibition", "c5i_irritability", "c5j_aberrant_motor", "c5k_night_behaviour", "c5l_appetite_change",
-          "c5m_care_resistance", "c5n_wandering", "c6_kmmse_done"})
-        l.set(item, ' ');
-    l.set_number("c6_kmmse_score", 0).set("c6_kmmse_date", "00000000");
-    if (rule_set(l) != 1) {
-        l.set("c7a_cdr_done", ' ').set_number("c7b1_cdr_score", 0).set("c7b2_cdr_date", "00000000");
-        l.set("c7c_gds_done", ' ').set_number("c7d1_gds_score", 0).set("c7d2_gds_date", "00000000");
-    }
-    const char *items[] = {"d5_eating", "d6_repositioning", "d8_transferring", "d10_toilet_use"};
-    for (int i = 0; i < 4; ++i) l.set(items[i], adl_codes[i]);
-}
-
-// An item of G.1 (health problems), with the layout's none item cleared.
-void health_problem(test_line &l, const char *item) {
-    l.set(item, '1');
-    l.set(rule_set(l) == 1 ? "g1e_none" : rule_set(l) == 2 ? "g1g_none" : "g1f_none", '0');
-}
-
-void fever(test_line &l, int days = 3) {
-    health_problem(l, "g1a_fever");
-    if (rule_set(l) == 1) return;
-    l.set_number("g1a1_body_temperature", 385).set("g1a2_fever_workup", '1');
-    if (rule_set(l) == 3) l.set_number("g1a3_fever_days", days);
-}
-
-void recent_ostomy(test_line &l) {
-    health_problem(l, rule_set(l) == 2 ? "g1e_recent_ostomy_care" : "g1d_recent_ostomy_care");
-}
-void problem_ostomy(test_line &l) {
-    health_problem(l, rule_set(l) == 2 ? "g1f_problem_ostomy_care" : "g1e_problem_ostomy_care");
-}
-
-// An item of K.1 (special treatments), with the layout's none item cleared.
-void treatment(test_line &l, const char *item) {
-    l.set(item, '1');
-    l.set(rule_set(l) == 3 ? "k1k_none" : "k1l_none", '0');
-}
-
-void ventilator(test_line &l) {
-    switch (rule_set(l)) {
-    case 1: treatment(l, "k1j_ventilator"); break;
-    case 2: treatment(l, "k1j_ventilator"); l.set("k1j2_ventilator_hospital", '1'); break;
-    default: treatment(l, "k1i_ventilator"); l.set("k1i2_ventilator_hospital", '1'); break;
-    }
-}
-
-void central_nutrition(test_line &l) {
-    treatment(l, rule_set(l) == 3 ? "k1j_central_parenteral_nutrition" : "k1k_central_parenteral_nutrition");
-}
-
-// Oxygen, with saturation (tenths) and days where the form asks for them.
-void oxygen(test_line &l, int saturation_tenths = 880, int days = 7) {
-    treatment(l, "k1e_oxygen_therapy");
-    if (rule_set(l) == 1) return;
-    l.set_number("k1e1_oxygen_saturation", saturation_tenths).set_number("k1e2_oxygen_days", days);
-}
-
-void iv_medication(test_line &l, int days = 3) {
-    treatment(l, "k1a_iv_medication");
-    if (rule_set(l) == 3) l.set_number("k1a_iv_medication_days", days);
-}
-
-// An item of I.4 (other skin problems), with I.4.e cleared.
-void skin_problem(test_line &l, const char *item) {
-    l.set(item, '1').set("i4e_none", '0');
-}
-
-// An open lesion; the older layouts also name its site.
-void open_lesion(test_line &l, bool foot) {
-    skin_problem(l, "i4b_open_lesion");
-    if (rule_set(l) == 1) l.set(foot ? "i4b1_open_lesion_foot" : "i4b2_open_lesion_other", '1');
-}
-
-// A skin treatment of I.5, with the layout's none item cleared; dressings
-// get a site.
-void skin_treatment(test_line &l, const char *item) {
-    l.set(item, '1');
-    l.set(rule_set(l) == 3 ? "i5h_none" : "i5g_skin_treatment", '0');
-    if (std::strcmp(item, "i5d_ulcer_dressing") == 0) l.set("i5d2_ulcer_dressing_other", '1');
-}
-void other_dressing(test_line &l, bool foot) {
-    skin_treatment(l, "i5e_other_dressing");
-    l.set(foot ? "i5e1_other_dressing_foot" : "i5e2_other_dressing_other", '1');
-}
-
-// Burns; the 091-onward forms count them with their skin treatment (I.5.g).
-void burns(test_line &l) {
-    skin_problem(l, "i4a_burns");
-    if (rule_set(l) == 3) skin_treatment(l, "i5g_skin_treatment");
-}
-
-// Diabetes with a blood sugar test done.
-void diabetes(test_line &l) {
-    l.set("f1a_diabetes", '1').set("f1a_glucose_test_done", '1');
-    l.set_number("f1a_fasting_glucose", 110).set_number("f1a_postprandial_glucose", 180);
-    l.set("f1_hba1c_done", '0');
-}
-
-void tube_feeding(test_line &l, char calories = '3', char fluid = '2', int days = 7) {
-    l.set("h3b_tube_feeding", '1').set("h4a_calorie_intake", calories).set("h4b_fluid_intake", fluid);
-    if (rule_set(l) == 3) l.set_number("h3b2_tube_feeding_days", days);
-}
-void parenteral_nutrition(test_line &l, char calories = '3', char fluid = '2') {
-    l.set("h3a_parenteral_nutrition", '1').set("h4a_calorie_intake", calories).set("h4b_fluid_intake", fluid);
-}
-
-// Pain on the later forms: frequency, one scale, and (091 onward) treatment.
-void pain(test_line &l, char frequency, const char *scale, int value, bool treated = true) {
-    l.set(rule_set(l) == 2 ? "g2a_pain_frequency_090" : "g2a_pain_frequency", frequency);
-    l.set_number(scale, value);
-    if (rule_set(l) == 3) l.set("g2c1_pain_treatment", treated ? '1' : '0');
-}
-void cancer_pain_treatment(test_line &l) {
-    l.set(rule_set(l) == 2 ? "g2c_cancer_pain_treatment" : "g2c2_cancer_pain_treatment", '1');
-}
-
-void continence_programme(test_line &l, const char *item) { l.set(item, '1').set("e3h_none", '0'); }
-void voiding_diary(test_line &l, int days = 7) {
-    l.set("e4_voiding_diary", '1');
-    if (rule_set(l) == 3) l.set_number("e4_voiding_diary_days", days);
-}
-
-// Marks a diagnosis of F.1 (hypertension is already marked, so the none
-// item stays '0').
-void diagnosis(test_line &l, const char *item) { l.set(item, '1'); }
 
 // ---- Running a line ----------------------------------------------------------
 
@@ -241,7 +103,7 @@ struct rule_case {
 void check_cases(const std::vector<std::string> &versions, const std::vector<rule_case> &cases) {
     for (const std::string &v : versions) {
         for (const rule_case &c : cases) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             c.apply(l);
             const outcome o = classify(l);
             SCOPED_TRACE(std::string("rule ") + c.rule + ", " + describe(l, o));
@@ -402,7 +264,7 @@ TEST(Classification, RuleSet1TiersFollowTheAdlScore) {
     };
     for (const std::string &v : rule_set_1) {
         for (const tier_case &c : cases) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             adl(l, c.adl);
             c.apply(l);
             const outcome o = classify(l);
@@ -421,7 +283,7 @@ TEST(Classification, AdlScoreCountsCodeEightAsTotalDependence) {
     };
     for (const score_case &c : {score_case{"0000", 4}, score_case{"4444", 20}, score_case{"8888", 20},
                                 score_case{"4848", 20}, score_case{"0128", 11}, score_case{"3210", 10}}) {
-        test_line l = form("089");
+        test_line l = plain_form("089");
         const char *items[] = {"d5_eating", "d6_repositioning", "d8_transferring", "d10_toilet_use"};
         for (int i = 0; i < 4; ++i) l.set(items[i], c.codes[i]);
         const outcome o = classify(l);
@@ -449,7 +311,7 @@ TEST(Classification, AdlGatesOfCategories1And2) {
     };
     for (const gate_case &c : cases) {
         for (const std::string &v : *c.versions) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             adl(l, c.adl);
             ventilator(l);
             const outcome o = classify(l);
@@ -493,7 +355,7 @@ TEST(Classification, RuleSet1Category1TierCount) {
     };
     for (const std::string &v : rule_set_1) {
         for (const count_case &c : cases) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             c.apply(l);
             const outcome o = classify(l);
             SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
@@ -518,7 +380,7 @@ TEST(Classification, OxygenThresholdsOfRuleSet3) {
                                  oxygen_case{&rule_set_3, 900, 6, "A71"}, oxygen_case{&rule_set_3, 855, 30, "A21"},
                                  oxygen_case{&rule_set_2, 980, 1, "A21"}}) {
         for (const std::string &v : *c.versions) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             oxygen(l, c.saturation_tenths, c.days);
             const outcome o = classify(l);
             SCOPED_TRACE("saturation " + std::to_string(c.saturation_tenths) + "/10, " + std::to_string(c.days) +
@@ -553,7 +415,7 @@ TEST(Classification, RuleSet3DaysAndTreatments) {
     };
     for (const std::string &v : rule_set_3) {
         for (const extra_case &c : cases) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             c.apply(l);
             const outcome o = classify(l);
             SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
@@ -577,7 +439,7 @@ struct pick_case {
 void check_picks(const std::vector<pick_case> &cases) {
     for (const pick_case &c : cases) {
         for (const std::string &v : *c.versions) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             c.apply(l);
             const outcome o = classify(l);
             SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
@@ -681,7 +543,7 @@ TEST(Classification, FeedingIndicatorsNeedTheIntakeThreshold) {
     };
     for (const std::string &v : rule_set_1) {
         for (const feeding_case &c : cases) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             l.set("h3b_tube_feeding", c.tube).set("h3a_parenteral_nutrition", c.parenteral);
             l.set("h4a_calorie_intake", c.calories).set("h4b_fluid_intake", c.fluid);
             const outcome o = classify(l);
@@ -727,7 +589,7 @@ TEST(Classification, SkinCareCount) {
     };
     for (const char *v : ltc_test::all_versions) {
         for (const skin_case &c : cases) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             c.apply(l);
             const outcome o = classify(l);
             SCOPED_TRACE(std::string(c.what) + ", " + describe(l, o));
@@ -740,9 +602,9 @@ TEST(Classification, SkinCareCount) {
 
 TEST(Classification, ComaCountsOnlyWithTotalDependence) {
     for (const std::string &v : rule_set_1) {
-        test_line dependent = form(v);
+        test_line dependent = plain_form(v);
         coma(dependent, "4484");
-        test_line partly = form(v);
+        test_line partly = plain_form(v);
         coma(partly, "4483");
         const outcome a = classify(dependent);
         const outcome b = classify(partly);
@@ -779,12 +641,12 @@ TEST(Classification, BehaviourCognitionAndRehabilitationInRuleSet1) {
 // ---- State per call ------------------------------------------------------------
 
 TEST(Classification, NothingOfOneCallSurvivesIntoTheNext) {
-    test_line behaviour = form("089");
+    test_line behaviour = plain_form("089");
     behaviour.set("c5c_agitation", '3');
-    test_line ventilated = form("089");
+    test_line ventilated = plain_form("089");
     adl(ventilated, 11);
     ventilator(ventilated);
-    const test_line plain = form("089");
+    const test_line plain = plain_form("089");
 
     const outcome first = classify(behaviour);
     const outcome second = classify(plain);
@@ -883,9 +745,9 @@ TEST(Classification, EveryQualifyingDiagnosisMeets2A) {
     later.push_back("f1f_quadriplegia");
     later.push_back("f1v_aids");
     for (const char *v : ltc_test::all_versions) {
-        test_line probe = form(v);
+        test_line probe = plain_form(v);
         for (const char *item : rule_set(probe) == 1 ? shared : later) {
-            test_line l = form(v);
+            test_line l = plain_form(v);
             adl(l, 18);
             diagnosis(l, item);
             const outcome o = classify(l);
