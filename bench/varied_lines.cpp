@@ -105,9 +105,13 @@ edit_move random_move(random_numbers &rnd) {
     switch (rnd.below(12)) {
     case 0:
     case 1:
-    case 2:  // ADL answers weigh most in the classification
-        put(adl_items[rnd.below(10)], std::string(1, static_cast<char>('0' + rnd.below(5))));
+    case 2: {  // ADL answers weigh most in the classification
+        // The answer is drawn before the item: two draws among the arguments
+        // of one call would come in the order each compiler chooses.
+        const char answer = static_cast<char>('0' + rnd.below(5));
+        put(adl_items[rnd.below(10)], std::string(1, answer));
         break;
+    }
     case 3:
         put(disease_items[rnd.below(16)], "1");
         for (const char *none : disease_none) put(none, "0");
@@ -123,9 +127,11 @@ edit_move random_move(random_numbers &rnd) {
         put("k1e2_oxygen_days", digits(1 + rnd.below(14), 2));
         for (const char *none : treatment_none) put(none, "0");
         break;
-    case 6:
-        put(behaviour_items[rnd.below(9)], std::string(1, static_cast<char>('0' + rnd.below(4))));
+    case 6: {
+        const char answer = static_cast<char>('0' + rnd.below(4));
+        put(behaviour_items[rnd.below(9)], std::string(1, answer));
         break;
+    }
     case 7:
         put("c1_short_term_memory", std::string(1, static_cast<char>('0' + rnd.below(2))));
         put("c2_cognitive_skills", std::string(1, static_cast<char>('0' + rnd.below(4))));
