@@ -89,9 +89,10 @@ tree_for() {
   if [ $fast -eq 1 ] && [ -f "$1/CMakeCache.txt" ]; then echo "$1"; else echo "$2"; fi
 }
 
-# has_target TREE TARGET: the (Ninja) tree knows the target.
+# has_target TREE TARGET: the (Ninja) tree knows the target (Ninja lists a
+# custom target by the path of its folder: .../CMakeFiles/TARGET).
 has_target() {
-  cmake --build "$1" --target help 2>/dev/null | grep -q "^$2:"
+  cmake --build "$1" --target help 2>/dev/null | grep -qE "^(.*/CMakeFiles/)?$2:"
 }
 
 # configure TREE ARGS...: configures TREE unless it is a reused test tree.
