@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ltcgrouper.h"
+#include "ltcgrouper_batch.h"
 
 #include <charconv>
 #include <cstdint>
@@ -22,7 +23,8 @@ inline const char *stage_name(int32_t stage) {
     case LTC_STAGE_PARSING: return "parsing";
     case LTC_STAGE_VALIDATION: return "validation";
     case LTC_STAGE_CLASSIFIED: return "classified";
-    case stage_input: return "input";
+    case stage_input:
+    case LTC_STAGE_INPUT: return "input";
     default: return "unknown";
     }
 }
@@ -103,6 +105,37 @@ inline void append_csv_row(std::string &out, const csv_origin &origin, const ltc
     if (placed) csv_number(out, f->field_position);
     out += ',';
     if (placed) csv_number(out, f->field_width);
+    out += ',';
+    if (f != nullptr) csv_field(out, f->message_utf8);
+    out += "\r\n";
+}
+
+// Appends the row of finding f of a batch row (f is null for an accepted
+// line), as append_csv_row above does for an explanation.
+inline void append_csv_row(std::string &out, const csv_origin &origin, const ltc_batch_row &r,
+                           const ltc_batch_finding *f, bool finding_column, int finding_number) {
+    csv_field(out, origin.file);
+    out += ',';
+    csv_number(out, origin.number);
+    out += ',';
+    csv_number(out, origin.length);
+    out += ',';
+    csv_number(out, r.result);
+    out += ',';
+    csv_field(out, r.group_code);
+    out += ',';
+    out += stage_name(r.stage);
+    out += ',';
+    if (finding_column) {
+        if (finding_number > 0) csv_number(out, finding_number);
+        out += ',';
+    }
+    const bool placed = f != nullptr && f->field_name[0] != '\0' && f->position >= 0;
+    if (f != nullptr) csv_field(out, f->field_name);
+    out += ',';
+    if (placed) csv_number(out, f->position);
+    out += ',';
+    if (placed) csv_number(out, f->width);
     out += ',';
     if (f != nullptr) csv_field(out, f->message_utf8);
     out += "\r\n";
