@@ -179,11 +179,12 @@
       groupFilter = 'all';
       $('only-rejected').checked = false;
       $('search').value = '';
+      // Shown first: the table sizes its rows by the height of its box.
+      $('summary').hidden = false;
+      $('rows-card').hidden = false;
       renderSummary();
       fillGroupFilter();
       applyFilters();
-      $('summary').hidden = false;
-      $('rows-card').hidden = false;
       $('export-csv').disabled = false;
       setDoneText();
       file.timing.shown = performance.now();
@@ -378,7 +379,8 @@
     }
   }
   $('table-body').addEventListener('scroll', () => requestAnimationFrame(renderRows), { passive: true });
-  window.addEventListener('resize', () => { if (file) renderRows(); });
+  // The box changes size when the card is shown and with the window.
+  new ResizeObserver(() => { if (file) renderRows(); }).observe($('table-body'));
   $('only-rejected').addEventListener('change', applyFilters);
   $('group-filter').addEventListener('change', () => { groupFilter = $('group-filter').value; applyFilters(); });
   $('message-filter').addEventListener('click', () => { messageFilter = -1; applyFilters(); });
