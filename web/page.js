@@ -71,7 +71,7 @@
       messageChip: (m) => `오류 메시지: ${m}`,
       notAssessment: '평가 파일이 아닌 것 같습니다',
       notVersion: (k, n) => `${n.toLocaleString()}줄 가운데 ${k.toLocaleString()}줄(${Math.round((k / n) * 100)}%)의 서식 버전이나 줄 길이가 평가표와 맞지 않습니다.`,
-      tooShort: (k, n, median) => `${n.toLocaleString()}줄 가운데 ${k.toLocaleString()}줄이 평가 한 건의 길이(258바이트 이상)보다 훨씬 짧습니다 (가운데 값 ${median.toLocaleString()}바이트).`,
+      tooShort: (median) => `줄 대부분이 평가 한 건의 길이(258바이트 이상)보다 훨씬 짧습니다 (가운데 값 ${median.toLocaleString()}바이트).`,
       notAssessmentHelp: '평가 프로그램에서 내보낸 평가 파일을 골랐는지 확인하십시오. 문자 인코딩을 잘못 골라도 이렇게 보일 수 있습니다.',
       versionLabel: '버전',
     },
@@ -135,7 +135,7 @@
       messageChip: (m) => `Message: ${m}`,
       notAssessment: 'This does not look like an assessment file',
       notVersion: (k, n) => `${k.toLocaleString()} of ${n.toLocaleString()} lines (${Math.round((k / n) * 100)}%) do not fit a form version and its length.`,
-      tooShort: (k, n, median) => `${k.toLocaleString()} of ${n.toLocaleString()} lines are far shorter than an assessment (258 bytes or more; median ${median.toLocaleString()} bytes).`,
+      tooShort: (median) => `Most lines are far shorter than an assessment (258 bytes or more; median ${median.toLocaleString()} bytes).`,
       notAssessmentHelp: 'Check that the file is the assessment file exported by the assessment program; a wrong encoding can look like this too.',
       versionLabel: 'Version',
     },
@@ -305,9 +305,8 @@
       if (length < SHORTEST_FORM / 2) short++;
       if (resultOf(i) !== 1 && file.records[i * RECORD_INTS + 3] === 0 && versionField >= 0 && fieldOf(i) === versionField) badVersion++;
     }
-    if (short * 2 > n) return { kind: 'short', count: short, median: lengths.sort()[n >> 1] };
-    if (badVersion * 2 > n) return { kind: 'version', count: badVersion };
-    return null;
+    if (badVersion * 2 <= n && short * 2 <= n) return null;
+    return { badVersion, short: short * 2 > n, median: lengths.sort()[n >> 1] };
   }
 
   function renderWarning() {
@@ -317,8 +316,8 @@
     $('show-summary').hidden = !w || !$('summary').hidden;
     if (!w) return;
     const t = T();
-    $('warning-title').textContent = t.notAssessment + ': ' +
-      (w.kind === 'short' ? t.tooShort(w.count, file.lines, w.median) : t.notVersion(w.count, file.lines));
+    $('warning-title').textContent = t.notAssessment;
+    $('warning-facts').textContent = t.notVersion(w.badVersion, file.lines) + (w.short ? ' ' + t.tooShort(w.median) : '');
     $('warning-help').textContent = t.notAssessmentHelp;
   }
 
@@ -417,9 +416,13 @@
     select.value = groupFilter;
   }
 
+  // What "rejected only" was before a message filter switched it on: clearing
+  // the filter puts it back.
+  let onlyRejectedBefore = false;
   function setMessageFilter(id) {
+    if (messageFilter < 0) onlyRejectedBefore = $('only-rejected').checked;
     messageFilter = id;
-    $('only-rejected').checked = id >= 0 ? true : $('only-rejected').checked;
+    $('only-rejected').checked = id >= 0 ? true : onlyRejectedBefore;
     applyFilters();
     $('rows-card').scrollIntoView({ behavior: 'instant', block: 'start' });
   }
@@ -503,7 +506,7 @@
   new ResizeObserver(() => { if (file) renderRows(); }).observe($('table-body'));
   $('only-rejected').addEventListener('change', applyFilters);
   $('group-filter').addEventListener('change', () => { groupFilter = $('group-filter').value; applyFilters(); });
-  $('message-filter-clear').addEventListener('click', () => { messageFilter = -1; applyFilters(); });
+  $('message-filter-clear').addEventListener('click', () => setMessageFilter(-1));
   let searchTimer = 0;
   $('search').addEventListener('input', () => { clearTimeout(searchTimer); searchTimer = setTimeout(applyFilters, 150); });
 
