@@ -68,7 +68,6 @@
       missing: '(값 없음)', short: '(짧음)', details: '자세히', empty: '(빈 줄)',
       lineLen: (n) => `${n.toLocaleString()}바이트`,
       typedLen: (n) => `${n.toLocaleString()}바이트 (CP949)`,
-      messageChip: (m) => `오류 메시지: ${m}`,
       notAssessment: '평가 파일이 아닌 것 같습니다',
       notVersion: (k, n) => `${n.toLocaleString()}줄 가운데 ${k.toLocaleString()}줄(${Math.round((k / n) * 100)}%)의 서식 버전이나 줄 길이가 평가표와 맞지 않습니다.`,
       tooShort: (median) => `줄 대부분이 평가 한 건의 길이(258바이트 이상)보다 훨씬 짧습니다 (가운데 값 ${median.toLocaleString()}바이트).`,
@@ -132,7 +131,6 @@
       missing: '(missing)', short: '(cut short)', details: 'Details', empty: '(empty line)',
       lineLen: (n) => `${n.toLocaleString()} bytes`,
       typedLen: (n) => `${n.toLocaleString()} bytes (CP949)`,
-      messageChip: (m) => `Message: ${m}`,
       notAssessment: 'This does not look like an assessment file',
       notVersion: (k, n) => `${k.toLocaleString()} of ${n.toLocaleString()} lines (${Math.round((k / n) * 100)}%) do not fit a form version and its length.`,
       tooShort: (median) => `Most lines are far shorter than an assessment (258 bytes or more; median ${median.toLocaleString()} bytes).`,
@@ -433,7 +431,7 @@
     const chip = $('message-filter');
     chip.hidden = messageFilter < 0;
     if (messageFilter >= 0) {
-      $('message-filter-text').textContent = T().messageChip(file.messages[messageFilter]);
+      $('message-filter-text').textContent = file.messages[messageFilter];
       $('message-filter-text').title = file.messages[messageFilter];
     }
     // A search matches a message, an item (name or label), a group or a line number.
