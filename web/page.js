@@ -46,6 +46,7 @@
       firstOnly: '첫 번째 오류만 표시합니다. 모든 오류를 보려면 위의 ‘모든 오류 보기’를 켜세요.',
       form: '평가표 항목', classification: '분류 근거',
       version: (v) => `서식 버전 ${v}`, unversioned: '서식 버전 없음 (258바이트 구 서식)',
+      unknownVersion: (v) => `알 수 없는 서식 버전 "${v}" (버전이 없는 구 서식은 258바이트)`,
       versionHelp: '줄 맨 앞 세 글자가 평가표 서식 버전입니다 (089·010, 090·011, 091·012, 092·013). 버전이 없는 258바이트 줄은 구 서식입니다.',
       ruleSet: '분류 기준', ruleSetValue: (r) => ['서식 089·010과 구 서식의 기준', '서식 090·011의 기준', '서식 091·012·092·013의 기준'][r - 1] || String(r),
       ruleSetHelp: '분류 기준은 서식 버전에 따라 세 가지입니다. 같은 범주라도 기준마다 조건이 다릅니다.',
@@ -109,6 +110,7 @@
       firstOnly: 'Only the first finding is shown; switch on “All findings” above to see every one.',
       form: 'Items of the form', classification: 'How the group was decided',
       version: (v) => `Form ${v}`, unversioned: 'No version code (the 258-byte unversioned line)',
+      unknownVersion: (v) => `Unknown form version "${v}" (an unversioned line has 258 bytes)`,
       versionHelp: 'The first three characters of a line are its form version; a 258-byte line without one is the unversioned line.',
       ruleSet: 'Rule set', ruleSetValue: (r) => ['forms 089, 010 and the unversioned line', 'forms 090, 011', 'forms 091, 012, 092, 013'][r - 1] || String(r),
       ruleSetHelp: 'There are three rule sets, chosen by the form version.',
@@ -287,7 +289,8 @@
   $('show-summary').addEventListener('click', () => { $('summary').hidden = false; $('show-summary').hidden = true; });
 
   // ---- A file that is not an assessment file ---------------------------------------
-  const SHORTEST_FORM = 258;  // bytes of the shortest layout, the unversioned line
+  const UNVERSIONED_LENGTH = 258;
+  const SHORTEST_FORM = UNVERSIONED_LENGTH;  // bytes of the shortest layout
 
   // Why the file does not look like assessments, or null: most lines fail
   // the version and length check, or most are far shorter than any form.
@@ -494,7 +497,7 @@
       cGroup.textContent = ok ? (groupOf(i) || T().noGroup) : '';
       const f = fieldOf(i);
       cItem.textContent = f >= 0 ? (file.fields[f][1] || file.fields[f][0]) : '';
-      cItem.title = f >= 0 ? file.fields[f][0] : '';
+      cItem.title = cItem.textContent;
       cMsg.textContent = ok ? '' : file.messages[messageOf(i)];
       cMsg.title = cMsg.textContent;
     }
@@ -592,9 +595,14 @@
   }
 
   // The form version as the line writes it: its own code, not its layout's.
+  // A line without a known code is read as the unversioned line, which has
+  // 258 bytes; a longer one shows what its first three characters are.
   function versionText(x) {
     const t = T();
-    if (x.layout === 'U') return t.unversioned;
+    if (x.layout === 'U') {
+      const head = x.fields.find((f) => f.position === 0);
+      return x.lineLength === UNVERSIONED_LENGTH || !head ? t.unversioned : t.unknownVersion(head.value.slice(0, 3));
+    }
     const code = x.fields.length && x.fields[0].name === 'form_version' ? x.fields[0].value : x.layout;
     return t.version(code);
   }

@@ -38,11 +38,14 @@ test('the failing item is shown and marked, places count from 1, plain words', a
   const [name, where] = late[k];
   const lines010 = lines.filter((l) => l.subarray(0, 3).toString('latin1') === '010');
   const file = path.join(dir, 'some.txt');
-  fs.writeFileSync(file, Buffer.concat([spoilt[k], ...lines010].flatMap((l) => [l, Buffer.from('\r\n')])));
+  const unknown = Buffer.from(lines[49]);
+  unknown.write('ABC', 0, 'latin1');
+  fs.writeFileSync(file, Buffer.concat([spoilt[k], ...lines010, unknown].flatMap((l) => [l, Buffer.from('\r\n')])));
   // The row of a 010 line in the first category (its tier shown too).
   const first = h.nativeCsv(file).toString('utf8').split('\r\n').findIndex((r) => r.split(',')[4] === 'A11') - 1;
   assert.ok(first > 0, 'a 010 line grouped A11');
 
+  fs.mkdirSync(h.screenshots, { recursive: true });
   const { page, problems } = await h.newPage(browser);
   await h.processFile(page, file);
   await page.locator('#table-body .row').first().click();
@@ -59,7 +62,7 @@ test('the failing item is shown and marked, places count from 1, plain words', a
   });
   assert.deepStrictEqual(inSight, { top: true, bottom: true, scrolled: inSight.scrolled });
   assert.ok(inSight.scrolled > 0, 'the panel scrolled to the item');
-  await page.screenshot({ path: '/tmp/page25-explanation.png' });
+  await page.screenshot({ path: path.join(h.screenshots, 'where-to-fix.png') });
 
   // 1-based byte places for the clerk; no field names or 0-based places.
   const verdict = await body.locator('.verdict').textContent();
@@ -95,6 +98,12 @@ test('the failing item is shown and marked, places count from 1, plain words', a
   assert.ok(await met.count() >= 1);
   assert.match(await met.first().textContent(), /^해당 \(규칙 \d[A-Z]: 이 범주의 \d+번째 조건\)$/);
   assert.ok(kv.includes('분류 기준') && kv.includes('의료최고도 세부 점수'), kv);
-  await page.screenshot({ path: '/tmp/page25-classification.png' });
+  await page.screenshot({ path: path.join(h.screenshots, 'classification-terms.png') });
+  await page.click('#panel-close');
+
+  // A code the library does not know is named as the line writes it.
+  await page.locator(`#table-body .row[data-index="${lines010.length + 1}"]`).click();
+  await page.waitForFunction((n) => document.getElementById('panel-title').textContent.startsWith(`${n}번째`), lines010.length + 2);
+  assert.ok((await body.locator('.verdict').textContent()).includes('알 수 없는 서식 버전 "ABC"'));
   assert.deepStrictEqual(problems, []);
 });

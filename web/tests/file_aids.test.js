@@ -25,6 +25,7 @@ test('a file that is not an assessment file is named as such', async (t) => {
     // A bad month is still a month: the sample and varied lines.
     'month.txt': variedFile(3000, 7),
   };
+  fs.mkdirSync(h.screenshots, { recursive: true });
   const { page, problems } = await h.newPage(browser, h.pageUrl, { width: 1366, height: 768 });
   for (const [name, bytes] of Object.entries(files)) {
     const file = path.join(dir, name);
@@ -43,7 +44,7 @@ test('a file that is not an assessment file is named as such', async (t) => {
     assert.ok(text.includes(`${lines}줄 가운데 ${lines}줄(100%)의 서식 버전이나 줄 길이가 평가표와 맞지 않습니다.`), text);
     assert.strictEqual(/훨씬 짧습니다/.test(text), name === 'result.csv', text);
     assert.ok(!(await page.isVisible('#summary')), `${name}: no summary that looks like a bad month`);
-    if (name === 'result.csv') await page.screenshot({ path: '/tmp/page25-warning.png' });
+    if (name === 'result.csv') await page.screenshot({ path: path.join(h.screenshots, 'not-assessments.png') });
     await page.click('#show-summary');
     assert.ok(await page.isVisible('#summary'));
   }
