@@ -1018,18 +1018,6 @@ constexpr line_layout layouts[] = {
 
 const line_layout &layout_of(family f) { return layouts[static_cast<std::size_t>(f)]; }
 
-family family_of_version(const char *code) {
-    // Only the first three characters count; a NUL among them ends the test.
-    if (code == nullptr || code[0] != '0' || code[1] == '\0' || code[2] == '\0')
-        return family::unversioned;
-    const char a = code[1], b = code[2];
-    if ((a == '8' && b == '9') || (a == '1' && b == '0')) return family::f089;
-    if ((a == '9' && b == '0') || (a == '1' && b == '1')) return family::f090;
-    if ((a == '9' && b == '1') || (a == '1' && b == '2')) return family::f091;
-    if ((a == '9' && b == '2') || (a == '1' && b == '3')) return family::f092;
-    return family::unversioned;
-}
-
 const layout_row *find_row(const line_layout &layout, field_id id) {
     for (std::size_t i = 0; i < layout.row_count; ++i)
         if (layout.rows[i].field == id) return &layout.rows[i];
