@@ -57,6 +57,8 @@ using ltc_test::diagnosis;
 namespace {
 
 // ---- Versions --------------------------------------------------------------
+// The rule set of each version, written out apart from
+// intake/form_versions.def on purpose, as the tests' own account of it.
 
 const std::vector<std::string> rule_set_1 = {"089", "010", "U"};
 const std::vector<std::string> rule_sets_2_and_3 = {"090", "011", "091", "012", "092", "013"};
