@@ -10,6 +10,7 @@
 namespace ltc {
 
 // The layout families.  The two version codes of a pair share a layout.
+// ORDER family: the layouts of line_layouts.cpp follow it.
 enum class family : std::uint8_t { unversioned, f089, f090, f091, f092 };
 
 // A set of form versions, one bit each.

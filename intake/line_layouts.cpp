@@ -1006,6 +1006,7 @@ constexpr auto steps_090 = parse_steps(layout_090);
 constexpr auto steps_091 = parse_steps(layout_091);
 constexpr auto steps_092 = parse_steps(layout_092);
 
+// ORDER family (form_versions.h): indexed by the family.
 constexpr line_layout layouts[] = {
     {family::unversioned, "U", layout_unversioned, rows_in(layout_unversioned), 0, 258, true, 258, move_fields<steps_unversioned>},
     {family::f089, "089", layout_089, rows_in(layout_089), 3, 262, true, 262, move_fields<steps_089>},
@@ -1013,6 +1014,13 @@ constexpr line_layout layouts[] = {
     {family::f091, "091", layout_091, rows_in(layout_091), 3, 356, false, 380, move_fields<steps_091>},
     {family::f092, "092", layout_092, rows_in(layout_092), 3, 510, false, 534, move_fields<steps_092>},
 };
+
+constexpr bool layouts_follow_families() {
+    for (std::size_t i = 0; i < std::size(layouts); ++i)
+        if (layouts[i].fam != static_cast<family>(i)) return false;
+    return std::size(layouts) == static_cast<std::size_t>(family::f092) + 1;
+}
+static_assert(layouts_follow_families(), "ORDER family");
 
 } // namespace
 
