@@ -386,7 +386,7 @@ std::unique_ptr<std::byte[]> ltc_batch::get_slab() {
     }
     take(part_bytes);
     static_assert(alignof(ltc_batch_row) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    return std::make_unique_for_overwrite<std::byte[]>(part_bytes);
+    return std::unique_ptr<std::byte[]>(new std::byte[part_bytes]);
 }
 
 std::unique_ptr<row_part> ltc_batch::new_part(std::uint64_t index) {
@@ -562,8 +562,8 @@ std::unique_ptr<input_block> ltc_batch::get_block() {
     }
     take(block_cost);
     auto block = std::make_unique<input_block>();
-    block->bytes = std::make_unique_for_overwrite<char[]>(block_bytes + kept_bytes + 1);
-    block->lines = std::make_unique_for_overwrite<line_ref[]>(block_lines);
+    block->bytes.reset(new char[block_bytes + kept_bytes + 1]);  // not zeroed
+    block->lines.reset(new line_ref[block_lines]);
     return block;
 }
 
