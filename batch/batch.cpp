@@ -818,7 +818,8 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         const std::uint64_t share = (budget - b->fixed_cost) / (6 * slots);
         b->block_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 8 << 10, 256 << 10));
         b->block_lines = std::clamp<std::size_t>(b->block_bytes / 32, 16, 2048);
-        b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 24 << 10, 1 << 20));
+        // A multiple of 8, so that findings placed from its end are aligned.
+        b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 24 << 10, 1 << 20)) & ~std::size_t{7};
         b->block_cost = b->block_bytes + kept_bytes + 1 + b->block_lines * sizeof(line_ref) + sizeof(input_block);
         if (b->fixed_cost + b->block_cost + 2 * b->part_bytes > budget) return fail(LTC_BATCH_ERROR_MEMORY);
         b->take(b->fixed_cost);
