@@ -141,7 +141,9 @@ struct ltc_batch {
 
     // ---- Shared with the workers, under `lock` ----
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable work_to_do;   // workers without a block: the queue
+    std::condition_variable worker_turn;  // workers within a block: order, memory, a stop
+    std::condition_variable feeder_turn;  // the feeding thread: rows ready, room, a stop
     std::deque<std::unique_ptr<ltc::input_block>> queue;
     std::map<std::uint64_t, std::unique_ptr<ltc::row_part>> ready;
     std::size_t busy = 0;                  // blocks taken by workers and not complete
@@ -270,7 +272,8 @@ ltc_batch::~ltc_batch() {
         quit = true;
         stopped = true;
     }
-    changed.notify_all();
+    work_to_do.notify_all();
+    worker_turn.notify_all();
     for (std::thread &t : workers) t.join();
 }
 
@@ -393,7 +396,7 @@ std::unique_ptr<row_part> ltc_batch::new_part(std::uint64_t index) {
     auto part = std::make_unique<row_part>();
     if (!workers.empty()) {
         std::unique_lock<std::mutex> g(lock);
-        changed.wait(g, [&] { return stopped || affordable(part_bytes, index == delivered_blocks); });
+        worker_turn.wait(g, [&] { return stopped || affordable(part_bytes, index == delivered_blocks); });
         if (stopped) return nullptr;
         part->slab = get_slab();
     } else {
@@ -424,7 +427,7 @@ void ltc_batch::emit(std::unique_ptr<row_part> part, std::uint64_t index, bool f
     }
     {
         std::unique_lock<std::mutex> g(lock);
-        if (first) changed.wait(g, [&] { return stopped || completed == index; });
+        if (first) worker_turn.wait(g, [&] { return stopped || completed == index; });
         if (stopped) {
             put_slab(std::move(part->slab));
             return;
@@ -442,7 +445,7 @@ void ltc_batch::emit(std::unique_ptr<row_part> part, std::uint64_t index, bool f
         const std::uint64_t sequence = part->block.sequence;
         ready.emplace(sequence, std::move(part));
     }
-    changed.notify_all();
+    feeder_turn.notify_one();
 }
 
 void ltc_batch::make_rows(worker_state &s, input_block &block) {
@@ -479,7 +482,7 @@ void ltc_batch::work(worker_state *state) {
         std::unique_ptr<input_block> block;
         {
             std::unique_lock<std::mutex> g(lock);
-            changed.wait(g, [&] { return quit || !queue.empty(); });
+            work_to_do.wait(g, [&] { return quit || !queue.empty(); });
             if (quit) return;
             block = std::move(queue.front());
             queue.pop_front();
@@ -503,7 +506,8 @@ void ltc_batch::work(worker_state *state) {
             if (!stopped) completed = index + 1;
             --busy;
         }
-        changed.notify_all();
+        worker_turn.notify_all();
+        feeder_turn.notify_one();
     }
 }
 
@@ -529,7 +533,7 @@ std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::uniqu
     if (last) ++delivered_blocks;
     if (stop != 0) stopped = true;
     g.unlock();
-    changed.notify_all();
+    worker_turn.notify_all();
     g.lock();
     return stop != 0 ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
 }
@@ -549,7 +553,7 @@ std::int32_t ltc_batch::deliver_ready(bool wait_for_all) {
             continue;
         }
         if (!wait_for_all || delivered_blocks == blocks_made) return LTC_BATCH_OK;
-        changed.wait(g);
+        feeder_turn.wait(g);
     }
 }
 
@@ -585,7 +589,7 @@ std::int32_t ltc_batch::new_block() {
                 if (const std::int32_t r = deliver_part(g, std::move(part)); r != 0) return r;
                 continue;
             }
-            changed.wait(g);
+            feeder_turn.wait(g);
         }
         block = get_block();
     } else {
@@ -620,7 +624,7 @@ std::int32_t ltc_batch::hand_off() {
         queue.push_back(std::move(block));
         ++busy;
     }
-    changed.notify_all();
+    work_to_do.notify_one();
     return LTC_BATCH_OK;
 }
 
@@ -754,8 +758,8 @@ void ltc_batch::drain() {
     busy -= queue.size();
     for (auto &b : queue) put_block(std::move(b));
     queue.clear();
-    changed.notify_all();
-    changed.wait(g, [&] { return busy == 0; });
+    worker_turn.notify_all();
+    feeder_turn.wait(g, [&] { return busy == 0; });
     for (auto &[sequence, part] : ready) put_slab(std::move(part->slab));
     ready.clear();
 }
