@@ -710,12 +710,14 @@ std::int32_t ltc_batch::feed(const char *data, std::size_t size, bool last) {
     if (!by_lines) {
         by_chunks = by_chunks || size > 0;
         if (encoding == LTC_BATCH_ENCODING_AUTO) {
-            // The start decides the encoding: up to encoding_sample_bytes.
+            // The start decides the encoding: up to encoding_sample_bytes,
+            // and whether they are the whole input, which only a byte after
+            // them or the end tells (however the input is cut into chunks).
             const std::size_t take = std::min(size, ltcgroup::encoding_sample_bytes - sample.size());
             sample.append(data, take);
             data += take;
             size -= take;
-            if (sample.size() >= ltcgroup::encoding_sample_bytes || last) {
+            if ((sample.size() >= ltcgroup::encoding_sample_bytes && size > 0) || last) {
                 by_chunks = true;
                 r = decide(last && size == 0);
             }

@@ -483,6 +483,20 @@ TEST(Batch, EncodingDetection) {
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0].head.result, 1);
     ltc_batch_destroy(b);
+
+    // Exactly 64 KiB of UTF-8 Hangul whose last character is cut: the whole
+    // input, so not UTF-8, whether its end comes with its last bytes, in a
+    // call of its own, or after a cut anywhere.
+    std::string whole;
+    while (whole.size() + hangul_utf8.size() + 1 <= (64 << 10)) whole += hangul_utf8 + "\n";
+    whole.resize((64 << 10) - 2, 'a');
+    whole += "\xea\xb0";  // the first two bytes of "가"
+    ASSERT_EQ(whole.size(), std::size_t{64 << 10});
+    for (const std::vector<std::size_t> &cuts :
+         {std::vector<std::size_t>{}, {whole.size()}, {100}, {whole.size() - 1}}) {
+        const run_result cut = run(options_of(LTC_BATCH_ENCODING_AUTO), whole, cuts);
+        EXPECT_EQ(cut.info.encoding, LTC_BATCH_ENCODING_CP949) << "cuts " << cuts.size();
+    }
 }
 
 TEST(Batch, OnlyTheFirstLineThatContradictsADetectedEncodingIsMarked) {
