@@ -210,6 +210,7 @@ void close_batch(session &s) {
 struct explain_request {
     std::string_view line;        // as read, or as typed
     int32_t encoding;             // LTC_BATCH_ENCODING_CP949 or _UTF8
+    bool all_findings;
     std::string library_text;     // the line's CP949 text, for its fields
 };
 
@@ -242,7 +243,10 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
     if (r.result == 1) o += "null";
     else json_finding(o, r.findings[0]);
     o += ",\"findings\":[";
-    for (int i = 0; i < r.finding_count; ++i) {
+    // Without all findings the list is left empty, as ltc_explain leaves it,
+    // unless the line never reached the library.
+    const int listed = q.all_findings || r.stage == LTC_STAGE_INPUT ? r.finding_count : 0;
+    for (int i = 0; i < listed; ++i) {
         json_finding(o, r.findings[i]);
         o += ',';
     }
@@ -315,7 +319,7 @@ std::string library_text(std::string_view line, int32_t encoding) {
 // Groups one line alone with the page's choice of findings; "null" when the
 // batch could not be made.
 const char *explain(std::string_view line, int32_t encoding, int32_t all_findings) {
-    explain_request q{line, encoding, library_text(line, encoding)};
+    explain_request q{line, encoding, all_findings != 0, library_text(line, encoding)};
     ltc_batch_options o;
     ltc_batch_options_init(&o);
     o.input_encoding = encoding;
