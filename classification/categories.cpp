@@ -3,7 +3,8 @@
 // gate row ends the list, unmet, when it holds.
 #include "classification.h"
 
-#include "framework.h"
+#include "form_versions.h"
+#include "text.h"
 
 #include <initializer_list>
 
@@ -69,12 +70,7 @@ bool pain_treatment_given(const assessment_record &r, bool rs3) { return !rs3 ||
 
 } // namespace
 
-std::int32_t rule_set_of(const char *form_version) {
-    const version_set v = version_of(form_version);
-    if (v & (v090 | v011)) return 2;
-    if (v & (v091 | v012 | v092 | v013)) return 3;
-    return 1;  // 089, 010 and the unversioned line
-}
+std::int32_t rule_set_of(const char *form_version) { return form_version_of_record(form_version).rule_set; }
 
 bool qualifying_diagnosis(const classification_run &x) {
     if (!x.ok()) return false;
@@ -87,7 +83,7 @@ bool qualifying_diagnosis(const classification_run &x) {
                               yes(r.f1t_atypical_viral_cns) || yes(r.f1u_subacute_necrotising_encephalopathy);
     if (x.state->rule_set == 1) {
         // On the unversioned line F.1.v is the none-of-the-above answer, not AIDS.
-        const bool aids = (version_of(r.form_version) & v_old) != 0 && yes(r.f1v_aids);
+        const bool aids = version_of(r.form_version) != v_unversioned && yes(r.f1v_aids);
         return neurological || aids ||
                (yes(r.f1k_spinal_cord_injury) && (yes(r.f1e_paraplegia) || yes(r.f1f_quadriplegia)));
     }

@@ -34,7 +34,7 @@ bool coma_total_dependence(const classification_run &x);
 
 // ---- Categories -----------------------------------------------------------
 
-// 1: 089, 010 and the unversioned line; 2: 090, 011; 3: 091, 012, 092, 013.
+// The rule set of a record's form_version text (form_versions.def).
 std::int32_t rule_set_of(const char *form_version);
 // A diagnosis that counts towards rules 2A and 3A under the stored rule set.
 bool qualifying_diagnosis(const classification_run &x);

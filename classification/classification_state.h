@@ -24,20 +24,11 @@ struct classification_state {
     char deciding_rule[3];
 };
 
-// The state of the call running on this thread.
-classification_state *current_classification();
-int set_current_classification(classification_state *state);
-
-// Classifies current_record() into current_classification(): resets the
-// state, derives the indicators, decides the categories, writes the record's
-// group_code and copies it to destination (3 characters and a NUL, or an
-// empty text when no group applies).  Returns 0.  Does nothing without a
-// current record and state.
-int classify_assessment(char *destination);
-
 struct assessment_record;
-// The same on a given record and state, without the current ones: what a
-// grouping call uses.
+// Classifies the record into the state: resets the state, derives the
+// indicators, decides the categories, writes the record's group_code and
+// copies it to destination, when given (3 characters and a NUL, or an empty
+// text when no group applies).  Returns 0.
 int classify_record(assessment_record &record, classification_state &state, char *destination);
 
 } // namespace ltc

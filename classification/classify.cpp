@@ -1,27 +1,9 @@
-// The classification stage: one run over the current record.
+// The classification stage: one run over a call's record.
 #include "classification.h"
 
 #include <cstring>
 
 namespace ltc {
-
-namespace {
-thread_local classification_state *the_current_state = nullptr;
-}
-
-classification_state *current_classification() { return the_current_state; }
-
-int set_current_classification(classification_state *state) {
-    the_current_state = state;
-    return 1;
-}
-
-int classify_assessment(char *destination) {
-    assessment_record *record = current_record();
-    classification_state *state = current_classification();
-    if (record == nullptr || state == nullptr) return 0;
-    return classify_record(*record, *state, destination);
-}
 
 int classify_record(assessment_record &record_of_call, classification_state &state_of_call, char *destination) {
     assessment_record *record = &record_of_call;

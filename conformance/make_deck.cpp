@@ -67,7 +67,8 @@ std::vector<field> fields_of(const std::string &line) {
 }
 
 // The layout family of a version code: versions that share a layout share
-// the messages they can give.
+// the messages they can give.  Written out apart from
+// intake/form_versions.def: the deck's order follows these lists.
 std::string family_of(const std::string &version) {
     if (version == "U") return "U";
     if (version == "089" || version == "010") return "089";

@@ -6,6 +6,7 @@
 #include "cp949.h"
 
 #include "ltcgrouper.h"
+#include "form_versions.h"
 #include "line_layouts.h"
 #include "messages.h"
 
@@ -182,15 +183,16 @@ TEST_F(Deck, ReachesEveryStageOnEveryVersion) {
         const std::string version = a.layout == "U" ? "U" : l.substr(0, 3);
         stages[version].insert(a.stage);
     }
-    for (const char *v : {"089", "010", "090", "011", "091", "012", "092", "013", "U"})
-        EXPECT_EQ(stages[v], (std::set<int>{LTC_STAGE_PARSING, LTC_STAGE_VALIDATION, LTC_STAGE_CLASSIFIED})) << v;
+    for (const ltc::form_version_row &v : ltc::form_versions)
+        EXPECT_EQ(stages[v.label], (std::set<int>{LTC_STAGE_PARSING, LTC_STAGE_VALIDATION, LTC_STAGE_CLASSIFIED}))
+            << v.label;
 }
 
 TEST_F(Deck, HoldsTheLengthEdgesOfEveryVersion) {
-    for (const char *v : {"089", "010", "090", "011", "091", "012", "092", "013", "U"}) {
+    for (const ltc::form_version_row &row : ltc::form_versions) {
+        const char *v = row.label;
         const std::string version = v;
-        const ltc::line_layout &layout =
-            ltc::layout_of(version == "U" ? ltc::family::unversioned : ltc::family_of_version(v));
+        const ltc::line_layout &layout = ltc::layout_of(row.layout);
         std::set<std::size_t> lengths;
         for (std::size_t i = 0; i < lines_->size(); ++i) {
             const std::string &l = (*lines_)[i];

@@ -71,9 +71,4 @@ inline const field_info &field_of(field_id id) { return field_table[static_cast<
 // Looks a field up by its record name; field_id::count when there is none.
 field_id find_field(const char *name);
 
-// The process's current record for this thread: the one the stages of the
-// running call work on.  Set by the entry point at the start of each call.
-assessment_record *current_record();
-int set_current_record(assessment_record *record);
-
 } // namespace ltc

@@ -1006,6 +1006,7 @@ constexpr auto steps_090 = parse_steps(layout_090);
 constexpr auto steps_091 = parse_steps(layout_091);
 constexpr auto steps_092 = parse_steps(layout_092);
 
+// ORDER family (form_versions.h): indexed by the family.
 constexpr line_layout layouts[] = {
     {family::unversioned, "U", layout_unversioned, rows_in(layout_unversioned), 0, 258, true, 258, move_fields<steps_unversioned>},
     {family::f089, "089", layout_089, rows_in(layout_089), 3, 262, true, 262, move_fields<steps_089>},
@@ -1014,21 +1015,16 @@ constexpr line_layout layouts[] = {
     {family::f092, "092", layout_092, rows_in(layout_092), 3, 510, false, 534, move_fields<steps_092>},
 };
 
+constexpr bool layouts_follow_families() {
+    for (std::size_t i = 0; i < std::size(layouts); ++i)
+        if (layouts[i].fam != static_cast<family>(i)) return false;
+    return std::size(layouts) == static_cast<std::size_t>(family::f092) + 1;
+}
+static_assert(layouts_follow_families(), "ORDER family");
+
 } // namespace
 
 const line_layout &layout_of(family f) { return layouts[static_cast<std::size_t>(f)]; }
-
-family family_of_version(const char *code) {
-    // Only the first three characters count; a NUL among them ends the test.
-    if (code == nullptr || code[0] != '0' || code[1] == '\0' || code[2] == '\0')
-        return family::unversioned;
-    const char a = code[1], b = code[2];
-    if ((a == '8' && b == '9') || (a == '1' && b == '0')) return family::f089;
-    if ((a == '9' && b == '0') || (a == '1' && b == '1')) return family::f090;
-    if ((a == '9' && b == '1') || (a == '1' && b == '2')) return family::f091;
-    if ((a == '9' && b == '2') || (a == '1' && b == '3')) return family::f092;
-    return family::unversioned;
-}
 
 const layout_row *find_row(const line_layout &layout, field_id id) {
     for (std::size_t i = 0; i < layout.row_count; ++i)

@@ -2,14 +2,12 @@
 #pragma once
 
 #include "assessment_record.h"
+#include "form_versions.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace ltc {
-
-// The layout families.  The two version codes of a pair share a layout.
-enum class family : std::uint8_t { unversioned, f089, f090, f091, f092 };
 
 struct layout_row {
     field_id field;
@@ -47,9 +45,10 @@ struct line_layout {
 // The layout of a family.
 const line_layout &layout_of(family f);
 
-// The family of a 3-character version code ("089" .. "013"); any other
-// text, including a shorter one, belongs to the unversioned line.
-family family_of_version(const char *code);
+// The family of the version code at the start of a line ("089" .. "013":
+// form_versions.def); any other text, including a shorter one, belongs to
+// the unversioned line.
+inline family family_of_version(const char *code) { return form_version_of_code(code).layout; }
 
 // The row of a field in a layout, or nullptr if the family does not carry it.
 const layout_row *find_row(const line_layout &layout, field_id id);

@@ -102,13 +102,6 @@ int normalise_line_end(char *line, int length) {
     return result;
 }
 
-int parse_input_line(char *line, char *error_text, finding *failure) {
-    assessment_record *record = current_record();
-    if (record == nullptr || line == nullptr) return -1;
-    int length = static_cast<int>(std::strlen(line));
-    return parse_line_into(line, length, *record, error_text, failure);
-}
-
 int parse_line_into(char *line, int &line_length, assessment_record &record_of_call, char *error_text,
                     finding *failure) {
     assessment_record *record = &record_of_call;

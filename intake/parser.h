@@ -1,4 +1,4 @@
-// Turns the work line into the current record.
+// Turns the work line into a record.
 #pragma once
 
 #include "finding.h"
@@ -9,14 +9,10 @@ constexpr int work_line_size = 1024;
 constexpr int error_text_size = 1024;
 
 // Parses line (modifiable, NUL-terminated, at most 600 characters in a
-// zero-filled 1024-byte buffer) into current_record().  Returns 1, or -1 with
-// the message at the start of error_text (and, when failure is given, what
-// failed).  Returns -1 without a message when no record is current.
-int parse_input_line(char *line, char *error_text, finding *failure = nullptr);
-
-// The same into a given record, without the current one: what a grouping
-// call uses.  line_length is the line's strlen on entry and its length after
-// the line end was cut on return (also when parsing fails).
+// zero-filled 1024-byte buffer) into record.  line_length is the line's
+// strlen on entry and its length after the line end was cut on return (also
+// when parsing fails).  Returns 1, or -1 with the message at the start of
+// error_text (and, when failure is given, what failed).
 struct assessment_record;
 int parse_line_into(char *line, int &line_length, assessment_record &record, char *error_text,
                     finding *failure = nullptr);

@@ -15,4 +15,7 @@ int check_numeric(const char *text);
 // sign, then digits up to the first other character; no digits give 0.
 std::int32_t decimal_value(const char *text);
 
+// The tenths that intake read for a decimal field (36.5 -> 365).
+std::int32_t tenths(float value);
+
 } // namespace ltc

@@ -20,7 +20,9 @@ namespace ltc_test {
 namespace {
 
 const ltc::line_layout &layout_for(const std::string &version) {
-    return ltc::layout_of(version == "U" ? ltc::family::unversioned : ltc::family_of_version(version.c_str()));
+    for (const ltc::form_version_row &row : ltc::form_versions)
+        if (version == row.label) return ltc::layout_of(row.layout);
+    throw std::invalid_argument("no form version " + version);
 }
 
 const ltc::layout_row &row_for(const std::string &version, std::string_view field) {

@@ -2,6 +2,9 @@
 // form version, and one complete, valid baseline line per version.
 #pragma once
 
+#include "form_versions.h"
+
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,8 +48,13 @@ private:
     std::string text_;
 };
 
-// The versions a test can ask for: the eight codes and "U".
-inline constexpr const char *all_versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "U"};
+// The versions a test can ask for, by their labels in form_versions.def: the
+// eight codes and "U".
+inline constexpr auto all_versions = [] {
+    std::array<const char *, ltc::form_version_count> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = ltc::form_versions[i].label;
+    return labels;
+}();
 
 // A realistic, complete assessment that every rule of the form accepts.
 test_line baseline(std::string_view version);
@@ -59,13 +67,25 @@ struct call_result {
 };
 call_result group(const std::string &line);
 
-// Groups of versions, by the layouts they share.
+// Groups of versions, by the layouts and rules they share, in the order of
+// form_versions.def.
 using versions = std::vector<std::string>;
-inline const versions every_version = {"089", "010", "090", "011", "091", "012", "092", "013", "U"};
-inline const versions current_forms = {"090", "011", "091", "012", "092", "013"};
-inline const versions old_forms = {"089", "010", "U"};  // with the unversioned line
-inline const versions layout_090 = {"090", "011"};
-inline const versions layout_091 = {"091", "012", "092", "013"};
+inline versions versions_where(bool (*wanted)(const ltc::form_version_row &)) {
+    versions out;
+    for (const auto &row : ltc::form_versions)
+        if (wanted(row)) out.emplace_back(row.label);
+    return out;
+}
+inline const versions every_version = versions_where([](const ltc::form_version_row &) { return true; });
+// 090 .. 013
+inline const versions current_forms = versions_where([](const ltc::form_version_row &v) { return v.rule_set != 1; });
+// 089, 010 and the unversioned line
+inline const versions old_forms = versions_where([](const ltc::form_version_row &v) { return v.rule_set == 1; });
+// 090, 011
+inline const versions layout_090 = versions_where([](const ltc::form_version_row &v) { return v.layout == ltc::family::f090; });
+// 091 .. 013: the layouts from 091 on
+inline const versions layout_091 = versions_where(
+    [](const ltc::form_version_row &v) { return v.layout == ltc::family::f091 || v.layout == ltc::family::f092; });
 
 // One field written on a line.
 struct edit {

@@ -6,6 +6,8 @@
 
 namespace ltc_test {
 
+// The rule set of a line's version, written out apart from
+// intake/form_versions.def on purpose, as the tests' own account of it.
 int rule_set(const test_line &l) {
     const std::string &v = l.version();
     if (v == "090" || v == "011") return 2;

@@ -57,6 +57,8 @@ using ltc_test::diagnosis;
 namespace {
 
 // ---- Versions --------------------------------------------------------------
+// The rule set of each version, written out apart from
+// intake/form_versions.def on purpose, as the tests' own account of it.
 
 const std::vector<std::string> rule_set_1 = {"089", "010", "U"};
 const std::vector<std::string> rule_sets_2_and_3 = {"090", "011", "091", "012", "092", "013"};
@@ -687,11 +689,7 @@ TEST(Classification, UnvalidatedRecordsAreClassifiedSafely) {
             for (std::size_t i = first; i < last; ++i) bytes[i] = static_cast<unsigned char>("0123488 "[random() % 8]);
         }
         std::memset(destination, 'x', sizeof destination);
-        ltc::set_current_record(record.get());
-        ltc::set_current_classification(state.get());
-        EXPECT_EQ(ltc::classify_assessment(destination), 0);
-        ltc::set_current_record(nullptr);
-        ltc::set_current_classification(nullptr);
+        EXPECT_EQ(ltc::classify_record(*record, *state, destination), 0);
         ASSERT_NE(std::memchr(destination, '\0', sizeof destination), nullptr) << "round " << round;
         const std::string code(destination);
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << "round " << round << ": " << code;
@@ -699,10 +697,11 @@ TEST(Classification, UnvalidatedRecordsAreClassifiedSafely) {
         EXPECT_TRUE(state->rule_set >= 1 && state->rule_set <= 3);
         EXPECT_TRUE(state->major_category[0] >= 'A' && state->major_category[0] <= 'G');
     }
-    // Without a current record or state nothing is written.
-    std::memset(destination, 'x', sizeof destination);
-    EXPECT_EQ(ltc::classify_assessment(destination), 0);
-    EXPECT_EQ(destination[0], 'x');
+    // Without a destination the code is only written into the record.
+    const std::string last(record->group_code);
+    std::memset(record->group_code, 'x', sizeof record->group_code);
+    EXPECT_EQ(ltc::classify_record(*record, *state, nullptr), 0);
+    EXPECT_EQ(std::string(record->group_code), last);
 }
 
 // Answers outside the codes of an item count as absent: no ADL points, no
@@ -722,11 +721,7 @@ TEST(Classification, CodesOutsideTheFormCountAsAbsent) {
     record->i1b_pressure_ulcer_stage2 = 2;
     record->i1c_stasis_ulcer_stage3 = 1;
     char destination[4] = {'x', 'x', 'x', 'x'};
-    ltc::set_current_record(record.get());
-    ltc::set_current_classification(state.get());
-    ltc::classify_assessment(destination);
-    ltc::set_current_record(nullptr);
-    ltc::set_current_classification(nullptr);
+    ltc::classify_record(*record, *state, destination);
     EXPECT_EQ(state->adl_score, 10);
     EXPECT_EQ(state->ulcer_total, 3);
     EXPECT_EQ(state->tube_feeding_indicator, 0);

@@ -128,12 +128,9 @@ TEST(EntryPoint, VersionNamesTheLibraryAndItsForms) {
     const char *v = ltc_version();
     ASSERT_NE(v, nullptr);
     const std::string text = v;
-    EXPECT_EQ(text.rfind(std::string("ltcgrouper ") + LTC_TEST_PROJECT_VERSION + " ", 0), 0u) << text;
-    for (const char *form : ltc_test::all_versions) {
-        if (std::strlen(form) == 3) {
-            EXPECT_NE(text.find(form), std::string::npos) << form;
-        }
-    }
+    EXPECT_EQ(text, std::string("ltcgrouper ") + LTC_TEST_PROJECT_VERSION +
+                        " (forms 089 010 090 011 091 012 092 013 and the unversioned line;"
+                        " rule sets 1: 089/010/unversioned, 2: 090/011, 3: 091/012/092/013)");
     EXPECT_EQ(v, ltc_version());  // one static text
 }
 

@@ -41,6 +41,8 @@ std::unique_ptr<ltc_explanation> explain(const std::string &line, uint32_t optio
 }
 
 // The layout a version code's line has: the two codes of a pair share one.
+// Written out apart from intake/form_versions.def on purpose, as the tests'
+// own account of it.
 std::string layout_label(const std::string &version) {
     if (version == "010") return "089";
     if (version == "011") return "090";

@@ -1,5 +1,7 @@
 // The line layouts: what the tables promise about positions and families.
 #include "assessment_record.h"
+#include "classification.h"
+#include "form_versions.h"
 #include "line_layouts.h"
 
 #include <gtest/gtest.h>
@@ -96,11 +98,46 @@ TEST(Layouts, SpotPositions) {
     }
 }
 
-TEST(Layouts, VersionCodesChooseTheirFamily) {
-    const std::pair<const char *, family> cases[] = {
-        {"089", family::f089}, {"010", family::f089}, {"090", family::f090}, {"011", family::f090},
-        {"091", family::f091}, {"012", family::f091}, {"092", family::f092}, {"013", family::f092},
-        {"093", family::unversioned}, {"123", family::unversioned}, {"08", family::unversioned},
-        {"", family::unversioned}};
-    for (const auto &[code, fam] : cases) EXPECT_EQ(family_of_version(code), fam) << code;
+// Each text a line or a record can start with: the version it names, its
+// layout family, rule set and bit, and its label.  A record's form_version
+// names a version only when nothing follows the code; a line's first three
+// characters choose the layout whatever follows.
+TEST(Layouts, VersionCodesChooseTheirFamilyRuleSetAndBit) {
+    struct {
+        const char *text;
+        family line_family;
+        std::int32_t rule_set;
+        version_set bit;
+        const char *label;
+    } cases[] = {
+        {"089", family::f089, 1, v089, "089"},
+        {"010", family::f089, 1, v010, "010"},
+        {"090", family::f090, 2, v090, "090"},
+        {"011", family::f090, 2, v011, "011"},
+        {"091", family::f091, 3, v091, "091"},
+        {"012", family::f091, 3, v012, "012"},
+        {"092", family::f092, 3, v092, "092"},
+        {"013", family::f092, 3, v013, "013"},
+        {"093", family::unversioned, 1, v_unversioned, "U"},
+        {"009", family::unversioned, 1, v_unversioned, "U"},
+        {"123", family::unversioned, 1, v_unversioned, "U"},
+        {"190", family::unversioned, 1, v_unversioned, "U"},
+        {"0:0", family::unversioned, 1, v_unversioned, "U"},
+        {"0/1", family::unversioned, 1, v_unversioned, "U"},
+        {"09\xb0", family::unversioned, 1, v_unversioned, "U"},
+        {"08", family::unversioned, 1, v_unversioned, "U"},
+        {"0", family::unversioned, 1, v_unversioned, "U"},
+        {"", family::unversioned, 1, v_unversioned, "U"},
+        {"   ", family::unversioned, 1, v_unversioned, "U"},
+        {"0902", family::f090, 1, v_unversioned, "U"},
+        {"013 ", family::f092, 1, v_unversioned, "U"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(family_of_version(c.text), c.line_family) << c.text;
+        EXPECT_EQ(version_of(c.text), c.bit) << c.text;
+        EXPECT_EQ(rule_set_of(c.text), c.rule_set) << c.text;
+        EXPECT_STREQ(form_version_of_record(c.text).label, c.label) << c.text;
+    }
+    EXPECT_EQ(family_of_version(nullptr), family::unversioned);
+    EXPECT_EQ(version_of(nullptr), v_unversioned);
 }

@@ -33,10 +33,9 @@ parsed parse(const std::string &text) {
     char line[work_line_size] = {};
     char error_text[error_text_size] = {};
     std::memcpy(line, text.data(), std::min<std::size_t>(text.size(), 600));
-    set_current_record(&out.record);
+    int length = static_cast<int>(std::strlen(line));
     out.failure = finding{};
-    out.result = parse_input_line(line, error_text, &out.failure);
-    set_current_record(nullptr);
+    out.result = parse_line_into(line, length, out.record, error_text, &out.failure);
     out.message = error_text;
     return out;
 }

@@ -7,30 +7,6 @@
 
 namespace ltc {
 
-version_set version_of(const char *v) {
-    if (v == nullptr || v[0] != '0' || v[3] != '\0') return v_unversioned;
-    const char a = v[1], b = v[2];
-    if (a == '8' && b == '9') return v089;
-    if (a == '1' && b == '0') return v010;
-    if (a == '9' && b == '0') return v090;
-    if (a == '1' && b == '1') return v011;
-    if (a == '9' && b == '1') return v091;
-    if (a == '1' && b == '2') return v012;
-    if (a == '9' && b == '2') return v092;
-    if (a == '1' && b == '3') return v013;
-    return v_unversioned;
-}
-
-std::int32_t tenths(float value) {
-    // Rounded half away from zero, as lround does.
-    // Parsed values have at most four digits; anything else (a record not
-    // made by parsing) is held to the 32-bit range, NaN to its low end.
-    const double x = static_cast<double>(value) * 10.0;
-    if (!(x > -2147483648.0)) return INT32_MIN;
-    if (!(x < 2147483647.0)) return INT32_MAX;
-    return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
-}
-
 namespace {
 
 // A limit of a decimal rule in tenths, rounded half away from zero as lround
@@ -173,16 +149,10 @@ void validator<Mode, Version>::zero_unless_marked(version_set vs, dec_ref d, msg
     if (d.value != 0.0f) fail(d.id, m);
 }
 
-int validate_assessment(char *error_text, finding *first, finding_list *all) {
-    assessment_record *record = current_record();
-    if (record == nullptr) return -1;
-    return validate_record(*record, error_text, first, all);
-}
-
 template class validator<run_mode::collect_all>;
-#define LTC_BUILD_VALIDATOR(version) template class validator<run_mode::stop_at_first, version>;
-LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_VALIDATOR)
-#undef LTC_BUILD_VALIDATOR
+#define LTC_FORM_VERSION(name, ...) template class validator<run_mode::stop_at_first, name>;
+#include "form_versions.def"
+#undef LTC_FORM_VERSION
 
 namespace {
 
@@ -206,15 +176,15 @@ int validate_record(assessment_record &record, char *error_text, finding *first,
     }
     // A grouping call: the validator built for the line's version.
     switch (version_of(record.form_version)) {
-#define LTC_RUN_FOR(version)                                       \
-    case version: {                                                \
-        stopping_validator<version> v(record, error_text, nullptr); \
-        return run_sections(v, first);                             \
+#define LTC_FORM_VERSION(name, ...)                             \
+    case name: {                                                \
+        stopping_validator<name> v(record, error_text, nullptr); \
+        return run_sections(v, first);                          \
     }
-        LTC_FOR_EACH_FORM_VERSION(LTC_RUN_FOR)
-#undef LTC_RUN_FOR
+#include "form_versions.def"
+#undef LTC_FORM_VERSION
     }
-    return -1;  // version_of gives one of the versions above
+    return -1;  // version_of gives one of the rows above
 }
 
 } // namespace ltc

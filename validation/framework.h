@@ -24,6 +24,8 @@
 
 #include "assessment_record.h"
 #include "finding.h"
+#include "form_versions.h"
+#include "text.h"
 
 #include <bitset>
 #include <cstdint>
@@ -33,25 +35,11 @@ namespace ltc {
 
 // ---- Form versions --------------------------------------------------------
 
-using version_set = std::uint16_t;
-
-constexpr version_set v089 = 1u << 0;
-constexpr version_set v010 = 1u << 1;
-constexpr version_set v090 = 1u << 2;
-constexpr version_set v011 = 1u << 3;
-constexpr version_set v091 = 1u << 4;
-constexpr version_set v012 = 1u << 5;
-constexpr version_set v092 = 1u << 6;
-constexpr version_set v013 = 1u << 7;
-constexpr version_set v_unversioned = 1u << 8;
-
+// Each version's bit (v089 .. v013, v_unversioned) and version_of come from
+// form_versions.def; these are the sets the rules name.
 constexpr version_set v_old = v089 | v010;
 constexpr version_set v_current = v090 | v011 | v091 | v012 | v092 | v013;
 constexpr version_set v_all = v_old | v_current | v_unversioned;
-
-// The version bit of a record's form_version text (v_unversioned when it is
-// none of the eight codes).
-version_set version_of(const char *form_version);
 
 // ---- Field references -----------------------------------------------------
 //
@@ -83,9 +71,6 @@ template <std::size_t N>
 text_ref field_ref(char (&text)[N], field_id id) { return {text, id}; }
 
 #define F(name) ::ltc::field_ref(r.name, ::ltc::field_id::name)
-
-// The tenths that intake read for a decimal field (36.5 -> 365).
-std::int32_t tenths(float value);
 
 // ---- The runner -----------------------------------------------------------
 
@@ -341,25 +326,18 @@ template <version_set Version>
 using stopping_validator = validator<run_mode::stop_at_first, Version>;
 using collecting_validator = validator<run_mode::collect_all>;
 
-// Every form version's bit, for building a stopping validator of each.
-#define LTC_FOR_EACH_FORM_VERSION(X) \
-    X(v089) X(v010) X(v090) X(v011) X(v091) X(v012) X(v092) X(v013) X(v_unversioned)
-
 // The section units, in the order of the form; each is built for the
-// collecting validator and for the stopping validator of every version.
+// collecting validator and for the stopping validator of every version (a
+// row of form_versions.def each).
 template <class V> void check_sections_a_to_c(V &v);
 template <class V> void check_sections_d_to_f(V &v);
 template <class V> void check_sections_g_and_h(V &v);
 template <class V> void check_sections_i_to_k(V &v);
 
-// Runs every rule on current_record().  Returns 1 when all pass; -1 with the
-// first failing rule's message at the start of error_text otherwise.  With
-// `all`, every failing rule is recorded there as well.  `first`, when given,
+// Runs every rule on the record.  Returns 1 when all pass; -1 with the first
+// failing rule's message at the start of error_text otherwise.  With `all`,
+// every failing rule is recorded there as well.  `first`, when given,
 // receives the first failure.
-int validate_assessment(char *error_text, finding *first = nullptr, finding_list *all = nullptr);
-
-// The same on a given record, without the current one: what a grouping call
-// uses.
 int validate_record(assessment_record &record, char *error_text, finding *first = nullptr,
                     finding_list *all = nullptr);
 

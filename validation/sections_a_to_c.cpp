@@ -248,8 +248,8 @@ void check_sections_a_to_c(V &v) {
 }
 
 template void check_sections_a_to_c(collecting_validator &);
-#define LTC_BUILD_SECTIONS(version) template void check_sections_a_to_c(stopping_validator<version> &);
-LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_SECTIONS)
-#undef LTC_BUILD_SECTIONS
+#define LTC_FORM_VERSION(name, ...) template void check_sections_a_to_c(stopping_validator<name> &);
+#include "form_versions.def"
+#undef LTC_FORM_VERSION
 
 } // namespace ltc

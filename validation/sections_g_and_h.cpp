@@ -177,8 +177,8 @@ void check_sections_g_and_h(V &v) {
 }
 
 template void check_sections_g_and_h(collecting_validator &);
-#define LTC_BUILD_SECTIONS(version) template void check_sections_g_and_h(stopping_validator<version> &);
-LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_SECTIONS)
-#undef LTC_BUILD_SECTIONS
+#define LTC_FORM_VERSION(name, ...) template void check_sections_g_and_h(stopping_validator<name> &);
+#include "form_versions.def"
+#undef LTC_FORM_VERSION
 
 } // namespace ltc

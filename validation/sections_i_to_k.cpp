@@ -223,8 +223,8 @@ void check_sections_i_to_k(V &v) {
 }
 
 template void check_sections_i_to_k(collecting_validator &);
-#define LTC_BUILD_SECTIONS(version) template void check_sections_i_to_k(stopping_validator<version> &);
-LTC_FOR_EACH_FORM_VERSION(LTC_BUILD_SECTIONS)
-#undef LTC_BUILD_SECTIONS
+#define LTC_FORM_VERSION(name, ...) template void check_sections_i_to_k(stopping_validator<name> &);
+#include "form_versions.def"
+#undef LTC_FORM_VERSION
 
 } // namespace ltc

@@ -15,30 +15,65 @@
       title: '요양병원 환자분류 점검기',
       privacy: '파일은 이 PC의 브라우저 안에서만 처리되며, 어디로도 전송되거나 저장되지 않습니다.',
       open: '평가 파일 열기', drop: '또는 파일을 이 창에 끌어다 놓으세요', encoding: '문자 인코딩',
-      'enc-auto': '자동 감지', idle: '파일을 선택하면 바로 점검합니다.', lines: '전체 줄', accepted: '정상',
-      rejected: '오류', 'by-group': '환자군별 환자 수', 'top-messages': '가장 많은 오류 메시지',
-      'only-rejected': '오류만 보기', group: '환자군', search: '검색: 메시지, 항목, 줄 번호',
+      'enc-auto': '자동 감지', idle: '파일을 선택하면 바로 점검합니다.', lines: '전체 줄', accepted: '통과',
+      rejected: '반려', 'by-group': '분류군별 환자 수', 'top-messages': '가장 많은 오류 메시지',
+      'only-rejected': '반려만 보기', group: '분류군', search: '검색: 오류 메시지, 항목, 줄 번호',
       excel: 'Excel용 (BOM)', export: 'CSV 내보내기', 'col-line': '줄', 'col-result': '결과',
-      'col-group': '환자군', 'col-item': '오류 항목', 'col-message': '메시지', 'one-line': '한 줄 바로 점검',
-      'one-line-hint': '평가 자료 한 줄을 붙여 넣거나 입력하세요', 'all-findings': '모든 오류 보기',
-      close: '닫기', foot: 'Apache-2.0 · the ltcgrouper authors',
+      'col-group': '분류군', 'col-item': '오류 항목', 'col-message': '오류 메시지', 'one-line': '한 줄 바로 점검',
+      'one-line-hint': '평가 파일의 한 줄을 붙여 넣거나 입력하세요', 'all-findings': '모든 오류 보기',
+      'dev-details': '개발자용 자세히', 'clear-filter': '필터 해제', 'show-summary': '그래도 요약 보기',
+      close: '닫기', foot: 'Apache-2.0 라이선스 · ltcgrouper 개발자들',
       allGroups: '전체', noGroup: '없음', reading: '파일을 읽는 중…', readingPercent: (p) => `파일을 읽는 중… ${p}%`, loading: '점검 엔진을 준비하는 중…',
       running: (n, p) => `점검 중… ${n.toLocaleString()}줄 (${p}%)`,
       done: (n, s) => `점검 완료: ${n.toLocaleString()}줄, ${s}초`, failed: '점검하지 못했습니다: ',
       shown: (n, t) => `${n.toLocaleString()} / ${t.toLocaleString()}줄 표시`,
-      ok: '정상', bad: '오류', line: (n) => `${n.toLocaleString()}번째 줄`, typed: '입력한 줄',
-      groupIs: (g) => `환자군 ${g}`, noGroupApplies: '해당 환자군 없음', encUsed: (e, b) => `${e} · ${b}`,
-      stage: { parsing: '읽기 단계', validation: '검증 단계', classified: '분류 완료', input: '입력 단계' },
-      failingItem: '오류 항목', position: '위치', width: '폭', value: '값', item: '항목', field: '필드',
+      ok: '통과', bad: '반려', line: (n) => `${n.toLocaleString()}번째 줄`, typed: '입력한 줄',
+      groupIs: (g) => `분류군 ${g}`, noGroupApplies: '해당 분류군 없음', encUsed: (e, b) => `${e} · ${b}`,
+      stage: { parsing: '줄 형식 검사에서 걸림', validation: '항목 검사에서 걸림', classified: '분류 완료', input: '글자 검사에서 걸림' },
+      stageHelp: {
+        parsing: '줄 형식 검사: 줄 맨 앞의 서식 버전, 줄 길이, 숫자만 들어가야 하는 칸을 봅니다. 여기서 걸리면 항목 값은 아직 보지 않은 것입니다.',
+        validation: '항목 검사: 평가표의 항목마다 값이 맞는지(범위, 날짜, 다른 항목과의 관계) 봅니다.',
+        input: '글자 검사: 줄에 NUL 바이트(0x00)나 CP949로 바꿀 수 없는 글자가 있으면 평가표를 읽기 전에 반려됩니다.',
+        classified: '모든 검사를 통과하고 분류군이 정해졌습니다.',
+      },
+      fixItem: '고칠 항목', showInTable: '표에서 보기', value: '값', item: '항목', field: '필드 이름',
+      place: (p, w) => w > 1 ? `${p + 1}~${p + w}번째 글자(바이트)` : `${p + 1}번째 글자(바이트)`,
+      placeShort: (p, w) => w > 1 ? `${p + 1}~${p + w}번째` : `${p + 1}번째`,
+      placeHead: '위치(바이트)', placeHelp: '줄의 맨 앞 글자를 1번째로 센 위치입니다. 한글은 한 글자가 2바이트이므로 두 칸을 차지합니다.',
+      devPlace: (f) => `${f.field}, 0부터 ${f.position}, 길이 ${f.width}`,
+      start0: '시작(0부터)', width: '길이',
       findingsTitle: (n, more) => `이 줄의 오류 ${n}건${more ? ' 이상' : ''}`,
       firstOnly: '첫 번째 오류만 표시합니다. 모든 오류를 보려면 위의 ‘모든 오류 보기’를 켜세요.',
-      form: '평가표 항목', layout: '서식', classification: '분류 근거', ruleSet: '규칙 집합',
-      adl: 'ADL 점수', ulcers: '욕창·궤양 합계', skin: '피부 관리 수', tube: '경관영양 지표',
-      parenteral: '정맥영양 지표', category: (k) => `범주 ${k}`, metBy: (r) => `충족 (규칙 ${r})`,
-      notMet: '해당 없음', major: '주 범주', tier: '1범주 단계 수', groupLabel: '환자군',
-      categories: ['의료최고도', '의료고도', '의료중도', '문제행동', '인지장애', '루·치매·재활'],
+      form: '평가표 항목', classification: '분류 근거',
+      version: (v) => `서식 버전 ${v}`, unversioned: '서식 버전 없음 (258바이트 구 서식)',
+      unknownVersion: (v) => `알 수 없는 서식 버전 "${v}" (버전이 없는 구 서식은 258바이트)`,
+      versionHelp: '줄 맨 앞 세 글자가 평가표 서식 버전입니다 (089·010, 090·011, 091·012, 092·013). 버전이 없는 258바이트 줄은 구 서식입니다.',
+      ruleSet: '분류 기준', ruleSetValue: (r) => ['서식 089·010과 구 서식의 기준', '서식 090·011의 기준', '서식 091·012·092·013의 기준'][r - 1] || String(r),
+      ruleSetHelp: '분류 기준은 서식 버전에 따라 세 가지입니다. 같은 범주라도 기준마다 조건이 다릅니다.',
+      adl: 'ADL 점수 (일상생활 도움 정도)', adlHelp: '식사·옮겨 앉기 등 일상생활 항목을 더한 점수(4~20)입니다. 높을수록 도움이 많이 필요합니다.',
+      ulcers: '욕창·궤양 개수 합계', ulcersHelp: '평가표 I 영역에 적은 욕창과 궤양 개수를 모두 더한 값입니다.',
+      skin: '피부 관리 가짓수', skinHelp: '평가표 I 영역의 피부 관리 가운데 받고 있는 것의 수입니다.',
+      tube: '관으로 영양 공급 (경관영양)', tubeHelp: '코나 배의 관으로 영양을 공급하면 1, 아니면 0입니다.',
+      parenteral: '정맥으로 영양 공급 (정맥영양)', parenteralHelp: '혈관으로 영양을 공급하면 1, 아니면 0입니다.',
+      categories: ['의료최고도', '의료고도', '의료중도', '문제행동', '인지장애', '재활·치매 증상·장루 관리'],
+      categoriesRuleSet1: ['의료최고도', '의료고도', '의료중도', '문제행동', '인지장애', '재활'],
+      categoryHelp: (k) => `분류의 ${k}번째 범주입니다. 해당하는 범주 가운데 순서가 가장 앞선 것이 분류군의 가운데 숫자가 됩니다 (${k}번째 → A${k}…).`,
+      metBy: (r, n) => `해당 (규칙 ${r}: 이 범주의 ${n}번째 조건)`,
+      ruleHelp: '규칙 이름은 범주 번호와 조건의 순서 글자입니다 (2G = 2번째 범주의 7번째 조건). 같은 이름이라도 분류 기준에 따라 조건이 다릅니다.',
+      notMet: '해당 없음', notInRuleSet: '해당 없음 (이 기준에는 없는 범주)',
+      major: '주 범주', majorValue: (k, name) => k === 7 ? '어느 범주에도 해당하지 않음 (7번째)' : `${name} (${k}번째 범주)`,
+      majorHelp: '해당하는 범주 가운데 순서가 가장 앞선 범주입니다. 아무 범주에도 해당하지 않으면 7번째입니다.',
+      tier: '의료최고도 세부 점수', tierValue: (n) => `${n}점 (0~6)`,
+      tierHelp: '의료최고도에 해당할 때 A11(3~6점)과 A12(1~2점)를 가르는 점수입니다. 혼수·전적 의존, 내출혈, 중심정맥영양, 인공호흡기, 의료고도 해당, 의료중도 해당을 하나씩 셉니다. 서식 089·010과 구 서식에서만 씁니다.',
+      groupLabel: '분류군',
       missing: '(값 없음)', short: '(짧음)', details: '자세히', empty: '(빈 줄)',
       lineLen: (n) => `${n.toLocaleString()}바이트`,
+      typedLen: (n) => `${n.toLocaleString()}바이트 (CP949)`,
+      notAssessment: '평가 파일이 아닌 것 같습니다',
+      notVersion: (k, n) => `${n.toLocaleString()}줄 가운데 ${k.toLocaleString()}줄(${Math.round((k / n) * 100)}%)의 서식 버전이나 줄 길이가 평가표와 맞지 않습니다.`,
+      tooShort: (median) => `줄 대부분이 평가 한 건의 길이(258바이트 이상)보다 훨씬 짧습니다 (가운데 값 ${median.toLocaleString()}바이트).`,
+      notAssessmentHelp: '평가 프로그램에서 내보낸 평가 파일을 골랐는지 확인하십시오. 문자 인코딩을 잘못 골라도 이렇게 보일 수 있습니다.',
+      versionLabel: '버전',
     },
     en: {
       title: 'Patient classification checker',
@@ -50,6 +85,7 @@
       excel: 'For Excel (BOM)', export: 'Export CSV', 'col-line': 'Line', 'col-result': 'Result',
       'col-group': 'Group', 'col-item': 'Failing item', 'col-message': 'Message', 'one-line': 'Check one line',
       'one-line-hint': 'Paste or type one assessment line', 'all-findings': 'All findings',
+      'dev-details': 'Developer details', 'clear-filter': 'Clear filter', 'show-summary': 'Show the summary anyway',
       close: 'Close', foot: 'Apache-2.0 · the ltcgrouper authors',
       allGroups: 'All', noGroup: 'none', reading: 'Reading the file…', readingPercent: (p) => `Reading the file… ${p}%`, loading: 'Starting the checker…',
       running: (n, p) => `Checking… ${n.toLocaleString()} lines (${p}%)`,
@@ -57,17 +93,51 @@
       shown: (n, t) => `${n.toLocaleString()} of ${t.toLocaleString()} lines shown`,
       ok: 'Accepted', bad: 'Rejected', line: (n) => `Line ${n.toLocaleString()}`, typed: 'Typed line',
       groupIs: (g) => `group ${g}`, noGroupApplies: 'no group applies', encUsed: (e, b) => `${e} · ${b}`,
-      stage: { parsing: 'reading', validation: 'validation', classified: 'classified', input: 'input' },
-      failingItem: 'Failing item', position: 'Pos.', width: 'Width', value: 'Value', item: 'Item', field: 'Field',
+      stage: { parsing: 'line format check', validation: 'item check', classified: 'classified', input: 'character check' },
+      stageHelp: {
+        parsing: 'Line format check: the version code at the start, the length of the line and the fields that hold digits only.',
+        validation: 'Item check: every item of the form against its rules (ranges, dates, agreement with other items).',
+        input: 'Character check: a line with a NUL byte or a character that CP949 lacks is rejected before it is read.',
+        classified: 'Every check passed and the group was decided.',
+      },
+      fixItem: 'Item to fix', showInTable: 'Show in table', value: 'Value', item: 'Item', field: 'Field',
+      place: (p, w) => w > 1 ? `bytes ${p + 1} to ${p + w}` : `byte ${p + 1}`,
+      placeShort: (p, w) => w > 1 ? `${p + 1}-${p + w}` : `${p + 1}`,
+      placeHead: 'Bytes', placeHelp: 'Counted from 1 at the first byte of the line; a Hangul character takes 2 bytes.',
+      devPlace: (f) => `${f.field}, from 0: ${f.position}, width ${f.width}`,
+      start0: 'Pos. (from 0)', width: 'Width',
       findingsTitle: (n, more) => `${n}${more ? '+' : ''} findings on this line`,
       firstOnly: 'Only the first finding is shown; switch on “All findings” above to see every one.',
-      form: 'Items of the form', layout: 'Layout', classification: 'How the group was decided', ruleSet: 'Rule set',
-      adl: 'ADL score', ulcers: 'Ulcers', skin: 'Skin-care measures', tube: 'Tube feeding',
-      parenteral: 'Parenteral nutrition', category: (k) => `Category ${k}`, metBy: (r) => `met (rule ${r})`,
-      notMet: 'not met', major: 'Major category', tier: 'Category 1 tier count', groupLabel: 'Group',
-      categories: ['medical, highest', 'medical, high', 'medical', 'behaviour', 'cognition', 'ostomy, dementia, rehab'],
+      form: 'Items of the form', classification: 'How the group was decided',
+      version: (v) => `Form ${v}`, unversioned: 'No version code (the 258-byte unversioned line)',
+      unknownVersion: (v) => `Unknown form version "${v}" (an unversioned line has 258 bytes)`,
+      versionHelp: 'The first three characters of a line are its form version; a 258-byte line without one is the unversioned line.',
+      ruleSet: 'Rule set', ruleSetValue: (r) => ['forms 089, 010 and the unversioned line', 'forms 090, 011', 'forms 091, 012, 092, 013'][r - 1] || String(r),
+      ruleSetHelp: 'There are three rule sets, chosen by the form version.',
+      adl: 'ADL score', adlHelp: 'Sum of the activities of daily living items (4 to 20); higher means more help needed.',
+      ulcers: 'Ulcers', ulcersHelp: 'All pressure and other ulcers of section I added up.',
+      skin: 'Skin-care measures', skinHelp: 'Skin-care measures of section I that the patient receives.',
+      tube: 'Tube feeding', tubeHelp: '1 when fed through a tube, else 0.',
+      parenteral: 'Parenteral nutrition', parenteralHelp: '1 when fed through a vein, else 0.',
+      categories: ['medical, highest', 'medical, high', 'medical', 'behaviour', 'cognition', 'rehabilitation, dementia symptoms, ostomy care'],
+      categoriesRuleSet1: ['medical, highest', 'medical, high', 'medical', 'behaviour', 'cognition', 'rehabilitation'],
+      categoryHelp: (k) => `Category ${k}: the first category met gives the middle digit of the group (A${k}…).`,
+      metBy: (r, n) => `met (rule ${r}: condition ${n} of this category)`,
+      ruleHelp: 'A rule label is the category number and the letter of the condition (2G = category 2, condition 7); its meaning depends on the rule set.',
+      notMet: 'not met', notInRuleSet: 'not met (not a category of this rule set)',
+      major: 'Major category', majorValue: (k, name) => k === 7 ? 'no category met (7)' : `${name} (category ${k})`,
+      majorHelp: 'The first category met, in order; 7 when none is met.',
+      tier: 'Category 1 tier count', tierValue: (n) => `${n} (0 to 6)`,
+      tierHelp: 'Splits category 1 into A11 (3 to 6) and A12 (1 or 2); rule set 1 only.',
+      groupLabel: 'Group',
       missing: '(missing)', short: '(cut short)', details: 'Details', empty: '(empty line)',
       lineLen: (n) => `${n.toLocaleString()} bytes`,
+      typedLen: (n) => `${n.toLocaleString()} bytes (CP949)`,
+      notAssessment: 'This does not look like an assessment file',
+      notVersion: (k, n) => `${k.toLocaleString()} of ${n.toLocaleString()} lines (${Math.round((k / n) * 100)}%) do not fit a form version and its length.`,
+      tooShort: (median) => `Most lines are far shorter than an assessment (258 bytes or more; median ${median.toLocaleString()} bytes).`,
+      notAssessmentHelp: 'Check that the file is the assessment file exported by the assessment program; a wrong encoding can look like this too.',
+      versionLabel: 'Version',
     },
   };
   let lang = 'ko';
@@ -82,7 +152,8 @@
     for (const el of document.querySelectorAll('[data-i18n-placeholder]')) el.placeholder = T()[el.dataset.i18nPlaceholder];
     $('lang-ko').classList.toggle('on', lang === 'ko');
     $('lang-en').classList.toggle('on', lang === 'en');
-    if (file) { renderSummary(); fillGroupFilter(); applyFilters(); setDoneText(); }
+    if (engineVersion) showVersion();
+    if (file) { renderWarning(); renderSummary(); fillGroupFilter(); applyFilters(); setDoneText(); }
     if (panelRequest) showPanel(panelRequest);
     checkLine();
   }
@@ -96,6 +167,14 @@
     return w;
   }
   const worker = makeWorker();
+  let engineVersion = '';
+  // The library's version with the forms it reads, in the page's language.
+  function showVersion() {
+    const m = /^(ltcgrouper \S+) \(forms ([\d ]+?) and the unversioned line/.exec(engineVersion);
+    $('version').textContent = lang === 'ko' && m
+      ? `${m[1]} (다루는 서식: ${m[2].split(' ').join('·')}, 구 서식)` : engineVersion;
+    $('version').title = engineVersion;
+  }
   let nextId = 1;
   const pending = new Map();
   function ask(msg, transfer) {
@@ -107,7 +186,7 @@
   }
   worker.onmessage = (event) => {
     const m = event.data;
-    if (m.type === 'ready') { $('version').textContent = m.version; return; }
+    if (m.type === 'ready') { engineVersion = m.version; showVersion(); return; }
     if (m.type === 'progress') { showProgress(m); return; }
     const p = pending.get(m.id);
     if (m.type === 'error' && !p) { setStatus('error', T().failed + m.message); return; }
@@ -160,11 +239,14 @@
       groupFilter = 'all';
       $('only-rejected').checked = false;
       $('search').value = '';
+      // Shown first: the table sizes its rows by the height of its box.
+      file.warning = notAssessment();
+      $('summary').hidden = file.warning !== null;
+      $('rows-card').hidden = false;
+      renderWarning();
       renderSummary();
       fillGroupFilter();
       applyFilters();
-      $('summary').hidden = false;
-      $('rows-card').hidden = false;
       $('export-csv').disabled = false;
       setDoneText();
       file.timing.shown = performance.now();
@@ -184,6 +266,42 @@
     $('drop').classList.remove('dragging');
     if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
   });
+
+  $('show-summary').addEventListener('click', () => { $('summary').hidden = false; $('show-summary').hidden = true; });
+
+  // ---- A file that is not an assessment file ---------------------------------------
+  const UNVERSIONED_LENGTH = 258;
+  const SHORTEST_FORM = UNVERSIONED_LENGTH;  // bytes of the shortest layout
+
+  // Why the file does not look like assessments, or null: most lines fail
+  // the version and length check, or most are far shorter than any form.
+  function notAssessment() {
+    const n = file.lines;
+    if (n === 0) return null;
+    const versionField = file.fields.findIndex(([name]) => name === 'form_version');
+    let badVersion = 0, short = 0;
+    const lengths = new Int32Array(n);
+    for (let i = 0; i < n; i++) {
+      const length = file.records[i * RECORD_INTS + 1];
+      lengths[i] = length;
+      if (length < SHORTEST_FORM / 2) short++;
+      if (resultOf(i) !== 1 && file.records[i * RECORD_INTS + 3] === 0 && versionField >= 0 && fieldOf(i) === versionField) badVersion++;
+    }
+    if (badVersion * 2 <= n && short * 2 <= n) return null;
+    return { badVersion, short: short * 2 > n, median: lengths.sort()[n >> 1] };
+  }
+
+  function renderWarning() {
+    const box = $('warning');
+    const w = file && file.warning;
+    box.hidden = !w;
+    $('show-summary').hidden = !w || !$('summary').hidden;
+    if (!w) return;
+    const t = T();
+    $('warning-title').textContent = t.notAssessment;
+    $('warning-facts').textContent = t.notVersion(w.badVersion, file.lines) + (w.short ? ' ' + t.tooShort(w.median) : '');
+    $('warning-help').textContent = t.notAssessmentHelp;
+  }
 
   // ---- Summary -----------------------------------------------------------------
   const groupOf = (i) => {
@@ -280,9 +398,13 @@
     select.value = groupFilter;
   }
 
+  // What "rejected only" was before a message filter switched it on: clearing
+  // the filter puts it back.
+  let onlyRejectedBefore = false;
   function setMessageFilter(id) {
+    if (messageFilter < 0) onlyRejectedBefore = $('only-rejected').checked;
     messageFilter = id;
-    $('only-rejected').checked = id >= 0 ? true : $('only-rejected').checked;
+    $('only-rejected').checked = id >= 0 ? true : onlyRejectedBefore;
     applyFilters();
     $('rows-card').scrollIntoView({ behavior: 'instant', block: 'start' });
   }
@@ -292,7 +414,10 @@
     const query = $('search').value.trim().toLowerCase();
     const chip = $('message-filter');
     chip.hidden = messageFilter < 0;
-    if (messageFilter >= 0) chip.textContent = file.messages[messageFilter];
+    if (messageFilter >= 0) {
+      $('message-filter-text').textContent = file.messages[messageFilter];
+      $('message-filter-text').title = file.messages[messageFilter];
+    }
     // A search matches a message, an item (name or label), a group or a line number.
     let messageHit = null, fieldHit = null, lineNumber = -1;
     if (query) {
@@ -353,16 +478,17 @@
       cGroup.textContent = ok ? (groupOf(i) || T().noGroup) : '';
       const f = fieldOf(i);
       cItem.textContent = f >= 0 ? (file.fields[f][1] || file.fields[f][0]) : '';
-      cItem.title = f >= 0 ? file.fields[f][0] : '';
+      cItem.title = cItem.textContent;
       cMsg.textContent = ok ? '' : file.messages[messageOf(i)];
       cMsg.title = cMsg.textContent;
     }
   }
   $('table-body').addEventListener('scroll', () => requestAnimationFrame(renderRows), { passive: true });
-  window.addEventListener('resize', () => { if (file) renderRows(); });
+  // The box changes size when the card is shown and with the window.
+  new ResizeObserver(() => { if (file) renderRows(); }).observe($('table-body'));
   $('only-rejected').addEventListener('change', applyFilters);
   $('group-filter').addEventListener('change', () => { groupFilter = $('group-filter').value; applyFilters(); });
-  $('message-filter').addEventListener('click', () => { messageFilter = -1; applyFilters(); });
+  $('message-filter-clear').addEventListener('click', () => setMessageFilter(-1));
   let searchTimer = 0;
   $('search').addEventListener('input', () => { clearTimeout(searchTimer); searchTimer = setTimeout(applyFilters, 150); });
 
@@ -391,40 +517,112 @@
     const r = request.text !== undefined ? await ask({ type: 'check', text: request.text, all })
                                          : await ask({ type: 'explain', index: request.index, all });
     if (panelRequest !== request) return;
+    // A typed line is measured as the CP949 bytes it stands for.
+    if (request.text !== undefined) r.explanation.length = cp949Length(request.text);
     $('panel-title').textContent = request.text !== undefined ? T().typed : T().line(request.index + 1);
+    const keep = request.keepScroll ? $('panel-body').scrollTop : -1;
     renderExplanation($('panel-body'), r.explanation, all);
     $('panel').hidden = false;
     $('panel-back').hidden = false;
+    if (keep >= 0) $('panel-body').scrollTop = keep;
+    else showFailedItem();
   }
   function closePanel() {
     panelRequest = null;
     $('panel').hidden = true;
     $('panel-back').hidden = true;
   }
+  // Brings the first failing item of the form into the middle of the panel.
+  function showFailedItem() {
+    const body = $('panel-body');
+    const row = body.querySelector('tr.current');
+    body.scrollTop = 0;
+    if (!row) return;
+    // Left where it is when it is in sight below the verdict.
+    const box = body.getBoundingClientRect(), at = row.getBoundingClientRect();
+    if (at.top < box.top || at.bottom > box.bottom) row.scrollIntoView({ block: 'center', behavior: 'instant' });
+  }
   $('panel-close').addEventListener('click', closePanel);
   $('panel-back').addEventListener('click', closePanel);
   document.addEventListener('keydown', (e) => { if (e.key === 'Escape') closePanel(); });
   $('all-findings').addEventListener('change', () => { if (panelRequest) showPanel(panelRequest); });
+  $('dev-details').addEventListener('change', () => {
+    if (panelRequest) showPanel(Object.assign({}, panelRequest, { keepScroll: true }));
+  });
 
-  function itemText(f) {
-    return f.label ? `${f.label} (${f.field})` : f.field;
+  // Bytes of the text in CP949: one for ASCII, two for any other character
+  // (CP949 holds Hangul, Hanja and symbols in two bytes each).
+  function cp949Length(text) {
+    let n = 0;
+    for (const ch of text) n += ch.codePointAt(0) < 0x80 ? 1 : 2;
+    return n;
+  }
+
+  function itemText(f, dev) {
+    if (!f.label) return f.field;
+    return dev ? `${f.label} (${f.field})` : f.label;
+  }
+
+  function withHelp(tag, cls, text, help) {
+    const e = el(tag, cls, text);
+    if (help) {
+      const mark = el('span', 'term', '');
+      mark.title = help;
+      mark.textContent = text;
+      e.textContent = '';
+      e.append(mark);
+    }
+    return e;
+  }
+
+  // The form version as the line writes it: its own code, not its layout's.
+  // A line without a known code is read as the unversioned line, which has
+  // 258 bytes; a longer one shows what its first three characters are.
+  function versionText(x) {
+    const t = T();
+    if (x.layout === 'U') {
+      const head = x.fields.find((f) => f.position === 0);
+      return x.lineLength === UNVERSIONED_LENGTH || !head ? t.unversioned : t.unknownVersion(head.value.slice(0, 3));
+    }
+    const code = x.fields.length && x.fields[0].name === 'form_version' ? x.fields[0].value : x.layout;
+    return t.version(code);
   }
 
   function renderExplanation(box, x, all) {
     const t = T();
+    const dev = $('dev-details').checked;
     box.textContent = '';
     const ok = x.result === 1;
     const verdict = el('div', ok ? 'verdict ok' : 'verdict bad');
-    verdict.append(el('div', 'big', ok ? `${t.ok} — ${x.group ? t.groupIs(x.group) : t.noGroupApplies}`
-                                         : `${t.bad} — ${t.stage[x.stage] || x.stage}`));
+    const big = el('div', 'big', ok ? `${t.ok} — ${x.group ? t.groupIs(x.group) : t.noGroupApplies}` : `${t.bad} — `);
+    if (!ok) {
+      const stage = el('span', 'term', t.stage[x.stage] || x.stage);
+      stage.title = t.stageHelp[x.stage] || '';
+      big.append(stage);
+    }
+    verdict.append(big);
     if (!ok) {
       verdict.append(el('div', 'msg', x.failure.message));
       if (x.failure.field) {
-        const where = x.failure.position >= 0 ? ` · ${t.position} ${x.failure.position}, ${t.width} ${x.failure.width}` : '';
-        verdict.append(el('div', 'msg', `${t.failingItem}: ${itemText(x.failure)}${where}`));
+        const where = el('div', 'msg where');
+        where.append(el('span', 'fix', `${t.fixItem}: ${x.failure.label || x.failure.field}`));
+        if (x.failure.position >= 0) where.append(document.createTextNode(' · ' + t.place(x.failure.position, x.failure.width)));
+        if (dev) where.append(el('span', 'dev', ` (${t.devPlace(x.failure)})`));
+        if (x.fields.length) {
+          const go = el('button', 'link', t.showInTable);
+          go.type = 'button';
+          go.addEventListener('click', showFailedItem);
+          where.append(' ', go);
+        }
+        verdict.append(where);
       }
     }
-    verdict.append(el('div', 'msg', `${t.layout} ${x.layout} · ${t.lineLen(x.length)}`));
+    const version = el('div', 'msg');
+    const versionTerm = el('span', 'term', versionText(x));
+    versionTerm.title = t.versionHelp;
+    version.append(versionTerm, document.createTextNode(` · ${t.lineLen(x.length)}`));
+    if (x.stage !== 'input') verdict.append(version);
+    else verdict.append(el('div', 'msg', t.lineLen(x.length)));
     box.append(verdict);
 
     if (!ok && all) {
@@ -432,7 +630,7 @@
       const list = el('ol', 'findings');
       for (const f of x.findings) {
         const li = el('li');
-        if (f.field) li.append(el('span', 'item', itemText(f) + ': '));
+        if (f.field) li.append(el('span', 'item', itemText(f, dev) + ': '));
         li.append(document.createTextNode(f.message));
         list.append(li);
       }
@@ -445,38 +643,50 @@
       const c = x.classification;
       box.append(el('h2', '', t.classification));
       const table = el('table', 'kv');
-      const add = (k, v, cls) => {
+      const add = (k, v, help, cls, valueHelp) => {
         const tr = el('tr');
-        tr.append(el('th', '', k));
-        tr.append(el('td', cls || '', String(v)));
+        tr.append(withHelp('th', '', k, help));
+        const td = el('td', cls || '', String(v));
+        if (valueHelp) td.title = valueHelp;
+        tr.append(td);
         table.append(tr);
       };
-      add(t.ruleSet, c.ruleSet);
-      add(t.adl, c.adlScore);
-      add(t.ulcers, c.ulcerTotal);
-      add(t.skin, c.skinCareCount);
-      add(t.tube, c.tubeFeeding);
-      add(t.parenteral, c.parenteralNutrition);
-      c.categories.forEach((cat, k) =>
-        add(`${t.category(k + 1)} (${t.categories[k]})`, cat.met ? t.metBy(cat.rule) : t.notMet, cat.met ? 'met' : 'notmet'));
-      add(t.major, c.majorCategory || '-');
-      add(t.tier, c.tierCount);
-      add(t.groupLabel, x.group || t.noGroupApplies, 'met');
+      add(t.ruleSet, t.ruleSetValue(c.ruleSet), t.ruleSetHelp);
+      add(t.adl, c.adlScore, t.adlHelp);
+      add(t.ulcers, c.ulcerTotal, t.ulcersHelp);
+      add(t.skin, c.skinCareCount, t.skinHelp);
+      add(t.tube, c.tubeFeeding, t.tubeHelp);
+      add(t.parenteral, c.parenteralNutrition, t.parenteralHelp);
+      const names = c.ruleSet === 1 ? t.categoriesRuleSet1 : t.categories;
+      c.categories.forEach((cat, k) => {
+        const absent = c.ruleSet !== 1 && (k === 3 || k === 4);  // behaviour and cognition: rule set 1 only
+        const value = cat.met ? t.metBy(cat.rule, cat.rule.charCodeAt(1) - 64) : absent ? t.notInRuleSet : t.notMet;
+        add(names[k], value, t.categoryHelp(k + 1), cat.met ? 'met' : 'notmet', cat.met ? t.ruleHelp : '');
+      });
+      const major = c.majorCategory ? c.majorCategory.charCodeAt(0) - 64 : 0;
+      add(t.major, major ? t.majorValue(major, names[major - 1]) : '-', t.majorHelp);
+      if (c.ruleSet === 1) add(t.tier, t.tierValue(c.tierCount), t.tierHelp);
+      add(t.groupLabel, x.group || t.noGroupApplies, '', 'met');
       box.append(table);
     }
 
     if (x.fields.length) {
-      const failed = new Set((x.findings.length ? x.findings : x.failure ? [x.failure] : []).map((f) => f.field));
+      const failures = x.findings.length ? x.findings : x.failure ? [x.failure] : [];
+      const failed = new Set(failures.map((f) => f.field));
+      const first = failures.length ? failures[0].field : '';
       box.append(el('h2', '', t.form));
-      const table = el('table', 'form');
+      const table = el('table', dev ? 'form dev' : 'form');
       const head = el('tr');
-      for (const h of [t.item, t.field, t.position, t.width, t.value]) head.append(el('th', '', h));
+      head.append(el('th', '', t.item));
+      if (dev) head.append(el('th', '', t.field), el('th', '', t.start0), el('th', '', t.width));
+      head.append(withHelp('th', 'place', t.placeHead, t.placeHelp), el('th', '', t.value));
       table.append(head);
       for (const f of x.fields) {
-        const tr = el('tr', failed.has(f.name) ? 'failed' : '');
+        const tr = el('tr', failed.has(f.name) ? (f.name === first ? 'failed current' : 'failed') : '');
         tr.dataset.field = f.name;
-        tr.append(el('td', 'label', f.label), el('td', 'name', f.name), el('td', 'num', f.position),
-                  el('td', 'num', f.width));
+        tr.append(el('td', 'label', f.label));
+        if (dev) tr.append(el('td', 'name', f.name), el('td', 'num', f.position), el('td', 'num', f.width));
+        tr.append(el('td', 'place', t.placeShort(f.position, f.width)));
         let value = f.value;
         if (f.present < f.width) value += '  ' + (f.present === 0 ? t.missing : t.short);
         tr.append(el('td', 'value', value));
@@ -508,6 +718,7 @@
     box.append(el('span', ok ? 'badge ok' : 'badge bad', ok ? t.ok : t.bad), document.createTextNode(' '));
     box.append(document.createTextNode(ok ? (x.group ? t.groupIs(x.group) : t.noGroupApplies)
                                           : x.failure.message + (x.failure.label ? ` — ${x.failure.label}` : '')));
+    box.append(el('span', 'bytes', t.typedLen(cp949Length(text))));
     const more = el('button', 'button more', t.details);
     more.type = 'button';
     more.addEventListener('click', () => showPanel({ text }));

@@ -53,12 +53,12 @@ test('explanations, all findings, one-line check, screenshots', async (t) => {
   const panel = page.locator('#panel');
   await panel.waitFor();
   const body = page.locator('#panel-body');
-  assert.match(await body.locator('.verdict .big').textContent(), new RegExp(`정상 — 환자군 ${native[0][4]}`));
+  assert.match(await body.locator('.verdict .big').textContent(), new RegExp(`통과 — 분류군 ${native[0][4]}`));
   assert.strictEqual(await body.locator('tr[data-field="a9_systolic_bp"] td.label').textContent(), 'A.9 수축기혈압');
   assert.strictEqual(await body.locator('tr[data-field="a1_patient_name"] td.label').textContent(), 'A.1 환자성명');
   assert.match(await body.locator('tr[data-field="a1_patient_name"] td.value').textContent(), /[가-힣]/);
   assert.strictEqual(await body.locator('tr.failed').count(), 0);
-  assert.ok((await body.locator('table.kv').textContent()).includes('충족 (규칙'));
+  assert.ok((await body.locator('table.kv').textContent()).includes('해당 (규칙'));
   await page.screenshot({ path: path.join(h.screenshots, 'explanation-accepted.png') });
   await page.click('#panel-close');
 
@@ -66,13 +66,19 @@ test('explanations, all findings, one-line check, screenshots', async (t) => {
   await rows.nth(1).click();
   await page.waitForFunction(() => document.getElementById('panel-title').textContent.includes('2'));
   assert.ok((await body.locator('.verdict').textContent()).includes(native[1][9]));
-  assert.ok((await body.locator('.verdict').textContent()).includes('A.9 수축기혈압 (a9_systolic_bp)'));
+  assert.ok((await body.locator('.verdict').textContent()).includes('A.9 수축기혈압'));
   const failed = body.locator('tr.failed');
   assert.strictEqual(await failed.count(), 1);
   assert.strictEqual(await failed.getAttribute('data-field'), 'a9_systolic_bp');
   assert.strictEqual(await failed.locator('td.value').textContent(), '1.2');
-  assert.strictEqual(await failed.locator('td.num').first().textContent(), String(fields.get('a9_systolic_bp').position));
   await page.screenshot({ path: path.join(h.screenshots, 'explanation.png') });
+  // The field's name and its place from 0, for developers.
+  await page.check('#dev-details');
+  await page.waitForFunction(() => document.querySelector('#panel-body table.form.dev'));
+  const systolicAt = fields.get('a9_systolic_bp').position;
+  assert.ok((await body.locator('.verdict').textContent()).includes(`a9_systolic_bp, 0부터 ${systolicAt}, 길이 3`));
+  assert.strictEqual(await failed.locator('td.num').first().textContent(), String(fields.get('a9_systolic_bp').position));
+  await page.uncheck('#dev-details');
   await page.click('#panel-close');
 
   // Several mistakes: one finding first, every finding with the switch.
@@ -97,7 +103,7 @@ test('explanations, all findings, one-line check, screenshots', async (t) => {
   await page.waitForFunction(() => document.getElementById('line-result').textContent.includes('수축기혈압'));
   assert.ok((await page.textContent('#line-result')).includes(native[1][9]));
   await page.fill('#line-input', asText(accepted));
-  await page.waitForFunction(() => document.getElementById('line-result').textContent.includes('정상'));
+  await page.waitForFunction(() => document.getElementById('line-result').textContent.includes('통과'));
   assert.ok((await page.textContent('#line-result')).includes(native[0][4]));
 
   // English, and back.

@@ -26,8 +26,8 @@ async function launch() {
   });
 }
 
-async function newPage(browser, url = pageUrl) {
-  const context = await browser.newContext({ timezoneId: zone, acceptDownloads: true, viewport: { width: 1360, height: 900 } });
+async function newPage(browser, url = pageUrl, viewport = { width: 1360, height: 900 }) {
+  const context = await browser.newContext({ timezoneId: zone, acceptDownloads: true, viewport });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));

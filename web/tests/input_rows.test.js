@@ -76,7 +76,7 @@ test('lines with a NUL byte, formula-like file names', async (t) => {
   await page.locator('#panel').waitFor();
   const verdict = await page.textContent('#panel-body .verdict');
   assert.ok(verdict.includes(nulMessage(accepted.length + 1)), verdict);
-  assert.ok(verdict.includes('입력 단계'), verdict);
+  assert.ok(verdict.includes('글자 검사'), verdict);
   assert.strictEqual(await page.locator('#panel-body table.form').count(), 0);
   await page.click('#panel-close');
 
@@ -87,7 +87,7 @@ test('lines with a NUL byte, formula-like file names', async (t) => {
   await page.waitForFunction(() => document.getElementById('line-result').textContent.includes('NUL'));
   assert.ok((await page.textContent('#line-result')).includes(nulMessage(utf8Line.length + 1)));
   await page.fill('#line-input', typed);
-  await page.waitForFunction(() => document.getElementById('line-result').textContent.includes('정상'));
+  await page.waitForFunction(() => document.getElementById('line-result').textContent.includes('통과'));
 
   // File names that start like formulas: a ' before them in the file column,
   // inside the quotes where the name needs them; ltcgroup writes the same.
