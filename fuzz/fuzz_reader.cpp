@@ -1,24 +1,21 @@
-// Fuzz target for ltcgroup's reader: the bytes of an input, delivered in
-// chunks of arbitrary sizes, read in batches of arbitrary limits, their rows
-// made in pieces of arbitrary output limits, in CP949, in UTF-8, or in the
-// encoding the input's start shows.
+// Fuzz target for batches: the bytes of an input fed in chunks whose sizes
+// the fuzzer chooses, with 0, 1 or 2 worker threads, a small or the default
+// memory budget, in CP949, in UTF-8 or in the encoding the input's start
+// shows, with the first finding or all of them (capped or not).
 //
-// On every input the JSON Lines rows must be exactly one per line (a line
-// ends at LF; a last line without LF counts), in order, numbered from 1, with
-// the line's full length, and each must say what a direct kx_cf_getcode12
-// call on that line says (result, code, message); a line with a NUL byte
-// must be an `input` row naming its first NUL, and in UTF-8 mode a line that
-// iconv cannot convert to CP949 must be an `input` row instead.
-#include "batch.h"
-#include "input.h"
-#include "rows.h"
-
+// The rows must be exactly the rows of the same input fed as one chunk
+// without threads, and each must say what a direct ltc_explain says of its
+// line as cut out here the plain way: LF ends a line, a last line without
+// LF counts, a UTF-8 input loses the byte order mark of its first line, of a
+// line 4096 bytes are kept (converted from UTF-8 by iconv, a character cut
+// at their end left out) and its full length counted; a line with a NUL
+// byte, or UTF-8 that iconv cannot convert to CP949, is an `input` row.
 #include "ltcgrouper.h"
+#include "ltcgrouper_batch.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <nlohmann/json.hpp>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +28,104 @@
 
 namespace {
 
-[[noreturn]] void fail(const char *what, std::size_t line) {
-    std::fprintf(stderr, "fuzz_reader: line %zu: %s\n", line, what);
+[[noreturn]] void fail(const char *what, std::uint64_t line) {
+    std::fprintf(stderr, "fuzz_reader: line %llu: %s\n", static_cast<unsigned long long>(line), what);
     std::abort();
 }
 
-// The whole text converted, or nothing when iconv refuses a byte of it.
-std::optional<std::string> iconv_all(const char *to, const char *from, const std::string &text) {
+// ---- The batch's rows, kept past their callback ------------------------------------
+
+struct kept_finding {
+    ltc_batch_finding f;
+    std::string message_cp949, message_utf8, field_name, field_label;
+};
+
+struct kept_row {
+    ltc_batch_row row;  // findings left NULL
+    std::vector<kept_finding> findings;
+};
+
+struct collector {
+    std::vector<kept_row> rows;
+    std::uint64_t next_sequence = 0;
+};
+
+int marker;  // what the prepare callback leaves for deliver
+
+void LTC_CALL prepare(void *, ltc_batch_block *block) { block->user_data = &marker; }
+
+int LTC_CALL deliver(void *user, const ltc_batch_block *block) {
+    auto &c = *static_cast<collector *>(user);
+    if (block->sequence != c.next_sequence++) fail("blocks out of order", 0);
+    if (block->user_data != &marker) fail("a block not prepared", 0);
+    for (std::size_t i = 0; i < block->row_count; ++i) {
+        kept_row k;
+        std::memcpy(static_cast<void *>(&k.row), &block->rows[i], sizeof k.row);
+        k.row.findings = nullptr;
+        for (int j = 0; j < block->rows[i].finding_count; ++j) {
+            const ltc_batch_finding &f = block->rows[i].findings[j];
+            k.findings.push_back({f, f.message_cp949, f.message_utf8, f.field_name, f.field_label_utf8});
+        }
+        c.rows.push_back(std::move(k));
+    }
+    return 0;
+}
+
+struct run_options {
+    int32_t encoding;
+    uint32_t explain;
+    int32_t max_findings;
+    int32_t threads;
+    uint64_t budget;
+};
+
+struct run_result {
+    std::vector<kept_row> rows;
+    int32_t encoding;
+};
+
+// Feeds text in chunks of the sizes given, in turn (one chunk when none;
+// not all of them empty).
+run_result run(const run_options &r, const std::string &text, const std::vector<std::size_t> &chunks) {
+    ltc_batch_options o;
+    ltc_batch_options_init(&o);
+    o.input_encoding = r.encoding;
+    o.explain_options = r.explain;
+    o.max_findings = r.max_findings;
+    o.threads = r.threads;
+    o.memory_budget = r.budget;
+    collector c;
+    int32_t error = 0;
+    ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &c, &error);
+    if (b == nullptr) fail(ltc_batch_error_text(error), 0);
+    std::size_t at = 0;
+    for (std::size_t k = 0; !chunks.empty() && at < text.size(); ++k) {
+        const std::size_t n = std::min(chunks[k % chunks.size()], text.size() - at);
+        if (ltc_batch_feed(b, text.data() + at, n, 0) != LTC_BATCH_OK) fail("a chunk refused", 0);
+        at += n;
+    }
+    if (ltc_batch_feed(b, text.data() + at, text.size() - at, 1) != LTC_BATCH_OK) fail("the last chunk refused", 0);
+    ltc_batch_info info{};
+    info.size = sizeof info;
+    if (ltc_batch_get_info(b, &info) != LTC_BATCH_OK) fail("no info", 0);
+    if (info.lines != c.rows.size() || info.bytes != text.size()) fail("info: lines or bytes", 0);
+    if (info.memory_peak > info.memory_budget) fail("over the memory budget", 0);
+    ltc_batch_destroy(b);
+    return {std::move(c.rows), info.encoding};
+}
+
+bool same_finding(const kept_finding &a, const kept_finding &b) {
+    return a.f.message_id == b.f.message_id && a.message_cp949 == b.message_cp949 && a.message_utf8 == b.message_utf8 &&
+           a.f.field_id == b.f.field_id && a.field_name == b.field_name && a.field_label == b.field_label &&
+           a.f.position == b.f.position && a.f.width == b.f.width;
+}
+
+// ---- The plain reference --------------------------------------------------------
+
+// The whole text converted, or nothing when iconv refuses a byte of it
+// (then *bad, if given, is that byte's offset).
+std::optional<std::string> iconv_all(const char *to, const char *from, const std::string &text,
+                                     std::size_t *bad = nullptr) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
     std::string out(text.size() * 4 + 8, '\0');
@@ -47,117 +135,165 @@ std::optional<std::string> iconv_all(const char *to, const char *from, const std
     const bool ok = iconv(cd, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1) &&
                     iconv(cd, nullptr, nullptr, &o, &out_left) != static_cast<std::size_t>(-1);
     iconv_close(cd);
-    if (!ok) return std::nullopt;
+    if (!ok) {
+        if (bad != nullptr) *bad = static_cast<std::size_t>(in - text.data());
+        return std::nullopt;
+    }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
+}
+
+// UTF-8 when the input starts with a byte order mark, or when its first
+// 64 KiB are UTF-8 that holds Hangul (the inputs here are shorter).
+bool reads_as_utf8(const std::string &text) {
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) return true;
+    const std::optional<std::string> wide = iconv_all("UTF-32LE", "UTF-8", text.substr(0, 64 << 10));
+    if (!wide) return false;
+    for (std::size_t i = 0; i + 4 <= wide->size(); i += 4) {
+        std::uint32_t c;
+        std::memcpy(&c, wide->data() + i, 4);
+        if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x318E)) return true;
+    }
+    return false;
+}
+
+void expect_input_row(const kept_row &k, int32_t id, const std::string &message, std::uint64_t line) {
+    if (k.row.result != -1 || k.row.stage != LTC_STAGE_INPUT || k.findings.size() != 1) fail("not an input row", line);
+    const kept_finding &f = k.findings[0];
+    if (f.f.message_id != id || f.message_utf8 != message) fail("input row: message", line);
+    if (iconv_all("CP949", "UTF-8", f.message_utf8) != f.message_cp949) fail("input row: CP949 message", line);
+    if (f.f.field_id != -1 || !f.field_name.empty() || f.f.position != -1 || f.f.width != 0) fail("input row: field", line);
+    if (k.row.group_code[0] != '\0' || k.row.layout[0] != '\0' || k.row.line_length != 0) fail("input row: grouped", line);
+}
+
+// The row says what ltc_explain says of text.
+void expect_explained(const kept_row &k, const std::string &text, const run_options &r, std::uint64_t line) {
+    auto e = std::make_unique<ltc_explanation>();
+    e->size = sizeof *e;
+    const bool all = r.explain != 0;
+    ltc_explain(text.c_str(), all ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
+    const ltc_batch_row &w = k.row;
+    if (w.result != e->result || w.stage != e->stage) fail("result or stage", line);
+    if (std::strcmp(w.group_code, e->group_code) != 0 || std::strcmp(w.layout, e->layout) != 0) fail("code or layout", line);
+    if (w.line_length != e->line_length) fail("line length", line);
+    if (w.rule_set != e->rule_set || w.adl_score != e->adl_score || w.ulcer_total != e->ulcer_total ||
+        w.skin_care_count != e->skin_care_count || w.tube_feeding_indicator != e->tube_feeding_indicator ||
+        w.parenteral_nutrition_indicator != e->parenteral_nutrition_indicator ||
+        std::memcmp(w.category_met, e->category_met, sizeof w.category_met) != 0 ||
+        std::memcmp(w.subgroup_code, e->subgroup_code, sizeof w.subgroup_code) != 0 ||
+        std::memcmp(w.major_category, e->major_category, sizeof w.major_category) != 0 ||
+        w.category1_tier_count != e->category1_tier_count)
+        fail("classification", line);
+    if (e->result == 1) {
+        if (!k.findings.empty() || w.more_findings != 0) fail("findings of an accepted line", line);
+        return;
+    }
+    const ltc_finding *listed = all ? e->findings : &e->failure;
+    const int count = all ? e->finding_count : 1;
+    const int cap = r.max_findings == 0 ? LTC_MAX_FINDINGS : r.max_findings;
+    const int expected = all ? std::min(count, cap) : 1;
+    if (static_cast<int>(k.findings.size()) != expected) fail("finding count", line);
+    if (w.more_findings != (all && (e->more_findings != 0 || count > cap) ? 1 : 0)) fail("more findings", line);
+    for (int i = 0; i < expected; ++i) {
+        const kept_finding &f = k.findings[static_cast<std::size_t>(i)];
+        const ltc_finding &x = listed[i];
+        const char *label = all ? e->finding_labels_utf8[i] : e->failure_label_utf8;
+        if (f.f.message_id < 1 || f.message_cp949 != x.message_cp949 || f.message_utf8 != x.message_utf8)
+            fail("finding: message", line);
+        if (f.field_name != x.field_name || f.field_label != label || (f.f.field_id < 0) != (x.field_name[0] == '\0'))
+            fail("finding: field", line);
+        if (f.f.position != x.field_position || f.f.width != x.field_width) fail("finding: place", line);
+    }
+    // The first finding is what kx_cf_getcode12 reports.
+    char code[LTC_CODE_SIZE] = {};
+    char message[LTC_MESSAGE_SIZE] = {};
+    if (kx_cf_getcode12(text.c_str(), code, message) != -1 || k.findings[0].message_cp949 != message)
+        fail("first finding is not kx_cf_getcode12's", line);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider fdp(data, size);
-    const auto choice = static_cast<ltcgroup::encoding_choice>(fdp.ConsumeIntegralInRange<int>(0, 2));
-    ltcgroup::row_options rows;
-    rows.format = ltcgroup::output_format::jsonl;
-    rows.all_findings = fdp.ConsumeBool();
-    const std::size_t max_lines = fdp.ConsumeIntegralInRange<std::size_t>(1, 300);
-    const std::size_t max_bytes = fdp.ConsumeIntegralInRange<std::size_t>(1, 1 << 14);
-    const std::size_t output_limit = fdp.ConsumeIntegralInRange<std::size_t>(1, 1 << 16);
-    const std::size_t largest_chunk = fdp.ConsumeIntegralInRange<std::size_t>(1, 1 << 12);
-    std::uint32_t chunk_seed = fdp.ConsumeIntegral<std::uint32_t>() | 1u;
+    run_options r{};
+    r.encoding = fdp.ConsumeIntegralInRange<int32_t>(LTC_BATCH_ENCODING_AUTO, LTC_BATCH_ENCODING_UTF8);
+    r.explain = fdp.ConsumeBool() ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
+    r.max_findings = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 4) : 0;
+    r.threads = fdp.ConsumeIntegralInRange<int32_t>(0, 2);
+    r.budget = fdp.ConsumeBool() ? LTC_BATCH_MIN_BUDGET : 0;
+    std::vector<std::size_t> chunks(fdp.ConsumeIntegralInRange<std::size_t>(0, 8));
+    for (std::size_t &n : chunks) n = fdp.ConsumeIntegralInRange<std::size_t>(0, 5000);  // empty ones too
+    if (std::all_of(chunks.begin(), chunks.end(), [](std::size_t n) { return n == 0; })) chunks.clear();
     const std::string text = fdp.ConsumeRemainingBytesAsString();
 
-    // The source hands out chunks of 1 to largest_chunk bytes.
-    std::size_t delivered = 0;
-    ltcgroup::input_file in("fuzz", [&](char *to, std::size_t room) -> std::size_t {
-        chunk_seed ^= chunk_seed << 13;
-        chunk_seed ^= chunk_seed >> 17;
-        chunk_seed ^= chunk_seed << 5;
-        const std::size_t n = std::min({room, text.size() - delivered, 1 + chunk_seed % largest_chunk});
-        std::memcpy(to, text.data() + delivered, n);
-        delivered += n;
-        return n;
-    });
-    const bool utf8 = in.choose_encoding(choice) == ltcgroup::text_encoding::utf8;
-    const bool expected_utf8 =
-        choice == ltcgroup::encoding_choice::utf8 ||
-        (choice == ltcgroup::encoding_choice::detect &&
-         ltcgroup::detect_encoding(std::string_view(text).substr(0, ltcgroup::encoding_sample_bytes),
-                                   text.size() < ltcgroup::encoding_sample_bytes) == ltcgroup::text_encoding::utf8);
-    if (utf8 != expected_utf8) fail("encoding", 0);
+    const run_result chunked = run(r, text, chunks);
+    run_options whole_options = r;
+    whole_options.threads = 0;
+    const run_result whole = run(whole_options, text, {});
 
-    // Read and group as ltcgroup does, writing each piece of output in turn.
-    std::string output;
-    auto state = std::make_unique<ltcgroup::grouping_state>();
-    ltcgroup::batch b;
-    const std::string name = "fuzz";
-    std::uint64_t number = 0;
-    for (;;) {
-        b.reset();
-        b.file = &name;
-        b.first_line = number + 1;
-        b.encoding = utf8 ? ltcgroup::text_encoding::utf8 : ltcgroup::text_encoding::cp949;
-        b.detected = choice == ltcgroup::encoding_choice::detect;
-        const std::size_t added = in.read_lines(b.block, max_lines, max_bytes);
-        if (added == 0) break;
-        number += added;
-        while (!b.finished()) {
-            ltcgroup::group_batch(b, rows, *state, output_limit);
-            output += b.output;
-            b.output.clear();
-        }
+    // Chunks and threads change nothing.
+    if (chunked.encoding != whole.encoding) fail("encoding differs between chunkings", 0);
+    if (chunked.rows.size() != whole.rows.size()) fail("row count differs between chunkings", 0);
+    for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+        const kept_row &a = chunked.rows[i], &b = whole.rows[i];
+        if (std::memcmp(&a.row, &b.row, sizeof a.row) != 0 || a.findings.size() != b.findings.size() ||
+            !std::equal(a.findings.begin(), a.findings.end(), b.findings.begin(), same_finding))
+            fail("row differs between chunkings", i + 1);
     }
-    if (delivered != text.size()) fail("input not read to its end", 0);
 
-    // The lines, as the file holds them.
-    std::vector<std::string> lines;
+    // The encoding, and the lines as the input holds them.
+    const bool utf8 = r.encoding == LTC_BATCH_ENCODING_UTF8 || (r.encoding == LTC_BATCH_ENCODING_AUTO && reads_as_utf8(text));
+    if (whole.encoding != (utf8 ? LTC_BATCH_ENCODING_UTF8 : LTC_BATCH_ENCODING_CP949)) fail("encoding", 0);
+    struct line_place {
+        std::size_t offset, length;
+    };
+    std::vector<line_place> lines;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t lf = text.find('\n', start);
-        lines.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
+        const std::size_t end = lf == std::string::npos ? text.size() : lf;
+        lines.push_back({start, end - start});
         start = lf == std::string::npos ? text.size() : lf + 1;
     }
-    if (utf8 && !lines.empty() && lines[0].rfind("\xef\xbb\xbf", 0) == 0) lines[0].erase(0, 3);
+    if (utf8 && !lines.empty() && text.rfind("\xef\xbb\xbf", 0) == 0 && lines[0].length >= 3) {
+        lines[0].offset += 3;
+        lines[0].length -= 3;
+    }
+    if (whole.rows.size() != lines.size()) fail("rows and lines differ in number", 0);
 
-    std::size_t row = 0;
-    for (std::size_t start = 0; start < output.size(); ++row) {
-        const std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) fail("a row without its LF", row + 1);
-        if (row >= lines.size()) fail("more rows than lines", row + 1);
-        const nlohmann::json j = nlohmann::json::parse(output.substr(start, end - start));
-        start = end + 1;
-        const std::string &line = lines[row];
-        if (j["line"] != row + 1) fail("line number", row + 1);
-        if (j["length"] != line.size()) fail("length", row + 1);
+    std::uint32_t contradicting = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const kept_row &k = whole.rows[i];
+        const std::uint64_t number = i + 1;
+        const std::string line = text.substr(lines[i].offset, lines[i].length);
+        if (k.row.line != number || k.row.offset != lines[i].offset || k.row.length != line.size())
+            fail("line number, offset or length", number);
+        const bool cut = line.size() > LTC_BATCH_KEPT_BYTES;
+        if (((k.row.flags & LTC_BATCH_ROW_CUT) != 0) != cut) fail("cut flag", number);
+        if ((k.row.flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0 && ++contradicting > 1)
+            fail("more than one line contradicts the encoding", number);
+
         if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
-            if (j["stage"] != "input" || j["result"] != -1 || j["message"] != ltcgroup::nul_byte_message(nul))
-                fail("a line with a NUL byte not its input row", row + 1);
+            expect_input_row(k, LTC_BATCH_MESSAGE_NUL_BYTE,
+                             "입력 줄에 NUL 바이트(0x00)가 있습니다 (" + std::to_string(nul + 1) + "번째 바이트)", number);
             continue;
         }
-
-        std::string library_text = line;
+        std::string library_text = line.substr(0, LTC_BATCH_KEPT_BYTES);
         if (utf8) {
-            // The reader keeps 4096 bytes of a line (the library reads 600).
-            std::string kept = line.substr(0, ltcgroup::kept_line_bytes);
-            std::optional<std::string> converted = iconv_all("CP949", "UTF-8", kept);
-            // A sequence cut where the kept bytes end is no fault of the line.
-            for (std::size_t cut = 1; !converted && line.size() > kept.size() && cut <= 3; ++cut)
-                converted = iconv_all("CP949", "UTF-8", kept.substr(0, kept.size() - cut));
+            const std::string kept = library_text;
+            std::size_t bad = 0;
+            std::optional<std::string> converted = iconv_all("CP949", "UTF-8", kept, &bad);
+            // A character cut where the kept bytes end is no fault of the line.
+            for (std::size_t drop = 1; !converted && cut && bad + 4 > kept.size() && drop <= 3; ++drop)
+                converted = iconv_all("CP949", "UTF-8", kept.substr(0, kept.size() - drop));
             if (!converted) {
-                if (j["stage"] != "input" || j["result"] != -1) fail("an unconvertible line not an input row", row + 1);
+                expect_input_row(k, LTC_BATCH_MESSAGE_UNCONVERTIBLE,
+                                 "input line is not UTF-8 text that CP949 can hold (byte " + std::to_string(bad + 1) + ")",
+                                 number);
                 continue;
             }
             library_text = *converted;
         }
-        char code[LTC_CODE_SIZE] = {};
-        char message[LTC_MESSAGE_SIZE] = {};
-        const int result = kx_cf_getcode12(library_text.c_str(), code, message);
-        if (j["result"] != result) fail("result", row + 1);
-        if (j["group_code"] != std::string(code, strnlen(code, sizeof code))) fail("group code", row + 1);
-        if (result == -1) {
-            const std::optional<std::string> shown = iconv_all("CP949", "UTF-8", j["message"].get<std::string>());
-            if (!shown || *shown != std::string(message)) fail("message", row + 1);
-        }
+        expect_explained(k, library_text, r, number);
     }
-    if (row != lines.size()) fail("fewer rows than lines", row + 1);
     return 0;
 }

@@ -213,21 +213,6 @@
     if (file) $('progress-text').textContent = T().done(file.lines, (file.ms / 1000).toFixed(2));
   }
 
-  // UTF-8 when the file starts with its byte order mark, or when its start
-  // is valid UTF-8 that holds Hangul; CP949 otherwise.  `whole`: bytes is
-  // the whole file, not only its start.
-  function detectEncoding(bytes, whole) {
-    if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return 'utf-8';
-    let end = bytes.length;
-    if (!whole) { while (end > 0 && bytes[end - 1] !== 0x0a) end--; }
-    try {
-      const text = new TextDecoder('utf-8', { fatal: true }).decode(bytes.subarray(0, end));
-      return /[\uac00-\ud7a3\u3131-\u318e]/.test(text) ? 'utf-8' : 'cp949';
-    } catch (e) {
-      return 'cp949';
-    }
-  }
-
   let openSerial = 0;  // a file picked while another is read replaces it
   async function openFile(f) {
     if (!f) return;
@@ -238,20 +223,16 @@
     $('progress-bar').style.width = '0%';
     $('export-csv').disabled = true;
     try {
-      const choice = $('encoding').value;
-      const head = 1 << 20;
-      const encoding = choice !== 'auto' ? choice
-        : detectEncoding(new Uint8Array(await f.slice(0, head).arrayBuffer()), f.size <= head);
-      if (serial !== openSerial) return;
+      // 'auto': the library decides from the file's start and says which it used.
       const sentAt = performance.now();
       setStatus('running');
-      const r = await ask({ type: 'open', file: f, utf8: encoding === 'utf-8' });
+      const r = await ask({ type: 'open', file: f, encoding: $('encoding').value });
       if (serial !== openSerial) return;
       const arrived = performance.timeOrigin + performance.now();
       file = {
         timing: Object.assign({ chosen: picked, sentAt, arrived }, r.timing),
         name: f.name, lines: r.lines, records: r.records, csv: r.csv, messages: r.tables.messages,
-        fields: r.tables.fields, encoding, bytes: f.size, ms: r.ms,
+        fields: r.tables.fields, encoding: r.encoding, bytes: f.size, ms: r.ms,
       };
       $('progress-bar').style.width = '100%';
       messageFilter = -1;

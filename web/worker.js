@@ -6,6 +6,8 @@
 const RECORD_INTS = 9;          // numbers per line, see line_record in checker.cpp
 const BATCH_LINES = 4000;       // lines per call into the library
 const PROGRESS_EVERY_MS = 100;
+// The page's encoding choices as the library's LTC_BATCH_ENCODING_* values.
+const ENCODINGS = { auto: 0, cp949: 1, 'utf-8': 2 };
 
 let M = null;
 let input = 0;                  // the open file's bytes in the module's memory
@@ -20,7 +22,8 @@ function cString(text) {
 }
 
 // Reads the picked file straight into the module's memory, reporting
-// progress, then groups it.
+// progress, then groups it.  msg.encoding: 'auto' (the library decides from
+// the file's start), 'cp949' or 'utf-8'; the answer names the one used.
 async function openFile(msg) {
   const received = performance.now();
   const total = msg.file.size;
@@ -51,7 +54,8 @@ async function openFile(msg) {
   };
   await Promise.all([readSlices(), readSlices(), readSlices(), readSlices()]);
   const name = cString(msg.file.name);
-  M._checker_open(input, read, msg.utf8 ? 1 : 0, name);
+  if (!(msg.encoding in ENCODINGS)) throw new Error('unknown encoding ' + msg.encoding);
+  M._checker_open(input, read, ENCODINGS[msg.encoding], name);
   M._free(name);
 
   const started = performance.now();
@@ -66,6 +70,9 @@ async function openFile(msg) {
       postMessage({ type: 'progress', phase: 'grouping', lines, bytes: M._checker_position(), total: read });
     }
   }
+  const error = M.UTF8ToString(M._checker_error());
+  if (error) throw new Error(error);
+  const encoding = M._checker_encoding() === ENCODINGS['utf-8'] ? 'utf-8' : 'cp949';
   const count = M._checker_line_count();
   const at = M._checker_records() >> 2;
   const records = M.HEAP32.slice(at, at + count * RECORD_INTS);
@@ -73,7 +80,7 @@ async function openFile(msg) {
   const csv = M.HEAPU8.slice(csvAt, csvAt + M._checker_csv_size());
   const tables = JSON.parse(M.UTF8ToString(M._checker_tables()));
   const finished = performance.now();
-  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, tables, ms: finished - started,
+  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, tables, encoding, ms: finished - started,
                 timing: { open: started - received, group: finished - started, sent: performance.timeOrigin + finished } },
               [records.buffer, csv.buffer]);
 }
@@ -123,9 +130,9 @@ function warmUp() {
   const at = M._malloc(bytes.length);
   M.HEAPU8.set(bytes, at);
   const name = cString('warm-up');
-  M._checker_open(at, bytes.length, 0, name);
+  M._checker_open(at, bytes.length, ENCODINGS.cp949, name);
   while (M._checker_step(BATCH_LINES) > 0) { /* every line */ }
-  M._checker_open(at, 0, 0, name);
+  M._checker_open(at, 0, ENCODINGS.cp949, name);
   M._free(name);
   M._free(at);
 }

@@ -33,6 +33,11 @@ test('exported CSV equals ltcgroup\'s', async (t) => {
   fs.writeFileSync(odd, Buffer.concat([fs.readFileSync(utf8), Buffer.from('\n\u20ac\u00e9 \ud83d\ude00 x\n\xff\n', 'utf8'),
                                        Buffer.from([0xff, 0x0a, 0xe2, 0x82])]));
 
+  // Hangul in UTF-8 only after the first 64 KiB, which decide the encoding:
+  // CP949 for ltcgroup and for the page alike.
+  const late = path.join(dir, 'late-hangul.txt');
+  fs.writeFileSync(late, Buffer.concat([Buffer.from(('x'.repeat(99) + '\n').repeat(700)), fs.readFileSync(utf8).subarray(3)]));
+
   const empty = path.join(dir, 'empty.txt');
   fs.writeFileSync(empty, '');
   const blank = path.join(dir, 'blank.txt');
@@ -42,6 +47,7 @@ test('exported CSV equals ltcgroup\'s', async (t) => {
     [empty, 'auto', []], [blank, 'auto', []],
     [sample, 'auto', []], [varied, 'auto', []], [utf8, 'auto', ['--input-encoding', 'utf-8']],
     [odd, 'utf-8', ['--input-encoding', 'utf-8']], [varied, 'cp949', []],
+    [late, 'auto', []],
   ]) {
     await h.processFile(page, file, encoding);
     const expected = h.nativeCsv(file, args);
