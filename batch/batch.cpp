@@ -86,6 +86,7 @@ struct worker_state {
     ltc_batch_row row;
     ltc_batch_finding findings[LTC_MAX_FINDINGS];
     std::string text_utf8, text_cp949;  // an input-stage message
+    std::condition_variable room;       // woken when memory may be had
 };
 
 // Copies a NUL-terminated text into room bytes, always terminating it.
@@ -146,7 +147,9 @@ struct ltc_batch {
     // ---- Shared with the workers, under `lock` ----
     std::mutex lock;
     std::condition_variable work_to_do;   // workers without a block: the queue
-    std::condition_variable worker_turn;  // workers within a block: order, memory, a stop
+    // Workers waiting for memory, by the index of their block: the one whose
+    // block is delivered next is woken first, and wakes the next once served.
+    std::multimap<std::uint64_t, std::condition_variable *> memory_waiters;
     std::condition_variable feeder_turn;  // the feeding thread: rows ready, room, a stop
     std::deque<std::unique_ptr<ltc::input_block>> queue;
     // Parts made and not yet delivered, by (block index, number in block).
@@ -158,7 +161,8 @@ struct ltc_batch {
     std::uint64_t delivered_lines = 0;
     std::atomic<std::uint64_t> first_contradiction{0};  // written in order by the feeding thread
     std::uint64_t held = 0, peak = 0;   // all the batch holds, spares included
-    std::uint64_t in_use = 0;           // held less the spares
+    std::uint64_t in_use = 0;           // held less the spares and user_held
+    std::uint64_t user_held = 0;        // bytes prepare made for blocks not yet delivered
     // Blocks and row slabs that were used and may be again (all of one size
     // each): taking memory afresh for every block costs more than grouping.
     std::vector<std::unique_ptr<ltc::input_block>> spare_blocks;
@@ -173,9 +177,10 @@ struct ltc_batch {
     ~ltc_batch();
 
     // Memory.  `next`: for the block that is delivered next, which may use
-    // the reserve.
+    // the reserve, and is not held back by the bytes prepare made for later
+    // blocks (those wait for it to be delivered).
     bool affordable(std::size_t n, bool next) const {
-        return in_use + n <= (next ? budget : budget - part_bytes);
+        return next ? in_use + n <= budget : in_use + user_held + n <= budget - part_bytes;
     }
     // Memory taken afresh; spares are let go first when they are in the way.
     void take(std::size_t n) {
@@ -196,6 +201,16 @@ struct ltc_batch {
     void put_block(std::unique_ptr<ltc::input_block> block) {
         in_use -= block_cost;
         spare_blocks.push_back(std::move(block));  // room reserved at creation
+    }
+    // Bytes a prepare callback made for a block, held until it is delivered.
+    void hold_user_bytes(std::size_t n) {
+        held += n;
+        user_held += n;
+        peak = std::max(peak, held);
+    }
+    void release_user_bytes(std::size_t n) {
+        held -= n;
+        user_held -= n;
     }
     void put_slab(std::unique_ptr<std::byte[]> slab) {
         in_use -= part_bytes;
@@ -224,7 +239,13 @@ struct ltc_batch {
     void work(ltc::worker_state *state);
     void make_rows(ltc::worker_state &state, ltc::input_block &block);
     void row_of(ltc::worker_state &state, const ltc::input_block &block, std::size_t i, bool &contradiction);
-    std::unique_ptr<ltc::row_part> new_part(std::uint64_t index);
+    std::unique_ptr<ltc::row_part> new_part(ltc::worker_state &state, std::uint64_t index);
+    void wake_for_memory() {
+        if (!memory_waiters.empty()) memory_waiters.begin()->second->notify_one();
+    }
+    void wake_all_for_memory() {
+        for (auto &[index, room] : memory_waiters) room->notify_one();
+    }
     void emit(std::unique_ptr<ltc::row_part> part);
 };
 
@@ -278,7 +299,10 @@ ltc_batch::~ltc_batch() {
         stopped = true;
     }
     work_to_do.notify_all();
-    worker_turn.notify_all();
+    {
+        std::lock_guard<std::mutex> g(lock);
+        wake_all_for_memory();
+    }
     for (std::thread &t : workers) t.join();
 }
 
@@ -314,9 +338,14 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
         f.width = 0;
     };
 
-    if (line.nul != no_nul) {
+    // The first NUL of the line: among its kept bytes, or else among those
+    // dropped (found while the line was split).
+    std::uint64_t nul = line.nul;
+    if (const void *at = std::memchr(text, '\0', line.kept))
+        nul = static_cast<std::uint64_t>(static_cast<const char *>(at) - text);
+    if (nul != no_nul) {
         // The library would see only the bytes before it.
-        std::string message = ltcgroup::nul_byte_message(line.nul);
+        std::string message = ltcgroup::nul_byte_message(nul);
         std::string bytes(message.size() * 2, '\0');
         const std::int64_t n = utf8_to_cp949(message, bytes.data(), bytes.size(), nullptr);
         bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
@@ -397,13 +426,19 @@ std::unique_ptr<std::byte[]> ltc_batch::get_slab() {
     return std::unique_ptr<std::byte[]>(new std::byte[part_bytes]);
 }
 
-std::unique_ptr<row_part> ltc_batch::new_part(std::uint64_t index) {
+std::unique_ptr<row_part> ltc_batch::new_part(worker_state &state, std::uint64_t index) {
     auto part = std::make_unique<row_part>();
     if (!workers.empty()) {
         std::unique_lock<std::mutex> g(lock);
-        worker_turn.wait(g, [&] { return stopped || affordable(part_bytes, index == delivered_blocks); });
+        const auto can_go_on = [&] { return stopped || affordable(part_bytes, index == delivered_blocks); };
+        if (!can_go_on()) {
+            const auto waiting = memory_waiters.emplace(index, &state.room);
+            state.room.wait(g, can_go_on);
+            memory_waiters.erase(waiting);
+        }
         if (stopped) return nullptr;
         part->slab = get_slab();
+        wake_for_memory();  // what is left may serve the next
     } else {
         part->slab = get_slab();
     }
@@ -416,6 +451,7 @@ std::unique_ptr<row_part> ltc_batch::new_part(std::uint64_t index) {
 void ltc_batch::emit(std::unique_ptr<row_part> part) {
     if (workers.empty()) {
         if (prepare != nullptr) prepare(user, &part->block);
+        hold_user_bytes(part->block.user_bytes);
         std::unique_lock<std::mutex> none;
         deliver_part(none, std::move(part));
         return;
@@ -423,7 +459,9 @@ void ltc_batch::emit(std::unique_ptr<row_part> part) {
     if (prepare != nullptr) prepare(user, &part->block);
     {
         std::lock_guard<std::mutex> g(lock);
+        hold_user_bytes(part->block.user_bytes);
         if (stopped) {
+            release_user_bytes(part->block.user_bytes);
             put_slab(std::move(part->slab));
             return;
         }
@@ -444,7 +482,7 @@ void ltc_batch::make_rows(worker_state &s, input_block &block) {
         const std::size_t need = row_need(s);
         if (part && part->back - part->front < need) emit(std::move(part));
         if (!part) {
-            part = new_part(block.index);
+            part = new_part(s, block.index);
             if (!part) return;
             part->index = block.index;
             part->number = number++;
@@ -454,7 +492,7 @@ void ltc_batch::make_rows(worker_state &s, input_block &block) {
         place_row(*part, s);
     }
     if (!part) {
-        part = new_part(block.index);  // no lines: an empty part keeps the count
+        part = new_part(s, block.index);  // no lines: an empty part keeps the count
         if (!part) return;
         part->index = block.index;
         part->number = number;
@@ -489,8 +527,8 @@ void ltc_batch::work(worker_state *state) {
                 stopped = true;
             }
             --busy;
+            wake_for_memory();
         }
-        worker_turn.notify_all();
         feeder_turn.notify_one();
     }
 }
@@ -512,6 +550,7 @@ std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::uniqu
     const std::size_t rows = part->block.row_count;
     const bool last = part->last;
     const auto count = [&] {
+        release_user_bytes(part->block.user_bytes);
         put_slab(std::move(part->slab));
         ++delivered_sequence;
         delivered_lines += rows;
@@ -529,9 +568,7 @@ std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::uniqu
     }
     g.lock();
     count();
-    g.unlock();
-    worker_turn.notify_all();
-    g.lock();
+    wake_for_memory();
     return stop != 0 ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
 }
 
@@ -673,13 +710,16 @@ std::int32_t ltc_batch::split(const char *data, std::size_t size) {
         const void *lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - p)
                                  : static_cast<std::size_t>(end - p);
+        std::size_t take = 0;
         if (l.kept < kept_bytes) {
-            const std::size_t take = std::min(n, kept_bytes - l.kept);
+            take = std::min(n, kept_bytes - l.kept);
             std::memcpy(current->bytes.get() + l.start + l.kept, p, take);
             l.kept += static_cast<std::uint32_t>(take);
         }
-        if (l.nul == no_nul)
-            if (const void *nul = std::memchr(p, '\0', n))
+        // A NUL among the kept bytes is looked for by the worker; here only
+        // among those that are dropped.
+        if (l.nul == no_nul && n > take)
+            if (const void *nul = std::memchr(p + take, '\0', n - take))
                 l.nul = l.length + static_cast<std::uint64_t>(static_cast<const char *>(nul) - p);
         l.length += n;
         p += n;
@@ -760,9 +800,12 @@ void ltc_batch::drain() {
     busy -= queue.size();
     for (auto &b : queue) put_block(std::move(b));
     queue.clear();
-    worker_turn.notify_all();
+    wake_all_for_memory();
     feeder_turn.wait(g, [&] { return busy == 0; });
-    for (auto &[sequence, part] : ready) put_slab(std::move(part->slab));
+    for (auto &[key, part] : ready) {
+        release_user_bytes(part->block.user_bytes);
+        put_slab(std::move(part->slab));
+    }
     ready.clear();
 }
 

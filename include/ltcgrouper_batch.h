@@ -175,6 +175,10 @@ typedef struct ltc_batch_block {
     const ltc_batch_row *rows;
     size_t row_count;
     void *user_data;             /* NULL; the prepare callback may set it, deliver gets it back */
+    size_t user_bytes;           /* 0; the prepare callback may set it to the bytes it made for the
+                                    block (its rows as text, say): they count against the budget
+                                    until the block is delivered, so that no more rows are made
+                                    while they wait */
 } ltc_batch_block;
 
 /* Runs on a worker thread as soon as a block is made (see Threads). */

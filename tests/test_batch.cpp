@@ -11,6 +11,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -568,6 +571,72 @@ TEST(Batch, ThreadsGiveTheSameRowsInTheSameOrder) {
             EXPECT_LE(r.info.memory_peak, r.info.memory_budget);
         }
     }
+}
+
+TEST(Batch, PrepareRunsForSeveralBlocksAtOnce) {
+    // Each prepare call waits (two seconds at most) until another one runs
+    // beside it; calls made one after another never see that.
+    struct state {
+        std::mutex lock;
+        std::condition_variable changed;
+        int running = 0;
+        bool together = false, gave_up = false;
+    } s;
+    const auto prepare = [](void *user, ltc_batch_block *) {
+        auto *st = static_cast<state *>(user);
+        std::unique_lock<std::mutex> g(st->lock);
+        if (++st->running >= 2) st->together = true;
+        st->changed.notify_all();
+        if (!st->gave_up && !st->changed.wait_for(g, std::chrono::seconds(2), [&] { return st->together; }))
+            st->gave_up = true;
+        --st->running;
+    };
+    const auto deliver = [](void *, const ltc_batch_block *) { return 0; };
+    const std::string input = many_lines(400);
+    ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, 0, 0, 4);
+    ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &s, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+    ltc_batch_destroy(b);
+    EXPECT_TRUE(s.together);
+}
+
+TEST(Batch, BytesMadeInPrepareCountAgainstTheBudget) {
+    // Each block's prepare says it made 256 KiB; with a 2 MiB budget and 4
+    // workers no more than the budget and one such amount a worker may wait
+    // for delivery at once, and every row still arrives.
+    constexpr std::size_t made = 256 << 10;
+    constexpr uint64_t budget = 2 << 20;
+    struct state {
+        std::atomic<std::size_t> waiting{0}, most{0};
+        std::size_t rows = 0;
+    } s;
+    const auto prepare = [](void *user, ltc_batch_block *block) {
+        auto *st = static_cast<state *>(user);
+        block->user_bytes = made;
+        const std::size_t now = st->waiting += made;
+        std::size_t most = st->most;
+        while (now > most && !st->most.compare_exchange_weak(most, now)) {
+        }
+    };
+    const auto deliver = [](void *user, const ltc_batch_block *block) {
+        auto *st = static_cast<state *>(user);
+        st->waiting -= block->user_bytes;
+        st->rows += block->row_count;
+        return 0;
+    };
+    const std::string input = many_lines(400);
+    ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, 0, 0, 4, budget);
+    ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &s, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+    ltc_batch_info info{};
+    info.size = sizeof info;
+    ltc_batch_get_info(b, &info);
+    ltc_batch_destroy(b);
+    EXPECT_EQ(s.rows, 400 * mixed_cp949_lines().size());
+    EXPECT_LE(s.most.load(), budget + 4 * made);
+    EXPECT_GE(info.memory_peak, made);
 }
 
 TEST(Batch, PrepareRunsOnWorkersAndHandsItsDataToDeliver) {
