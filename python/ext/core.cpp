@@ -25,8 +25,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <poll.h>
+#include <shared_mutex>
+#include <sys/mman.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -147,14 +150,15 @@ private:
     std::exception_ptr failure_;
 };
 
-batch_ptr make_batch(std::int32_t encoding, bool all_findings, int threads, row_sink &sink) {
+batch_ptr make_batch(std::int32_t encoding, bool all_findings, int threads, row_sink &sink,
+                     ltc_batch_prepare_fn prepare = nullptr) {
     ltc_batch_options o;
     ltc_batch_options_init(&o);
     o.input_encoding = encoding;
     o.explain_options = all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
     o.threads = threads <= 1 ? 0 : threads;
     std::int32_t error = LTC_BATCH_OK;
-    batch_ptr b(ltc_batch_create(&o, &row_sink::deliver, nullptr, &sink, &error));
+    batch_ptr b(ltc_batch_create(&o, &row_sink::deliver, prepare, &sink, &error));
     if (!b) throw batch_failure{error};
     return b;
 }
@@ -501,129 +505,142 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
 
 // ---- Files as columns -----------------------------------------------------
 
-// The distinct texts of one column kind, numbered as first met.
-class text_set {
+// The distinct texts of one column kind, numbered as first met, from any
+// thread: the numbers of ids and short codes are looked up without a lock,
+// and only a text not met before takes one.
+class text_numbers {
 public:
+    static constexpr std::int16_t unseen = -2;
+
+    // A text by a small id (a message or field id); text() gives it the first time.
+    template <typename Text> std::int16_t of_id(std::int32_t id, Text text) {
+        if (id < 0 || id >= max_id) return of_text(text());
+        std::atomic<std::int16_t> &slot = ids_[static_cast<std::size_t>(id)];
+        const std::int16_t known = slot.load(std::memory_order_acquire);
+        if (known != unseen) return known;
+        std::lock_guard lock(m_);
+        const std::int16_t number = add(text());
+        slot.store(number, std::memory_order_release);
+        return number;
+    }
+
+    // A code of up to 3 bytes (a group code, a rule label, a major
+    // category), NUL-terminated within `size`; -1 when empty.
+    std::int16_t of_code(const char *code, std::size_t size) {
+        std::uint32_t key = 0;
+        std::size_t n = 0;
+        for (; n < size && code[n] != '\0'; ++n) key = key << 8 | static_cast<unsigned char>(code[n]);
+        if (n == 0) return -1;
+        key |= static_cast<std::uint32_t>(n) << 24;  // "A" and "\0A" apart
+        std::atomic<std::int16_t> *page = pages_[(key >> 16) & 0x3ff].load(std::memory_order_acquire);
+        if (page != nullptr) {
+            const std::int16_t known = page[key & 0xffff].load(std::memory_order_acquire);
+            if (known != unseen) return known;
+        }
+        std::lock_guard lock(m_);
+        std::unique_ptr<std::atomic<std::int16_t>[]> &owned = owned_pages_[(key >> 16) & 0x3ff];
+        if (!owned) {
+            owned = std::make_unique<std::atomic<std::int16_t>[]>(1 << 16);
+            for (std::size_t k = 0; k < 1 << 16; ++k) owned[k].store(unseen, std::memory_order_relaxed);
+            pages_[(key >> 16) & 0x3ff].store(owned.get(), std::memory_order_release);
+        }
+        const std::int16_t number = add(std::string_view(code, n));
+        owned[key & 0xffff].store(number, std::memory_order_release);
+        return number;
+    }
+
+    std::int16_t of_text(std::string_view text) {
+        std::lock_guard lock(m_);
+        return add(text);
+    }
+
+    // The texts in number order (once no thread adds any).
+    const std::vector<std::string> &texts() const { return texts_; }
+
+private:
+    static constexpr std::int32_t max_id = 1 << 16;
+
     std::int16_t add(std::string_view text) {
-        const auto [it, added] = ids_.emplace(std::string(text), static_cast<std::int16_t>(texts_.size()));
+        const auto [it, added] = numbers_.emplace(std::string(text), static_cast<std::int16_t>(texts_.size()));
         if (added) {
             if (texts_.size() >= 32767) throw std::length_error("too many different texts in one column");
             texts_.emplace_back(text);
         }
         return it->second;
     }
-    const std::vector<std::string> &texts() const { return texts_; }
 
-private:
-    std::unordered_map<std::string, std::int16_t> ids_;
+    std::mutex m_;
+    std::unordered_map<std::string, std::int16_t> numbers_;
     std::vector<std::string> texts_;
+    std::unique_ptr<std::atomic<std::int16_t>[]> ids_ = [] {
+        auto ids = std::make_unique<std::atomic<std::int16_t>[]>(max_id);
+        for (std::int32_t k = 0; k < max_id; ++k) ids[k].store(unseen, std::memory_order_relaxed);
+        return ids;
+    }();
+    std::atomic<std::atomic<std::int16_t> *> pages_[1024] = {};
+    std::unique_ptr<std::atomic<std::int16_t>[]> owned_pages_[1024];
 };
 
-constexpr std::int16_t unseen = -2;
-
-// A text's number by a small id (a message or field id): a look-up in an
-// array, the text asked for only the first time.
-class id_texts {
-public:
-    template <typename Text> std::int16_t of(std::int32_t id, text_set &set, Text text) {
-        const auto i = static_cast<std::size_t>(id);
-        if (i < numbers_.size() && numbers_[i] != unseen) return numbers_[i];
-        if (i >= numbers_.size()) numbers_.resize(i + 1, unseen);
-        return numbers_[i] = set.add(text());
-    }
-
-private:
-    std::vector<std::int16_t> numbers_;
+// The columns of a frame, in the order read_file gives them; masked columns
+// are followed by their mask.
+enum column_id : int {
+    c_line, c_length, c_result, c_stage, c_group, c_finding, c_finding_mask, c_field, c_position, c_position_mask,
+    c_width, c_width_mask, c_message,
+    c_numbers,                          // 7 numbers, each with its mask (number_names)
+    c_met = c_numbers + 14,             // 6 flags, each with its mask
+    c_labels = c_met + 12,              // 6 rule labels
+    c_major = c_labels + 6,
+    column_count
 };
 
-// A short code's number (1 to 3 bytes: a group code, a rule label, a major
-// category) by its bytes: pages of 65536 numbers, one page per first byte
-// of a 3-byte code.
-class code_texts {
+constexpr std::size_t column_width(int c) {
+    if (c == c_line || c == c_length) return 8;
+    if (c == c_result || c == c_stage) return 1;
+    if (c == c_finding_mask || c == c_position_mask || c == c_width_mask) return 1;
+    if (c >= c_numbers && c < c_met) return (c - c_numbers) % 2 == 0 ? 2 : 1;
+    if (c >= c_met && c < c_labels) return 1;
+    return 2;
+}
+
+// The memory of a frame's columns: one anonymous mapping, each column a
+// fixed part of it, so that numpy takes the columns over without a copy.  A
+// large one asks for huge pages: on virtual machines the first touch of
+// fresh memory costs far more on 4 KB pages.  Pages are touched only where
+// rows are written, so room beyond the rows costs address space only.
+class column_memory {
 public:
-    std::int16_t of(const char *code, std::size_t size, text_set &set) {
-        std::uint32_t key = 0;
-        std::size_t n = 0;
-        for (; n < size && code[n] != '\0'; ++n) key = key << 8 | static_cast<unsigned char>(code[n]);
-        if (n == 0) return -1;
-        key |= static_cast<std::uint32_t>(n) << 24;  // "A" and "\0A" apart
-        std::unique_ptr<std::int16_t[]> &page = pages_[(key >> 16) & 0x3ff];
-        if (!page) {
-            page = std::make_unique<std::int16_t[]>(1 << 16);
-            std::fill_n(page.get(), 1 << 16, unseen);
+    explicit column_memory(std::size_t rows) : rows_(rows) {
+        const bool huge = rows >= huge_rows;
+        const std::size_t align = huge ? huge_page : 64;
+        std::size_t total = 0;
+        for (int c = 0; c < column_count; ++c) {
+            offsets_[c] = total;
+            total += (rows * column_width(c) + align - 1) / align * align;
         }
-        std::int16_t &number = page[key & 0xffff];
-        if (number == unseen) number = set.add(std::string_view(code, n));
-        return number;
+        size_ = total + align;
+        void *p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        map_ = static_cast<char *>(p);
+        char *const start = map_ + (align - reinterpret_cast<std::uintptr_t>(map_) % align) % align;
+        if (huge) ::madvise(start, total, MADV_HUGEPAGE);
+        for (int c = 0; c < column_count; ++c) columns_[c] = start + offsets_[c];
+    }
+    column_memory(const column_memory &) = delete;
+    column_memory &operator=(const column_memory &) = delete;
+    ~column_memory() { ::munmap(map_, size_); }
+
+    std::size_t rows() const { return rows_; }
+    template <typename T> T *at(int c) { return reinterpret_cast<T *>(columns_[c]); }
+    void copy_from(column_memory &old, std::size_t rows) {
+        for (int c = 0; c < column_count; ++c) std::memcpy(columns_[c], old.columns_[c], rows * column_width(c));
     }
 
 private:
-    std::unique_ptr<std::int16_t[]> pages_[1024];
-};
-
-// A column's values in memory that numpy takes over at the end.
-template <typename T> class column {
-public:
-    column() = default;
-    column(const column &) = delete;
-    column &operator=(const column &) = delete;
-    ~column() { std::free(data_); }
-
-    T *data() { return data_; }
-    void grow(std::size_t capacity) {
-        void *bigger = std::realloc(data_, capacity * sizeof(T));
-        if (bigger == nullptr) throw std::bad_alloc();
-        data_ = static_cast<T *>(bigger);
-    }
-    // The first n values as a numpy array that owns them.
-    py::array_t<T> release(std::size_t n) {
-        T *const values = std::exchange(data_, nullptr);
-        py::capsule owner(values, [](void *p) { std::free(p); });
-        return py::array_t<T>(static_cast<py::ssize_t>(n), values, owner);
-    }
-
-private:
-    T *data_ = nullptr;
-};
-
-// A column of numbers that may be missing: values and a mask.
-template <typename T> struct masked_column {
-    column<T> values;
-    column<bool> missing;
-    void grow(std::size_t capacity) {
-        values.grow(capacity);
-        missing.grow(capacity);
-    }
-    void set(std::size_t i, T value, bool absent) {
-        values.data()[i] = absent ? T{} : value;
-        missing.data()[i] = absent;
-    }
-    py::tuple release(std::size_t n) {
-        return py::make_tuple(std::is_same_v<T, bool> ? "bool" : "int", values.release(n), missing.release(n));
-    }
-};
-
-// A column of texts: per row its text's number in a text_set (-1 for none),
-// made a pandas categorical at the end with the distinct texts sorted.
-struct category_column {
-    column<std::int16_t> codes;
-    void grow(std::size_t capacity) { codes.grow(capacity); }
-    py::tuple release(std::size_t n, const text_set &set) {
-        const std::vector<std::string> &texts = set.texts();
-        std::vector<std::uint32_t> order(texts.size());
-        for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
-        std::vector<std::int16_t> sorted_index(texts.size());
-        py::list categories;
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            sorted_index[order[k]] = static_cast<std::int16_t>(k);
-            categories.append(py::str(texts[order[k]]));
-        }
-        std::int16_t *v = codes.data();
-        for (std::size_t i = 0; i < n; ++i)
-            if (v[i] >= 0) v[i] = sorted_index[static_cast<std::size_t>(v[i])];
-        return py::make_tuple("category", codes.release(n), categories);
-    }
+    static constexpr std::size_t huge_page = 2 << 20;
+    static constexpr std::size_t huge_rows = 1 << 20;
+    std::size_t rows_, size_ = 0, offsets_[column_count] = {};
+    char *map_ = nullptr;
+    char *columns_[column_count] = {};
 };
 
 constexpr const char *number_names[7] = {"rule_set",
@@ -636,89 +653,167 @@ constexpr const char *number_names[7] = {"rule_set",
 
 // The columns of read_file, a row for each line or, with every finding, for
 // each finding of a rejected line (and one more when the library left
-// findings out).  Filled by the deliver callback on the feeding thread.
+// findings out).  With one row a line, a line's row has its own place (its
+// number less one), and the worker threads write it there in the batch's
+// prepare callback; otherwise deliver appends the rows in order.
 class frame_sink final : public row_sink {
 public:
-    frame_sink(signal_watch &watch, bool all_findings) : row_sink(watch), all_findings_(all_findings) {}
+    // rows: the rows expected, a guess (room grows as needed).
+    frame_sink(signal_watch &watch, bool all_findings, std::size_t rows)
+        : row_sink(watch), all_findings_(all_findings),
+          memory_(std::make_shared<column_memory>(std::max<std::size_t>(rows, 1 << 12))) {}
+
+    static void LTC_CALL prepare(void *user, ltc_batch_block *block) {
+        auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
+        if (block->row_count == 0 || sink->failed_.load(std::memory_order_relaxed)) return;
+        try {
+            const std::size_t last = static_cast<std::size_t>(block->rows[block->row_count - 1].line);
+            std::shared_lock lock(sink->growing_);
+            while (last > sink->memory_->rows()) {
+                lock.unlock();
+                {
+                    std::unique_lock exclusive(sink->growing_);
+                    sink->make_room(last, sink->memory_->rows());
+                }
+                lock.lock();
+            }
+            column_memory &m = *sink->memory_;
+            for (std::size_t i = 0; i < block->row_count; ++i) {
+                const ltc_batch_row &r = block->rows[i];
+                sink->put(m, static_cast<std::size_t>(r.line - 1), r, r.result == 1 ? 0 : 1,
+                          r.result == 1 || r.finding_count < 1 ? nullptr : &r.findings[0], false);
+            }
+        } catch (...) {
+            std::lock_guard lock(sink->failure_lock_);
+            if (!sink->prepare_failure_) sink->prepare_failure_ = std::current_exception();
+            sink->failed_ = true;
+        }
+    }
+
+    bool written_in_prepare() const { return !all_findings_; }
 
     // {column: values} and, for the others, {column: (kind, values, extra)}.
+    // Once the batch is gone.
     py::dict columns() {
-        if (capacity_ == 0) grow(1);
+        const std::size_t n = size_;
+        column_memory &m = *memory_;
+        // The arrays keep the memory alive.
+        auto *keep = new std::shared_ptr<column_memory>(memory_);
+        py::capsule owner(keep, [](void *p) { delete static_cast<std::shared_ptr<column_memory> *>(p); });
+        const auto array = [&]<typename T>(int c, T) {
+            return py::array_t<T>(static_cast<py::ssize_t>(n), m.at<T>(c), owner);
+        };
+        const auto masked = [&]<typename T>(int c, T zero, const char *kind) {
+            return py::make_tuple(kind, array(c, zero), array(c + 1, bool{}));
+        };
+        const auto category = [&](int c, text_numbers &numbers) {
+            const std::vector<std::string> &texts = numbers.texts();
+            std::vector<std::uint32_t> order(texts.size());
+            for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+            std::sort(order.begin(), order.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+            std::vector<std::int16_t> sorted_index(texts.size());
+            py::list categories;
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                sorted_index[order[k]] = static_cast<std::int16_t>(k);
+                categories.append(py::str(texts[order[k]]));
+            }
+            std::int16_t *v = m.at<std::int16_t>(c);
+            for (std::size_t i = 0; i < n; ++i)
+                if (v[i] >= 0) v[i] = sorted_index[static_cast<std::size_t>(v[i])];
+            return py::make_tuple("category", array(c, std::int16_t{}), categories);
+        };
         py::list stage_names;
         for (int k = 0; k <= LTC_STAGE_INPUT; ++k) stage_names.append(stage_name(k));
-        const std::size_t n = size_;
         py::dict out;
-        out["line"] = line_.release(n);
-        out["length"] = length_.release(n);
-        out["result"] = result_.release(n);
-        out["group"] = group_.release(n, group_texts_);
-        out["stage"] = py::make_tuple("category", stage_.release(n), stage_names);
-        out["finding"] = finding_.release(n);
-        out["field"] = field_.release(n, field_texts_);
-        out["position"] = position_.release(n);
-        out["width"] = width_.release(n);
-        out["message"] = message_.release(n, message_texts_);
-        for (int k = 0; k < 6; ++k) out[number_names[k]] = numbers_[k].release(n);
+        out["line"] = array(c_line, std::int64_t{});
+        out["length"] = array(c_length, std::int64_t{});
+        out["result"] = array(c_result, std::int8_t{});
+        out["group"] = category(c_group, groups_);
+        out["stage"] = py::make_tuple("category", array(c_stage, std::int8_t{}), stage_names);
+        out["finding"] = masked(c_finding, std::int16_t{}, "int");
+        out["field"] = category(c_field, fields_);
+        out["position"] = masked(c_position, std::int16_t{}, "int");
+        out["width"] = masked(c_width, std::int16_t{}, "int");
+        out["message"] = category(c_message, messages_);
+        for (int k = 0; k < 6; ++k) out[number_names[k]] = masked(c_numbers + 2 * k, std::int16_t{}, "int");
         for (int k = 0; k < 6; ++k) {
-            out[("category" + std::to_string(k + 1) + "_met").c_str()] = met_[k].release(n);
-            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = labels_[k].release(n, label_texts_);
+            out[("category" + std::to_string(k + 1) + "_met").c_str()] = masked(c_met + 2 * k, bool{}, "bool");
+            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = category(c_labels + k, labels_);
         }
-        out["major_category"] = major_.release(n, major_texts_);
-        out[number_names[6]] = numbers_[6].release(n);
+        out["major_category"] = category(c_major, majors_);
+        out[number_names[6]] = masked(c_numbers + 12, std::int16_t{}, "int");
         return out;
     }
 
 private:
     void take(const ltc_batch_block &block) override {
-        std::size_t rows = block.row_count;
-        if (all_findings_)
-            for (std::size_t i = 0; i < block.row_count; ++i) {
-                const ltc_batch_row &r = block.rows[i];
-                if (r.result != 1) rows += static_cast<std::size_t>(std::max(r.finding_count, 1)) - 1 +
-                                           (r.more_findings != 0 ? 1 : 0);
-            }
-        if (size_ + rows > capacity_) grow(std::max({capacity_ * 2, size_ + rows, std::size_t{1} << 16}));
+        if (failed_) {
+            std::lock_guard lock(failure_lock_);
+            std::rethrow_exception(prepare_failure_);
+        }
+        if (block.row_count == 0) return;
+        if (!all_findings_) {
+            size_ = static_cast<std::size_t>(block.rows[block.row_count - 1].line);
+            return;
+        }
+        std::size_t rows = 0;
+        for (std::size_t i = 0; i < block.row_count; ++i) {
+            const ltc_batch_row &r = block.rows[i];
+            rows += r.result == 1 ? 1
+                                  : static_cast<std::size_t>(std::max(r.finding_count, 1)) + (r.more_findings != 0);
+        }
+        make_room(size_ + rows, size_);
+        column_memory &m = *memory_;
         for (std::size_t i = 0; i < block.row_count; ++i) {
             const ltc_batch_row &r = block.rows[i];
             if (r.result == 1) {
-                put(r, 0, nullptr);
+                put(m, size_++, r, 0, nullptr, false);
                 continue;
             }
             for (std::int32_t k = 0; k < std::max(r.finding_count, 1); ++k)
-                put(r, static_cast<std::int16_t>(k + 1), k < r.finding_count ? &r.findings[k] : nullptr);
-            if (r.more_findings != 0) put(r, 0, nullptr, true);
+                put(m, size_++, r, static_cast<std::int16_t>(k + 1), k < r.finding_count ? &r.findings[k] : nullptr,
+                    false);
+            if (r.more_findings != 0) put(m, size_++, r, 0, nullptr, true);
         }
     }
 
-    // One row of line r: its finding number (0: none) and that finding.
-    void put(const ltc_batch_row &r, std::int16_t finding, const ltc_batch_finding *f, bool more = false) {
-        const std::size_t i = size_++;
-        line_.data()[i] = static_cast<std::int64_t>(r.line);
-        length_.data()[i] = static_cast<std::int64_t>(r.length);
-        result_.data()[i] = static_cast<std::int8_t>(r.result);
-        stage_.data()[i] = static_cast<std::int8_t>(r.stage >= 0 && r.stage <= LTC_STAGE_INPUT ? r.stage : -1);
-        group_.codes.data()[i] = group_codes_.of(r.group_code, LTC_CODE_SIZE, group_texts_);
-        finding_.set(i, finding, finding == 0);
+    // Room for `rows` rows, keeping the first `kept`; with no thread writing.
+    void make_room(std::size_t rows, std::size_t kept) {
+        if (rows <= memory_->rows()) return;
+        auto bigger = std::make_shared<column_memory>(std::max(rows, memory_->rows() * 2));
+        bigger->copy_from(*memory_, kept);
+        memory_ = std::move(bigger);
+    }
+
+    // Row i: of line r, its finding number (0: none) and that finding, or
+    // (more) the note of findings left out.
+    void put(column_memory &m, std::size_t i, const ltc_batch_row &r, std::int16_t finding,
+             const ltc_batch_finding *f, bool more) {
+        m.at<std::int64_t>(c_line)[i] = static_cast<std::int64_t>(r.line);
+        m.at<std::int64_t>(c_length)[i] = static_cast<std::int64_t>(r.length);
+        m.at<std::int8_t>(c_result)[i] = static_cast<std::int8_t>(r.result);
+        m.at<std::int8_t>(c_stage)[i] =
+            static_cast<std::int8_t>(r.stage >= 0 && r.stage <= LTC_STAGE_INPUT ? r.stage : -1);
+        m.at<std::int16_t>(c_group)[i] = groups_.of_code(r.group_code, LTC_CODE_SIZE);
+        set(m, c_finding, i, finding, finding == 0);
         std::int16_t field = -1, message = -1;
         bool has_place = false;
         if (f != nullptr) {
             if (f->field_id >= 0 && f->field_name[0] != '\0')
-                field = fields_.of(f->field_id, field_texts_, [f] { return std::string_view(f->field_name); });
-            if (f->message_id >= 1)
-                message = messages_.of(f->message_id, message_texts_, [f] { return std::string_view(f->message_utf8); });
-            else
-                message = message_texts_.add(f->message_utf8);  // names its line's byte
+                field = fields_.of_id(f->field_id, [f] { return std::string_view(f->field_name); });
+            // An input-stage message names its line's byte: it is told by its text.
+            message = f->message_id >= 1
+                          ? messages_.of_id(f->message_id, [f] { return std::string_view(f->message_utf8); })
+                          : messages_.of_text(f->message_utf8);
             has_place = placed(*f);
         } else if (more) {
-            if (more_message_ < 0)
-                more_message_ = message_texts_.add("more findings than the " + std::to_string(LTC_MAX_FINDINGS) +
-                                                   " shown");
-            message = more_message_;
+            message = messages_.of_text("more findings than the " + std::to_string(LTC_MAX_FINDINGS) + " shown");
         }
-        field_.codes.data()[i] = field;
-        message_.codes.data()[i] = message;
-        position_.set(i, static_cast<std::int16_t>(has_place ? f->position : 0), !has_place);
-        width_.set(i, static_cast<std::int16_t>(has_place ? f->width : 0), !has_place);
+        m.at<std::int16_t>(c_field)[i] = field;
+        m.at<std::int16_t>(c_message)[i] = message;
+        set(m, c_position, i, static_cast<std::int16_t>(has_place ? f->position : 0), !has_place);
+        set(m, c_width, i, static_cast<std::int16_t>(has_place ? f->width : 0), !has_place);
         const bool unclassified = r.stage != LTC_STAGE_CLASSIFIED;
         const std::int32_t numbers[7] = {r.rule_set,
                                          r.adl_score,
@@ -727,44 +822,28 @@ private:
                                          r.tube_feeding_indicator,
                                          r.parenteral_nutrition_indicator,
                                          r.category1_tier_count};
-        for (int k = 0; k < 7; ++k) numbers_[k].set(i, static_cast<std::int16_t>(numbers[k]), unclassified);
+        for (int k = 0; k < 7; ++k) set(m, c_numbers + 2 * k, i, static_cast<std::int16_t>(numbers[k]), unclassified);
         for (int k = 0; k < 6; ++k) {
-            met_[k].set(i, r.category_met[k] != 0, unclassified);
-            labels_[k].codes.data()[i] = label_codes_.of(r.subgroup_code[k], 2, label_texts_);
+            set(m, c_met + 2 * k, i, r.category_met[k] != 0, unclassified);
+            m.at<std::int16_t>(c_labels + k)[i] = labels_.of_code(r.subgroup_code[k], 2);
         }
-        major_.codes.data()[i] = major_codes_.of(r.major_category, 1, major_texts_);
+        m.at<std::int16_t>(c_major)[i] = majors_.of_code(r.major_category, 1);
     }
 
-    void grow(std::size_t capacity) {
-        line_.grow(capacity);
-        length_.grow(capacity);
-        result_.grow(capacity);
-        stage_.grow(capacity);
-        finding_.grow(capacity);
-        position_.grow(capacity);
-        width_.grow(capacity);
-        for (auto &c : numbers_) c.grow(capacity);
-        for (auto &c : met_) c.grow(capacity);
-        group_.grow(capacity);
-        field_.grow(capacity);
-        message_.grow(capacity);
-        major_.grow(capacity);
-        for (auto &c : labels_) c.grow(capacity);
-        capacity_ = capacity;
+    // A value that may be missing, and its mask in the next column.
+    template <typename T> static void set(column_memory &m, int c, std::size_t i, T value, bool absent) {
+        m.at<T>(c)[i] = absent ? T{} : value;
+        m.at<bool>(c + 1)[i] = absent;
     }
 
     bool all_findings_;
-    std::size_t size_ = 0, capacity_ = 0;
-    column<std::int64_t> line_, length_;
-    column<std::int8_t> result_, stage_;
-    masked_column<std::int16_t> finding_, position_, width_;
-    masked_column<std::int16_t> numbers_[7];
-    masked_column<bool> met_[6];
-    category_column group_, field_, message_, major_, labels_[6];
-    text_set group_texts_, field_texts_, message_texts_, major_texts_, label_texts_;
-    id_texts fields_, messages_;
-    code_texts group_codes_, label_codes_, major_codes_;
-    std::int16_t more_message_ = -1;
+    std::size_t size_ = 0;  // rows delivered
+    std::shared_ptr<column_memory> memory_;
+    std::shared_mutex growing_;  // held shared by each worker writing rows
+    text_numbers groups_, fields_, messages_, labels_, majors_;
+    std::atomic<bool> failed_{false};
+    std::mutex failure_lock_;
+    std::exception_ptr prepare_failure_;
 };
 
 // Bytes read from fd into `to` (0 at the end); throws read_failure, or
@@ -803,15 +882,19 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
     const std::int32_t choice = parse_encoding(encoding);
     checked_threads(threads);
     signal_watch watch;
-    frame_sink sink(watch, all_findings);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A line takes a byte at least, and a real one some hundred: room for a
+    // line every 64 bytes of a file, grown if it has more.
+    frame_sink sink(watch, all_findings,
+                    regular ? static_cast<std::size_t>(st.st_size) / 64 + 1 : std::size_t{1} << 16);
     ltc_batch_info info{};
     info.size = sizeof info;
     int error = 0;
     guarded([&] {
         py::gil_scoped_release unlocked;
-        batch_ptr b = make_batch(choice, all_findings, threads, sink);
-        struct stat st {};
-        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        batch_ptr b = make_batch(choice, all_findings, threads, sink,
+                                 sink.written_in_prepare() ? &frame_sink::prepare : nullptr);
         std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(read_size);
         try {
             for (;;) {
