@@ -606,7 +606,8 @@ constexpr std::size_t column_width(int c) {
 // fixed part of it, so that numpy takes the columns over without a copy.  A
 // large one asks for huge pages: on virtual machines the first touch of
 // fresh memory costs far more on 4 KB pages.  Pages are touched only where
-// rows are written, so room beyond the rows costs address space only.
+// rows are written, so room beyond the rows costs address space only (and
+// a page at the end of each column).
 class column_memory {
 public:
     explicit column_memory(std::size_t rows) : rows_(rows) {
@@ -615,8 +616,9 @@ public:
         std::size_t total = 0;
         for (int c = 0; c < column_count; ++c) {
             offsets_[c] = total;
-            total += (rows * column_width(c) + align - 1) / align * align;
+            total += (rows * column_width(c) + 63) / 64 * 64;
         }
+        total = (total + align - 1) / align * align;
         size_ = total + align;
         void *p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
@@ -658,10 +660,11 @@ constexpr const char *number_names[7] = {"rule_set",
 // prepare callback; otherwise deliver appends the rows in order.
 class frame_sink final : public row_sink {
 public:
-    // rows: the rows expected, a guess (room grows as needed).
-    frame_sink(signal_watch &watch, bool all_findings, std::size_t rows)
-        : row_sink(watch), all_findings_(all_findings),
-          memory_(std::make_shared<column_memory>(std::max<std::size_t>(rows, 1 << 12))) {}
+    // file_size: of a regular file, 0 otherwise.  The room for its rows is
+    // made when the first block shows how long its lines are; without a
+    // size, for 65536 rows.  Either way it grows as needed.
+    frame_sink(signal_watch &watch, bool all_findings, std::uint64_t file_size)
+        : row_sink(watch), all_findings_(all_findings), file_size_(file_size) {}
 
     static void LTC_CALL prepare(void *user, ltc_batch_block *block) {
         auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
@@ -669,10 +672,11 @@ public:
         try {
             const std::size_t last = static_cast<std::size_t>(block->rows[block->row_count - 1].line);
             std::shared_lock lock(sink->growing_);
-            while (last > sink->memory_->rows()) {
+            while (!sink->memory_ || last > sink->memory_->rows()) {
                 lock.unlock();
                 {
                     std::unique_lock exclusive(sink->growing_);
+                    if (!sink->memory_) sink->memory_ = std::make_shared<column_memory>(sink->rows_expected(*block, 0));
                     sink->make_room(last, sink->memory_->rows());
                 }
                 lock.lock();
@@ -696,6 +700,7 @@ public:
     // Once the batch is gone.
     py::dict columns() {
         const std::size_t n = size_;
+        if (!memory_) memory_ = std::make_shared<column_memory>(1);
         column_memory &m = *memory_;
         // The arrays keep the memory alive.
         auto *keep = new std::shared_ptr<column_memory>(memory_);
@@ -763,6 +768,7 @@ private:
             rows += r.result == 1 ? 1
                                   : static_cast<std::size_t>(std::max(r.finding_count, 1)) + (r.more_findings != 0);
         }
+        if (!memory_) memory_ = std::make_shared<column_memory>(rows_expected(block, rows));
         make_room(size_ + rows, size_);
         column_memory &m = *memory_;
         for (std::size_t i = 0; i < block.row_count; ++i) {
@@ -776,6 +782,19 @@ private:
                     false);
             if (r.more_findings != 0) put(m, size_++, r, 0, nullptr, true);
         }
+    }
+
+    // The rows a file will give, from the lines of its first block (and
+    // their rows, when a line may have several): the memory of a frame is
+    // what costs most, and the fewer pages it spans the better.
+    std::size_t rows_expected(const ltc_batch_block &block, std::size_t rows) const {
+        if (file_size_ == 0) return std::size_t{1} << 16;
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < block.row_count; ++i) bytes += block.rows[i].length + 1;
+        const double lines = static_cast<double>(file_size_) * static_cast<double>(block.row_count) /
+                             static_cast<double>(std::max<std::uint64_t>(bytes, 1));
+        const double per_line = rows == 0 ? 1.0 : static_cast<double>(rows) / static_cast<double>(block.row_count);
+        return static_cast<std::size_t>(lines * per_line * 1.05) + 4096;
     }
 
     // Room for `rows` rows, keeping the first `kept`; with no thread writing.
@@ -837,6 +856,7 @@ private:
     }
 
     bool all_findings_;
+    std::uint64_t file_size_;
     std::size_t size_ = 0;  // rows delivered
     std::shared_ptr<column_memory> memory_;
     std::shared_mutex growing_;  // held shared by each worker writing rows
@@ -884,10 +904,7 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
     signal_watch watch;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // A line takes a byte at least, and a real one some hundred: room for a
-    // line every 64 bytes of a file, grown if it has more.
-    frame_sink sink(watch, all_findings,
-                    regular ? static_cast<std::size_t>(st.st_size) / 64 + 1 : std::size_t{1} << 16);
+    frame_sink sink(watch, all_findings, regular ? static_cast<std::uint64_t>(st.st_size) : 0);
     ltc_batch_info info{};
     info.size = sizeof info;
     int error = 0;

@@ -257,11 +257,12 @@ def test_file_errors(tmp_path):
 
 @pytest.mark.parametrize("all_findings", [False, True])
 def test_many_short_lines_as_ltcgroup_reads_them(ltcgroup, tmp_path, all_findings):
-    """Far more lines than a file's size suggests (empty lines between real
-    ones): the frame grows while lines are grouped, from a file and a pipe,
-    on one thread and on several."""
+    """Far more lines than the file's start suggests (real lines, then mostly
+    empty ones): the frame grows while lines are grouped, from a file and a
+    pipe, on one thread and on several."""
     lines = sample_lines()
-    data = b"\n".join(lines[i % len(lines)] if i % 50 == 0 else b"" for i in range(200_000)) + b"\n"
+    data = b"\n".join([lines[i % len(lines)] for i in range(3000)] +
+                      [lines[i % len(lines)] if i % 50 == 0 else b"" for i in range(197_000)]) + b"\n"
     path = tmp_path / "short.txt"
     path.write_bytes(data)
     one = assert_same_as_ltcgroup(ltcgroup, path, all_findings=all_findings, threads=1)
