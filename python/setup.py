@@ -1,20 +1,24 @@
-# Builds the extension module ltcgrouper._core from the library's own
-# sources in the enclosing source tree: the .cpp files of interface/,
-# intake/, validation/ and classification/, the message tables that
-# messages/gen_messages.py writes, version.h with the project version of
-# CMakeLists.txt, and batch/input_text.h that ltcgroup shares.  Everything
-# comes from Debian packages; nothing is fetched.
+# Builds the extension module ltcgrouper._core over the library of the
+# enclosing source tree.  The library itself is built by its own CMake build
+# (the static library, position-independent, in build/python/cmake): the
+# same sources, generated tables and compiler options as every other build of
+# it, and nothing generated here.  The extension links it in, hiding its
+# symbols.  Needs cmake and a C++20 compiler; everything comes from Debian
+# packages, nothing is fetched.
+import os
 import re
+import shutil
 import subprocess
 import sys
 from pathlib import Path
 
-from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
+from pybind11.setup_helpers import Pybind11Extension, build_ext
 from setuptools import setup
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
-LIBRARY_FOLDERS = ("interface", "intake", "validation", "classification")
+CMAKE_BUILD = ROOT / "build" / "python" / "cmake"
+LIBRARY = CMAKE_BUILD / "libltcgrouper_static.a"
 
 if not (ROOT / "include" / "ltcgrouper.h").is_file():
     sys.exit(f"setup.py: {ROOT} is not the ltcgrouper source tree; build the package from python/ inside it")
@@ -32,38 +36,27 @@ VERSION = project_version()
 
 
 class build_library_ext(build_ext):
-    """Writes the generated headers and tables before compiling."""
+    """Builds the library with CMake before compiling the extension over it."""
 
     def build_extensions(self):
-        generated = Path(self.build_temp).resolve() / "generated"
-        generated.mkdir(parents=True, exist_ok=True)
-        # The message catalogues, and the Korean field labels beside them.
-        labels = ROOT / "messages" / "labels.txt"
-        catalogues = sorted(str(p) for p in (ROOT / "messages").glob("*.txt") if p != labels)
-        subprocess.run([sys.executable, str(ROOT / "messages" / "gen_messages.py"),
-                        str(generated / "messages.h"), str(generated / "messages.cpp"), *catalogues],
+        cmake = shutil.which("cmake")
+        if cmake is None:
+            sys.exit("setup.py: cmake is needed to build the library (Debian package cmake)")
+        configure = [cmake, "-S", str(ROOT), "-B", str(CMAKE_BUILD), "-DCMAKE_BUILD_TYPE=Release",
+                     "-DCMAKE_POSITION_INDEPENDENT_CODE=ON", "-DLTC_BUILD_TESTS=OFF", "-DLTC_BUILD_TOOLS=OFF",
+                     "-DLTC_INSTALL=OFF", f"-DPython3_EXECUTABLE={sys.executable}"]
+        if not (CMAKE_BUILD / "CMakeCache.txt").exists() and shutil.which("ninja"):
+            configure += ["-G", "Ninja"]
+        subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
+        jobs = os.environ.get("LTC_BUILD_JOBS", "4")
+        subprocess.run([cmake, "--build", str(CMAKE_BUILD), "--target", "ltcgrouper_static", "-j", jobs],
                        check=True)
-        subprocess.run([sys.executable, str(ROOT / "messages" / "gen_labels.py"),
-                        str(generated / "labels.h"), str(generated / "labels.cpp"),
-                        str(ROOT / "intake" / "record_fields.def"), str(labels)],
-                       check=True)
-        template = (ROOT / "interface" / "version.h.in").read_text(encoding="utf-8")
-        for key, value in (("PROJECT_VERSION", ".".join(VERSION)), ("PROJECT_VERSION_MAJOR", VERSION[0]),
-                           ("PROJECT_VERSION_MINOR", VERSION[1]), ("PROJECT_VERSION_PATCH", VERSION[2])):
-            template = template.replace(f"@{key}@", value)
-        version_h = generated / "version.h"
-        if not version_h.exists() or version_h.read_text(encoding="utf-8") != template:
-            version_h.write_text(template, encoding="utf-8")
-        # The library's sources are outside this folder, so they join here
-        # rather than in setup()'s arguments.
-        library_sources = sorted(str(p) for folder in LIBRARY_FOLDERS for p in (ROOT / folder).glob("*.cpp"))
         for ext in self.extensions:
-            # batch/ for input_text.h: how a file's encoding is decided and
-            # the lines rejected before the library sees them, shared with
-            # ltcgroup.
-            ext.include_dirs += [str(ROOT / "include"), *(str(ROOT / f) for f in LIBRARY_FOLDERS), str(generated),
-                                 str(ROOT / "batch")]
-            ext.sources += [*library_sources, str(generated / "messages.cpp"), str(generated / "labels.cpp")]
+            # version.h comes from the CMake build's generated files.
+            ext.include_dirs += [str(ROOT / "include"), str(CMAKE_BUILD / "generated")]
+            ext.extra_objects += [str(LIBRARY)]
+            ext.extra_link_args += ["-Wl,--exclude-libs,ALL", "-pthread"]
+            ext.depends += [str(LIBRARY)]
         super().build_extensions()
 
 
@@ -73,9 +66,6 @@ core = Pybind11Extension(
     cxx_std=20,
     extra_compile_args=["-O3"],
 )
-
-# The library's sources compile in parallel (LTC_BUILD_JOBS, default 4).
-ParallelCompile("LTC_BUILD_JOBS", default=4).install()
 
 setup(
     version=".".join(VERSION),

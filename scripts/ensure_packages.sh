@@ -19,9 +19,10 @@ for pkg in cmake ninja-build g++ python3 libgtest-dev libbenchmark-dev \
 done
 
 # The Python package (python/): built with pybind11 and setuptools into a
-# virtual environment, tested with pytest; pandas for read_file.
+# virtual environment, tested with pytest; pandas for read_file; Dask's
+# distributed scheduler for ltcgrouper.cluster.
 for pkg in python3-dev python3-venv python3-pip-whl python3-setuptools python3-setuptools-whl \
-           python3-wheel python3-pybind11 python3-pytest python3-numpy python3-pandas; do
+           python3-wheel python3-pybind11 python3-pytest python3-numpy python3-pandas python3-distributed; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

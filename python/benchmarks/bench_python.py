@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Speed of the Python package on varied lines (a benchmark, not a test).
 
-Usage: bench_python.py [LINES] [THREADS] [LTCGROUP]
+Usage: bench_python.py [LINES or FILE] [THREADS] [LTCGROUP]
   (default 1,000,000 lines, 8 threads, build/release/cli/ltcgroup)
 
-1. read_file(path, threads=THREADS) on a file of LINES varied lines
+1. read_file(path, threads=T) on a file of LINES varied lines
    (make_lines.py, written once to build/python/bench/), against
-   `ltcgroup --threads THREADS -o /dev/null` on the same file; five runs of
-   each, taken in turn, and their medians.
+   `ltcgroup --threads T -o /dev/null` on the same file, for T = 1 and
+   THREADS; nine runs of each, taken in turn, their medians and the median
+   of the ratios of the pairs.  (In one process: the import of pandas,
+   about 0.7 s, is not counted.)
 2. group() one line at a time on 100,000 different lines of that file: the
    time per call, the library's own time per line (the same lines through
    ltc_explain in a C++ loop), and the difference, which is the cost of
@@ -27,34 +29,43 @@ from ltcgrouper import _core
 from make_lines import varied_lines
 
 ROOT = Path(__file__).resolve().parents[2]
+RUNS = 9
 
 
 def main() -> None:
-    lines = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
+    given = sys.argv[1] if len(sys.argv) > 1 else "1000000"
     threads = int(sys.argv[2]) if len(sys.argv) > 2 else 8
     ltcgroup = sys.argv[3] if len(sys.argv) > 3 else str(ROOT / "build" / "release" / "cli" / "ltcgroup")
-    path = ROOT / "build" / "python" / "bench" / f"varied_{lines}.txt"
-    if not path.exists():
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(b"\n".join(varied_lines(lines, seed=1)) + b"\n")
+    if Path(given).is_file():
+        path = Path(given)
+    else:
+        path = ROOT / "build" / "python" / "bench" / f"varied_{int(given)}.txt"
+        if not path.exists():
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(b"\n".join(varied_lines(int(given), seed=1)) + b"\n")
     size = path.stat().st_size
-    print(f"input: {path.relative_to(ROOT)} ({lines:,} varied lines, {size / 1e6:.0f} MB); "
-          f"ltcgrouper {ltcgrouper.__version__}, {threads} threads")
+    print(f"input: {path} ({size / 1e6:.0f} MB); ltcgrouper {ltcgrouper.__version__}, {threads} threads")
 
-    ltcgrouper.read_file(path, threads=threads)  # imports pandas; the file in the page cache
-    cli, py = [], []
-    for _ in range(5):
-        start = time.perf_counter()
-        subprocess.run([ltcgroup, "--threads", str(threads), "-o", "/dev/null", str(path)], check=True)
-        cli.append(time.perf_counter() - start)
-        start = time.perf_counter()
-        frame = ltcgrouper.read_file(path, threads=threads)
-        py.append(time.perf_counter() - start)
-        del frame
-    c, p = statistics.median(cli), statistics.median(py)
-    print(f"ltcgroup -o /dev/null   median {c:.3f} s  (runs: {', '.join(f'{t:.3f}' for t in cli)})")
-    print(f"read_file               median {p:.3f} s  (runs: {', '.join(f'{t:.3f}' for t in py)})")
-    print(f"read_file / ltcgroup    {p / c:.2f}")
+    for t in sorted({1, threads}):
+        ltcgrouper.read_file(path, threads=t)  # imports pandas; the file in the page cache
+        cli, py = [], []
+        for _ in range(RUNS):
+            start = time.perf_counter()
+            subprocess.run([ltcgroup, "--threads", str(t), "-o", "/dev/null", str(path)], check=True)
+            cli.append(time.perf_counter() - start)
+            start = time.perf_counter()
+            frame = ltcgrouper.read_file(path, threads=t)
+            py.append(time.perf_counter() - start)
+            del frame
+        c, p = statistics.median(cli), statistics.median(py)
+        # Runs taken in turn: the ratio of each pair follows the machine's
+        # changing load better than the ratio of the medians.
+        paired = statistics.median(b / a for a, b in zip(cli, py))
+        print(f"{t} thread{'s' if t > 1 else ' '}: ltcgroup -o /dev/null  median {c:.3f} s  "
+              f"(runs: {', '.join(f'{x:.3f}' for x in cli)})")
+        print(f"{t} thread{'s' if t > 1 else ' '}: read_file              median {p:.3f} s  "
+              f"(runs: {', '.join(f'{x:.3f}' for x in py)})")
+        print(f"{t} thread{'s' if t > 1 else ' '}: read_file / ltcgroup   {paired:.2f} (median of the pairs)")
 
     sample = path.read_bytes().split(b"\n", 100_000)[:100_000]
     n = len(sample)

@@ -253,3 +253,20 @@ def test_file_errors(tmp_path):
     for threads in (0, 1025):
         with pytest.raises(ValueError, match="threads must be from 1 to 1024"):
             ltcgrouper.read_file(SAMPLE, threads=threads)
+
+
+@pytest.mark.parametrize("all_findings", [False, True])
+def test_many_short_lines_as_ltcgroup_reads_them(ltcgroup, tmp_path, all_findings):
+    """Far more lines than the file's start suggests (real lines, then mostly
+    empty ones): the frame grows while lines are grouped, from a file and a
+    pipe, on one thread and on several."""
+    lines = sample_lines()
+    data = b"\n".join([lines[i % len(lines)] for i in range(3000)] +
+                      [lines[i % len(lines)] if i % 50 == 0 else b"" for i in range(197_000)]) + b"\n"
+    path = tmp_path / "short.txt"
+    path.write_bytes(data)
+    one = assert_same_as_ltcgroup(ltcgroup, path, all_findings=all_findings, threads=1)
+    assert one["line"].iloc[-1] == 200_000
+    assert_identical(one, ltcgrouper.read_file(path, threads=8, all_findings=all_findings))
+    piped = feed_through_pipe(data, lambda name: ltcgrouper.read_file(name, threads=8, all_findings=all_findings))
+    assert_identical(one, piped)

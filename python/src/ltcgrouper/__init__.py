@@ -13,6 +13,7 @@ correct, using the ltcgrouper library compiled into this package.
 `group_lines` and `read_file` group on several threads without holding the
 GIL; their results are in input order and do not depend on the number of
 threads.  Ctrl-C (KeyboardInterrupt) stops them promptly.
+ltcgrouper.cluster reads a folder of files on a Dask cluster.
 """
 from __future__ import annotations
 
@@ -324,7 +325,7 @@ def read_file(
     1024, at most 64 started) without the GIL; the frame does not depend on
     their number.  Ctrl-C raises KeyboardInterrupt promptly, also while a pipe
     or device gives no line end.  A missing or unreadable file raises OSError
-    naming it, as does a file that changes while it is read.
+    naming it.
     """
     if not isinstance(path, (str, bytes, os.PathLike)):
         raise TypeError(f"path must be str, bytes or os.PathLike, not {type(path).__name__}")
