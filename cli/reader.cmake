@@ -8,5 +8,6 @@ add_library(ltcgroup_reader STATIC
   ${PROJECT_SOURCE_DIR}/cli/input.cpp
   ${PROJECT_SOURCE_DIR}/cli/rows.cpp
   ${PROJECT_SOURCE_DIR}/cli/batch.cpp)
-target_include_directories(ltcgroup_reader PUBLIC ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(ltcgroup_reader PUBLIC ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/batch
+                           ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(ltcgroup_reader PUBLIC fmt::fmt nlohmann_json::nlohmann_json)

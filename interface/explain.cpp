@@ -5,6 +5,7 @@
 #include "grouping_call.h"
 #include "labels.h"
 #include "line_layouts.h"
+#include "line_place.h"
 #include "messages.h"
 
 #include <cstddef>
@@ -40,22 +41,6 @@ void copy_text(char *destination, std::size_t room, const char *source) {
         std::memcpy(destination, source, n);
     }
     destination[n] = '\0';
-}
-
-struct line_place {
-    std::int32_t position;
-    std::int32_t width;
-};
-
-// Where a record field lies on a line of the family: the version code at
-// the start of a versioned line, a row of the layout otherwise.
-line_place place_of(family fam, field_id id) {
-    if (id == field_id::count) return {-1, 0};
-    const line_layout &layout = layout_of(fam);
-    if (id == field_id::form_version) return layout.fields_start == 3 ? line_place{0, 3} : line_place{-1, 0};
-    const layout_row *row = find_row(layout, id);
-    if (row == nullptr) return {-1, 0};
-    return {row->start, static_cast<std::int32_t>(row->width * field_of(id).count)};
 }
 
 void describe(const finding &f, const char *message_bytes, family fam, ltc_finding &out) {

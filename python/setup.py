@@ -2,7 +2,7 @@
 # sources in the enclosing source tree: the .cpp files of interface/,
 # intake/, validation/ and classification/, the message tables that
 # messages/gen_messages.py writes, version.h with the project version of
-# CMakeLists.txt, and cli/input_text.h that ltcgroup shares.  Everything
+# CMakeLists.txt, and batch/input_text.h that ltcgroup shares.  Everything
 # comes from Debian packages; nothing is fetched.
 import re
 import subprocess
@@ -58,10 +58,11 @@ class build_library_ext(build_ext):
         # rather than in setup()'s arguments.
         library_sources = sorted(str(p) for folder in LIBRARY_FOLDERS for p in (ROOT / folder).glob("*.cpp"))
         for ext in self.extensions:
-            # cli/ for input_text.h: how ltcgroup decides a file's encoding and
-            # the lines it rejects itself, shared with it.
+            # batch/ for input_text.h: how a file's encoding is decided and
+            # the lines rejected before the library sees them, shared with
+            # ltcgroup.
             ext.include_dirs += [str(ROOT / "include"), *(str(ROOT / f) for f in LIBRARY_FOLDERS), str(generated),
-                                 str(ROOT / "cli")]
+                                 str(ROOT / "batch")]
             ext.sources += [*library_sources, str(generated / "messages.cpp"), str(generated / "labels.cpp")]
         super().build_extensions()
 

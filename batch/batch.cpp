@@ -1,0 +1,897 @@
+// Batches: the bytes of a file in, split into lines, converted, grouped on
+// worker threads and handed back as rows in input order.
+//
+// The feeding thread splits the bytes into input blocks (the kept bytes of
+// up to some thousand lines, each followed by a NUL) and queues them.  A
+// worker takes the oldest block, groups its lines into row parts (one part
+// unless its findings outgrow the part's room), and queues the parts for
+// delivery.  Parts are numbered once every earlier block is complete, so the
+// numbers run in input order; the feeding thread delivers them by number.
+//
+// Every byte the batch holds is accounted against its budget.  A worker
+// whose block is the next to be delivered may use a reserve the others may
+// not touch, so that the rows that are delivered next can always be made.
+#include "ltcgrouper_batch.h"
+
+#include "grouping_call.h"
+#include "input_text.h"
+#include "labels.h"
+#include "line_layouts.h"
+#include "line_place.h"
+#include "messages.h"
+#include "text_convert.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace ltc {
+
+namespace {
+
+constexpr std::uint64_t no_nul = ~std::uint64_t{0};
+constexpr std::size_t kept_bytes = LTC_BATCH_KEPT_BYTES;
+constexpr int most_threads = 64;
+
+// One line of an input block.
+struct line_ref {
+    std::uint64_t offset;  // of its first byte in the input
+    std::uint64_t length;  // all its bytes without the LF
+    std::uint64_t nul;     // the offset in the line of its first NUL, or no_nul
+    std::uint32_t start;   // of its kept bytes in the block's buffer
+    std::uint32_t kept;
+};
+
+struct input_block {
+    std::uint64_t index = 0;       // blocks of the input in order from 0
+    std::uint64_t first_line = 0;  // the number of its first line
+    std::unique_ptr<char[]> bytes;
+    std::size_t used = 0;
+    std::unique_ptr<line_ref[]> lines;
+    std::size_t count = 0;
+    std::size_t cost = 0;  // bytes accounted for it
+};
+
+// Rows of consecutive lines in one allocation: rows from the front,
+// findings and texts from the back.
+struct row_part {
+    std::unique_ptr<std::byte[]> slab;
+    std::size_t size = 0;
+    std::size_t front = 0, back = 0;
+    ltc_batch_block block{};
+    bool last = false;  // the last part of its input block
+};
+
+constexpr std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+// What a worker (or the feeding thread, without workers) keeps from one line
+// to the next.
+struct worker_state {
+    grouping_call call;
+    finding items[LTC_MAX_FINDINGS];
+    char converted[2 * kept_bytes + 8];
+    ltc_batch_row row;
+    ltc_batch_finding findings[LTC_MAX_FINDINGS];
+    std::string text_utf8, text_cp949;  // an input-stage message
+};
+
+// Copies a NUL-terminated text into room bytes, always terminating it.
+void copy_text(char *destination, std::size_t room, const char *source) {
+    std::size_t n = 0;
+    while (n + 1 < room && source[n] != '\0') ++n;
+    std::memcpy(destination, source, n);
+    destination[n] = '\0';
+}
+
+ltc_batch_finding describe(const finding &f, family fam) {
+    ltc_batch_finding out{};
+    out.message_id = static_cast<std::int32_t>(f.message);
+    out.message_cp949 = message_cp949(f.message);
+    out.message_utf8 = message_utf8(f.message);
+    const bool named = f.field != field_id::count;
+    out.field_id = named ? static_cast<std::int32_t>(f.field) : -1;
+    out.field_name = named ? field_of(f.field).name : "";
+    out.field_label_utf8 = named ? field_label_utf8(f.field) : "";
+    const line_place place = place_of(fam, f.field);
+    out.position = place.position;
+    out.width = place.width;
+    return out;
+}
+
+} // namespace
+
+} // namespace ltc
+
+struct ltc_batch {
+    // ---- Settings, fixed at creation ----
+    ltc_batch_deliver_fn deliver = nullptr;
+    ltc_batch_prepare_fn prepare = nullptr;
+    void *user = nullptr;
+    std::int32_t encoding_option = LTC_BATCH_ENCODING_AUTO;
+    bool collect = false;
+    int max_findings = LTC_MAX_FINDINGS;
+    std::uint64_t budget = 0;
+    std::size_t block_bytes = 0;  // a block takes no new line past this many bytes
+    std::size_t block_lines = 0;
+    std::size_t part_bytes = 0;   // the most one row part holds, and the reserve
+    std::size_t fixed_cost = 0;
+
+    // ---- The feeding thread's state of the current input ----
+    std::int32_t encoding = LTC_BATCH_ENCODING_AUTO;  // once decided
+    bool detected = false;
+    bool by_lines = false, by_chunks = false;
+    bool ended = false;
+    std::string sample;  // the start being read to decide the encoding
+    std::uint64_t fed = 0;
+    std::uint64_t line_count = 0;  // lines split so far
+    bool first_line = true;
+    std::unique_ptr<ltc::input_block> current;
+    bool in_line = false;  // the last line of `current` goes on
+    std::uint64_t blocks_made = 0;
+    ltc::worker_state *own = nullptr;  // the feeding thread's, without workers
+
+    // ---- Shared with the workers, under `lock` ----
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<ltc::input_block>> queue;
+    std::map<std::uint64_t, std::unique_ptr<ltc::row_part>> ready;
+    std::size_t busy = 0;                  // blocks taken by workers and not complete
+    std::uint64_t completed = 0;           // input blocks complete, all in order
+    std::uint64_t next_sequence = 0;       // of the next part made
+    std::uint64_t delivered_sequence = 0;  // of the next part to deliver
+    std::uint64_t delivered_blocks = 0;    // input blocks whose rows were all delivered
+    std::uint64_t delivered_lines = 0;
+    std::atomic<std::uint64_t> first_contradiction{0};  // written in order, under `lock`
+    std::uint64_t held = 0, peak = 0;
+    std::atomic<bool> stopped{false};
+    std::atomic<std::int32_t> failure{LTC_BATCH_OK};
+    bool quit = false;
+    std::vector<std::unique_ptr<ltc::worker_state>> states;
+    std::vector<std::thread> workers;
+
+    ~ltc_batch();
+
+    // Memory.  `next`: for the block that is delivered next, which may use
+    // the reserve.
+    bool affordable(std::size_t n, bool next) const {
+        return held + n <= (next ? budget : budget - part_bytes);
+    }
+    void take(std::size_t n) {
+        held += n;
+        peak = std::max(peak, held);
+    }
+    void give_back(std::size_t n) { held -= n; }
+
+    // ---- The feeding thread ----
+    std::int32_t feed(const char *data, std::size_t size, bool last);
+    std::int32_t feed_line(const char *data, std::size_t size);
+    std::int32_t decide(bool whole);
+    std::int32_t split(const char *data, std::size_t size);
+    std::int32_t open_line();
+    void finish_line(bool has_lf);
+    std::int32_t new_block();
+    std::int32_t hand_off();
+    std::int32_t deliver_ready(bool wait_for_all);
+    std::int32_t deliver_part(std::unique_lock<std::mutex> &held_lock, std::unique_ptr<ltc::row_part> part);
+    std::int32_t status() const {
+        const std::int32_t f = failure;
+        return f != LTC_BATCH_OK ? f : stopped ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
+    }
+    void drain();
+
+    // ---- Making rows (a worker, or the feeding thread without workers) ----
+    void work(ltc::worker_state *state);
+    void make_rows(ltc::worker_state &state, ltc::input_block &block);
+    void row_of(ltc::worker_state &state, const ltc::input_block &block, std::size_t i, bool &contradiction);
+    std::unique_ptr<ltc::row_part> new_part(std::size_t lines_left, std::size_t need, std::uint64_t index);
+    void emit(std::unique_ptr<ltc::row_part> part, std::uint64_t index, bool first, ltc_batch_row *contradicting);
+};
+
+namespace ltc {
+namespace {
+
+// What a row and its findings take in a part.
+std::size_t row_need(const worker_state &s) {
+    std::size_t n = sizeof(ltc_batch_row) + static_cast<std::size_t>(s.row.finding_count) * sizeof(ltc_batch_finding);
+    if (s.row.stage == LTC_STAGE_INPUT) n += align8(s.text_utf8.size() + 1) + align8(s.text_cp949.size() + 1);
+    return n;
+}
+
+// Copies the state's row into the part (which has room for it).
+void place_row(row_part &p, const worker_state &s) {
+    const std::size_t count = static_cast<std::size_t>(s.row.finding_count);
+    p.back -= count * sizeof(ltc_batch_finding);
+    auto *findings = reinterpret_cast<ltc_batch_finding *>(p.slab.get() + p.back);
+    std::memcpy(static_cast<void *>(findings), s.findings, count * sizeof(ltc_batch_finding));
+    if (s.row.stage == LTC_STAGE_INPUT) {
+        const auto place = [&](const std::string &text) {
+            p.back -= align8(text.size() + 1);
+            char *to = reinterpret_cast<char *>(p.slab.get() + p.back);
+            std::memcpy(to, text.c_str(), text.size() + 1);
+            return to;
+        };
+        findings[0].message_utf8 = place(s.text_utf8);
+        findings[0].message_cp949 = place(s.text_cp949);
+    }
+    auto *row = reinterpret_cast<ltc_batch_row *>(p.slab.get() + p.front);
+    std::memcpy(static_cast<void *>(row), &s.row, sizeof s.row);
+    row->findings = findings;
+    p.front += sizeof(ltc_batch_row);
+    ++p.block.row_count;
+}
+
+bool contradicts(bool utf8, std::string_view text, bool cut) {
+    const ltcgroup::utf8_scan scan = ltcgroup::scan_utf8(text, cut);
+    return utf8 ? !scan.valid : scan.valid && scan.hangul;
+}
+
+} // namespace
+} // namespace ltc
+
+using namespace ltc;
+
+ltc_batch::~ltc_batch() {
+    {
+        std::lock_guard<std::mutex> g(lock);
+        quit = true;
+        stopped = true;
+    }
+    changed.notify_all();
+    for (std::thread &t : workers) t.join();
+}
+
+// ---- Making rows ------------------------------------------------------------
+
+void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i, bool &contradiction) {
+    const line_ref &line = block.lines[i];
+    ltc_batch_row &row = s.row;
+    std::memset(&row, 0, sizeof row);
+    row.line = block.first_line + i;
+    row.offset = line.offset;
+    row.length = line.length;
+    const bool cut = line.length > line.kept;
+    if (cut) row.flags |= LTC_BATCH_ROW_CUT;
+    row.findings = nullptr;
+
+    const char *text = block.bytes.get() + line.start;
+    const std::string_view kept(text, line.kept);
+    const bool utf8 = encoding == LTC_BATCH_ENCODING_UTF8;
+    const auto input_row = [&](std::int32_t id, std::string utf8_text, std::string cp949_text) {
+        row.result = -1;
+        row.stage = LTC_STAGE_INPUT;
+        row.finding_count = 1;
+        s.text_utf8 = std::move(utf8_text);
+        s.text_cp949 = std::move(cp949_text);
+        ltc_batch_finding &f = s.findings[0];
+        f = ltc_batch_finding{};
+        f.message_id = id;
+        f.field_id = -1;
+        f.field_name = "";
+        f.field_label_utf8 = "";
+        f.position = -1;
+        f.width = 0;
+    };
+
+    if (line.nul != no_nul) {
+        // The library would see only the bytes before it.
+        std::string message = ltcgroup::nul_byte_message(line.nul);
+        std::string bytes(message.size() * 2, '\0');
+        const std::int64_t n = utf8_to_cp949(message, bytes.data(), bytes.size(), nullptr);
+        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        input_row(LTC_BATCH_MESSAGE_NUL_BYTE, std::move(message), std::move(bytes));
+        return;
+    }
+    std::size_t bad = 0;
+    bool unconvertible = false;
+    if (utf8) {
+        const std::int64_t n = utf8_to_cp949(kept, s.converted, sizeof s.converted - 1, &bad, cut);
+        unconvertible = n < 0;
+        s.converted[unconvertible ? 0 : n] = '\0';
+        text = s.converted;
+    }
+    // Of a detected encoding, only a line that does not read in it (UTF-8)
+    // or reads better in the other (CP949) may contradict it.
+    if (detected && !contradiction && first_contradiction.load(std::memory_order_relaxed) == 0 &&
+        (utf8 ? unconvertible : true) && contradicts(utf8, kept, cut)) {
+        contradiction = true;
+        row.flags |= LTC_BATCH_ROW_CONTRADICTS_ENCODING;
+    }
+    if (unconvertible) {
+        std::string message = ltcgroup::unconvertible_message(bad);
+        input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, message, message);
+        return;
+    }
+
+    finding_list all{s.items, max_findings, 0, false};
+    grouping_call &call = s.call;
+    row.result = group_line(text, call, collect ? &all : nullptr);
+    row.line_length = call.line_length;
+    const family fam = family_of_version(call.work_line);
+    copy_text(row.layout, sizeof row.layout, layout_of(fam).label);
+    if (row.result < 0) {
+        row.stage = call.stage == call_stage::parsing ? LTC_STAGE_PARSING : LTC_STAGE_VALIDATION;
+        if (!collect || all.count == 0) {
+            // Without all findings, or when parsing ended the run: the
+            // failure is the only finding.
+            s.findings[0] = describe(call.failure, fam);
+            row.finding_count = 1;
+        } else {
+            for (int k = 0; k < all.count; ++k) s.findings[k] = describe(s.items[k], fam);
+            row.finding_count = all.count;
+            row.more_findings = all.more ? 1 : 0;
+        }
+        return;
+    }
+    row.stage = LTC_STAGE_CLASSIFIED;
+    // The code bytes as kx_cf_getcode12 writes them: NUL from the first missing one.
+    for (int k = 0; k < LTC_CODE_SIZE && call.record.group_code[k] != '\0'; ++k)
+        row.group_code[k] = call.record.group_code[k];
+    const classification_state &c = call.classification;
+    row.rule_set = c.rule_set;
+    row.adl_score = c.adl_score;
+    row.ulcer_total = c.ulcer_total;
+    row.skin_care_count = c.skin_care_count;
+    row.tube_feeding_indicator = c.tube_feeding_indicator;
+    row.parenteral_nutrition_indicator = c.parenteral_nutrition_indicator;
+    const std::int32_t met[6] = {c.category1_met, c.category2_met, c.category3_met,
+                                 c.category4_met, c.category5_met, c.category6_met};
+    for (int k = 0; k < 6; ++k) {
+        row.category_met[k] = met[k];
+        copy_text(row.subgroup_code[k], sizeof row.subgroup_code[k], c.subgroup_code[k]);
+    }
+    copy_text(row.major_category, sizeof row.major_category, c.major_category);
+    row.category1_tier_count = c.category1_tier_count;
+}
+
+std::unique_ptr<row_part> ltc_batch::new_part(std::size_t lines_left, std::size_t need, std::uint64_t index) {
+    // Room for the lines left with one finding each, at most a part's share.
+    const std::size_t guess = lines_left * (sizeof(ltc_batch_row) + sizeof(ltc_batch_finding)) + 256;
+    const std::size_t size = std::max(need, std::min(guess, part_bytes));
+    if (!workers.empty()) {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait(g, [&] { return stopped || affordable(size, index == delivered_blocks); });
+        if (stopped) return nullptr;
+        take(size);
+    } else {
+        take(size);
+    }
+    auto part = std::make_unique<row_part>();
+    static_assert(alignof(ltc_batch_row) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    part->slab = std::make_unique_for_overwrite<std::byte[]>(size);
+    part->size = size;
+    part->back = size;
+    part->block.rows = reinterpret_cast<const ltc_batch_row *>(part->slab.get());
+    return part;
+}
+
+void ltc_batch::emit(std::unique_ptr<row_part> part, std::uint64_t index, bool first, ltc_batch_row *contradicting) {
+    // Only the first contradicting line of the input is marked.
+    const auto mark = [&] {
+        if (contradicting == nullptr) return;
+        if (first_contradiction == 0)
+            first_contradiction = contradicting->line;
+        else
+            contradicting->flags &= ~LTC_BATCH_ROW_CONTRADICTS_ENCODING;
+    };
+    if (workers.empty()) {
+        mark();
+        part->block.sequence = next_sequence++;
+        if (prepare != nullptr) prepare(user, &part->block);
+        std::unique_lock<std::mutex> none;
+        deliver_part(none, std::move(part));
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> g(lock);
+        if (first) changed.wait(g, [&] { return stopped || completed == index; });
+        if (stopped) {
+            give_back(part->size);
+            return;
+        }
+        mark();
+        part->block.sequence = next_sequence++;
+    }
+    if (prepare != nullptr) prepare(user, &part->block);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (stopped) {
+            give_back(part->size);
+            return;
+        }
+        const std::uint64_t sequence = part->block.sequence;
+        ready.emplace(sequence, std::move(part));
+    }
+    changed.notify_all();
+}
+
+void ltc_batch::make_rows(worker_state &s, input_block &block) {
+    std::unique_ptr<row_part> part;
+    bool first = true;
+    bool contradiction = false;           // found in this block
+    ltc_batch_row *contradicting = nullptr;  // in the current part
+    for (std::size_t i = 0; i < block.count; ++i) {
+        if (status() != 0) return;
+        const bool had = contradiction;
+        row_of(s, block, i, contradiction);
+        const std::size_t need = row_need(s);
+        if (part && part->back - part->front < need) {
+            emit(std::move(part), block.index, first, contradicting);
+            first = false;
+            contradicting = nullptr;
+        }
+        if (!part) {
+            part = new_part(block.count - i, need, block.index);
+            if (!part) return;
+        }
+        if (contradiction && !had)
+            contradicting = reinterpret_cast<ltc_batch_row *>(part->slab.get() + part->front);
+        place_row(*part, s);
+    }
+    if (!part) part = new_part(0, 0, block.index);  // no lines: an empty part keeps the count
+    if (!part) return;
+    part->last = true;
+    emit(std::move(part), block.index, first, contradicting);
+}
+
+void ltc_batch::work(worker_state *state) {
+    for (;;) {
+        std::unique_ptr<input_block> block;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            changed.wait(g, [&] { return quit || !queue.empty(); });
+            if (quit) return;
+            block = std::move(queue.front());
+            queue.pop_front();
+        }
+        std::int32_t error = LTC_BATCH_OK;
+        try {
+            make_rows(*state, *block);
+        } catch (const std::bad_alloc &) {
+            error = LTC_BATCH_ERROR_MEMORY;
+        } catch (...) {
+            error = LTC_BATCH_ERROR_MEMORY;
+        }
+        {
+            std::lock_guard<std::mutex> g(lock);
+            give_back(block->cost);
+            if (error != LTC_BATCH_OK && failure == LTC_BATCH_OK) {
+                failure = error;
+                stopped = true;
+            }
+            if (!stopped) completed = block->index + 1;
+            --busy;
+        }
+        block.reset();
+        changed.notify_all();
+    }
+}
+
+// ---- The feeding thread -------------------------------------------------------
+
+std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::unique_ptr<row_part> part) {
+    if (g.owns_lock()) g.unlock();
+    const int stop = deliver(user, &part->block);
+    const std::size_t rows = part->block.row_count;
+    const bool last = part->last;
+    const std::size_t size = part->size;
+    part.reset();
+    if (workers.empty()) {
+        give_back(size);
+        ++delivered_sequence;
+        delivered_lines += rows;
+        if (last) ++delivered_blocks;
+        if (stop != 0) stopped = true;
+        return stop != 0 ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
+    }
+    g.lock();
+    give_back(size);
+    ++delivered_sequence;
+    delivered_lines += rows;
+    if (last) ++delivered_blocks;
+    if (stop != 0) stopped = true;
+    g.unlock();
+    changed.notify_all();
+    g.lock();
+    return stop != 0 ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
+}
+
+// Delivers the parts that are ready in order; with wait_for_all, until every
+// block made so far is delivered.
+std::int32_t ltc_batch::deliver_ready(bool wait_for_all) {
+    if (workers.empty()) return status();
+    std::unique_lock<std::mutex> g(lock);
+    for (;;) {
+        if (const std::int32_t s = status(); s != 0) return s;
+        auto it = ready.find(delivered_sequence);
+        if (it != ready.end()) {
+            std::unique_ptr<row_part> part = std::move(it->second);
+            ready.erase(it);
+            if (const std::int32_t r = deliver_part(g, std::move(part)); r != 0) return r;
+            continue;
+        }
+        if (!wait_for_all || delivered_blocks == blocks_made) return LTC_BATCH_OK;
+        changed.wait(g);
+    }
+}
+
+std::int32_t ltc_batch::new_block() {
+    const std::size_t capacity = block_bytes + kept_bytes + 1;
+    const std::size_t cost = capacity + block_lines * sizeof(line_ref) + sizeof(input_block);
+    if (!workers.empty()) {
+        // Wait for room, delivering what is ready meanwhile.
+        std::unique_lock<std::mutex> g(lock);
+        for (;;) {
+            if (const std::int32_t s = status(); s != 0) return s;
+            if (affordable(cost, false)) break;
+            auto it = ready.find(delivered_sequence);
+            if (it != ready.end()) {
+                std::unique_ptr<row_part> part = std::move(it->second);
+                ready.erase(it);
+                if (const std::int32_t r = deliver_part(g, std::move(part)); r != 0) return r;
+                continue;
+            }
+            changed.wait(g);
+        }
+        take(cost);
+    } else {
+        take(cost);
+    }
+    auto block = std::make_unique<input_block>();
+    block->bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    block->lines = std::make_unique_for_overwrite<line_ref[]>(block_lines);
+    block->cost = cost;
+    block->index = blocks_made++;
+    block->first_line = line_count + 1;
+    current = std::move(block);
+    return LTC_BATCH_OK;
+}
+
+std::int32_t ltc_batch::hand_off() {
+    std::unique_ptr<input_block> block = std::move(current);
+    if (workers.empty()) {
+        try {
+            make_rows(*own, *block);
+        } catch (...) {
+            give_back(block->cost);
+            throw;
+        }
+        give_back(block->cost);
+        return status();
+    }
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (const std::int32_t s = status(); s != 0) {
+            give_back(block->cost);
+            return s;
+        }
+        queue.push_back(std::move(block));
+        ++busy;
+    }
+    changed.notify_all();
+    return LTC_BATCH_OK;
+}
+
+std::int32_t ltc_batch::open_line() {
+    if (current && (current->used >= block_bytes || current->count >= block_lines))
+        if (const std::int32_t r = hand_off(); r != 0) return r;
+    if (!current)
+        if (const std::int32_t r = new_block(); r != 0) return r;
+    line_ref &l = current->lines[current->count];
+    l.offset = fed;
+    l.length = 0;
+    l.nul = no_nul;
+    l.start = static_cast<std::uint32_t>(current->used);
+    l.kept = 0;
+    in_line = true;
+    return LTC_BATCH_OK;
+}
+
+void ltc_batch::finish_line(bool has_lf) {
+    line_ref &l = current->lines[current->count];
+    char *bytes = current->bytes.get();
+    if (first_line && encoding == LTC_BATCH_ENCODING_UTF8 && by_chunks && l.kept >= 3 &&
+        std::memcmp(bytes + l.start, "\xef\xbb\xbf", 3) == 0) {
+        // The byte order mark is no part of the line.
+        l.start += 3;
+        l.kept -= 3;
+        l.length -= 3;
+        l.offset += 3;
+        if (l.nul != no_nul) l.nul -= 3;
+    }
+    first_line = false;
+    bytes[l.start + l.kept] = '\0';
+    current->used = l.start + l.kept + 1;
+    ++current->count;
+    ++line_count;
+    in_line = false;
+    (void)has_lf;
+}
+
+std::int32_t ltc_batch::split(const char *data, std::size_t size) {
+    const char *p = data, *const end = data + size;
+    while (p < end) {
+        if (!in_line)
+            if (const std::int32_t r = open_line(); r != 0) return r;
+        line_ref &l = current->lines[current->count];
+        const void *lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - p)
+                                 : static_cast<std::size_t>(end - p);
+        if (l.kept < kept_bytes) {
+            const std::size_t take = std::min(n, kept_bytes - l.kept);
+            std::memcpy(current->bytes.get() + l.start + l.kept, p, take);
+            l.kept += static_cast<std::uint32_t>(take);
+        }
+        if (l.nul == no_nul)
+            if (const void *nul = std::memchr(p, '\0', n))
+                l.nul = l.length + static_cast<std::uint64_t>(static_cast<const char *>(nul) - p);
+        l.length += n;
+        p += n;
+        fed += n;
+        if (lf) {
+            ++p;
+            ++fed;
+            finish_line(true);
+        }
+    }
+    return LTC_BATCH_OK;
+}
+
+std::int32_t ltc_batch::decide(bool whole) {
+    detected = true;
+    encoding = ltcgroup::detect_encoding(sample, whole) == ltcgroup::text_encoding::utf8 ? LTC_BATCH_ENCODING_UTF8
+                                                                                           : LTC_BATCH_ENCODING_CP949;
+    std::string start;
+    start.swap(sample);
+    return split(start.data(), start.size());
+}
+
+std::int32_t ltc_batch::feed(const char *data, std::size_t size, bool last) {
+    if (const std::int32_t s = status(); s != 0) return LTC_BATCH_ERROR_STATE;
+    if (ended || (by_lines && !(last && size == 0))) return LTC_BATCH_ERROR_STATE;
+    if (data == nullptr && size > 0) return LTC_BATCH_ERROR_ARGUMENT;
+    std::int32_t r = LTC_BATCH_OK;
+    if (!by_lines) {
+        by_chunks = by_chunks || size > 0;
+        if (encoding == LTC_BATCH_ENCODING_AUTO) {
+            // The start decides the encoding: up to encoding_sample_bytes.
+            const std::size_t take = std::min(size, ltcgroup::encoding_sample_bytes - sample.size());
+            sample.append(data, take);
+            data += take;
+            size -= take;
+            if (sample.size() >= ltcgroup::encoding_sample_bytes || last) {
+                by_chunks = true;
+                r = decide(last && size == 0);
+            }
+        }
+        if (r == 0 && size > 0) r = split(data, size);
+        if (r == 0 && last && in_line) finish_line(false);
+    }
+    if (r == 0 && last) {
+        ended = true;
+        if (current) r = hand_off();
+    }
+    if (r == 0) r = deliver_ready(last);
+    return r;
+}
+
+std::int32_t ltc_batch::feed_line(const char *data, std::size_t size) {
+    if (const std::int32_t s = status(); s != 0) return LTC_BATCH_ERROR_STATE;
+    if (ended || by_chunks) return LTC_BATCH_ERROR_STATE;
+    if (data == nullptr && size > 0) return LTC_BATCH_ERROR_ARGUMENT;
+    if (!by_lines) {
+        by_lines = true;
+        if (encoding == LTC_BATCH_ENCODING_AUTO) encoding = LTC_BATCH_ENCODING_CP949;
+    }
+    if (const std::int32_t r = open_line(); r != 0) return r;
+    line_ref &l = current->lines[current->count];
+    l.kept = static_cast<std::uint32_t>(std::min(size, kept_bytes));
+    if (l.kept > 0) std::memcpy(current->bytes.get() + l.start, data, l.kept);
+    l.length = size;
+    if (const void *nul = size > 0 ? std::memchr(data, '\0', size) : nullptr)
+        l.nul = static_cast<std::uint64_t>(static_cast<const char *>(nul) - data);
+    fed += size;
+    finish_line(false);
+    return deliver_ready(false);
+}
+
+// Waits until no worker holds a block of the input, and forgets its parts.
+void ltc_batch::drain() {
+    std::unique_lock<std::mutex> g(lock);
+    stopped = true;
+    for (auto &b : queue) give_back(b->cost);
+    busy -= queue.size();
+    queue.clear();
+    changed.notify_all();
+    changed.wait(g, [&] { return busy == 0; });
+    for (auto &[sequence, part] : ready) give_back(part->size);
+    ready.clear();
+}
+
+extern "C" {
+
+LTC_API void LTC_CALL ltc_batch_options_init(ltc_batch_options *options) {
+    if (options == nullptr) return;
+    std::memset(options, 0, sizeof *options);
+    options->size = sizeof *options;
+    options->input_encoding = LTC_BATCH_ENCODING_AUTO;
+    options->memory_budget = LTC_BATCH_DEFAULT_BUDGET;
+}
+
+LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, ltc_batch_deliver_fn deliver,
+                                             ltc_batch_prepare_fn prepare, void *user, int32_t *error) {
+    const auto fail = [&](std::int32_t code) -> ltc_batch * {
+        if (error != nullptr) *error = code;
+        return nullptr;
+    };
+    try {
+        ltc_batch_options o;
+        ltc_batch_options_init(&o);
+        if (options != nullptr) {
+            if (options->size != sizeof(ltc_batch_options)) return fail(LTC_BATCH_ERROR_ARGUMENT);
+            o = *options;
+        }
+        if (deliver == nullptr || o.input_encoding < LTC_BATCH_ENCODING_AUTO ||
+            o.input_encoding > LTC_BATCH_ENCODING_UTF8 || (o.explain_options & ~LTC_EXPLAIN_ALL_FINDINGS) != 0 ||
+            o.max_findings < 0 || o.max_findings > LTC_MAX_FINDINGS || o.threads < 0 || o.threads > 1024)
+            return fail(LTC_BATCH_ERROR_ARGUMENT);
+        const std::uint64_t budget = o.memory_budget == 0 ? LTC_BATCH_DEFAULT_BUDGET : o.memory_budget;
+        if (budget < LTC_BATCH_MIN_BUDGET) return fail(LTC_BATCH_ERROR_ARGUMENT);
+
+        auto b = std::make_unique<ltc_batch>();
+        b->deliver = deliver;
+        b->prepare = prepare;
+        b->user = user;
+        b->encoding_option = o.input_encoding;
+        b->encoding = o.input_encoding;
+        b->collect = (o.explain_options & LTC_EXPLAIN_ALL_FINDINGS) != 0;
+        b->max_findings = o.max_findings == 0 ? LTC_MAX_FINDINGS : o.max_findings;
+        b->budget = budget;
+
+        int threads = o.threads <= 1 ? 0 : std::min<int>(o.threads, most_threads);
+#ifdef __EMSCRIPTEN__
+        threads = 0;  // built without threads
+#endif
+        // A worker's state takes its share; no more workers than a quarter
+        // of the budget holds.
+        const std::uint64_t state_cost = sizeof(worker_state);
+        threads = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(threads),
+                                                           budget / 4 / state_cost));
+        if (threads == 1) threads = 0;
+        const std::uint64_t states = static_cast<std::uint64_t>(threads == 0 ? 1 : threads);
+        b->fixed_cost = sizeof(ltc_batch) + ltcgroup::encoding_sample_bytes + states * state_cost;
+        // The rest is shared by the blocks in flight: one a worker, two more.
+        const std::uint64_t slots = static_cast<std::uint64_t>(threads) + 2;
+        const std::uint64_t share = (budget - b->fixed_cost) / (3 * slots);
+        b->block_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 8 << 10, 256 << 10));
+        b->block_lines = std::clamp<std::size_t>(b->block_bytes / 32, 16, 2048);
+        b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 24 << 10, 1 << 20));
+        const std::size_t block_cost = b->block_bytes + kept_bytes + 1 + b->block_lines * sizeof(line_ref) +
+                                       sizeof(input_block);
+        if (b->fixed_cost + block_cost + 2 * b->part_bytes > budget) return fail(LTC_BATCH_ERROR_MEMORY);
+        b->take(b->fixed_cost);
+
+        for (std::uint64_t i = 0; i < states; ++i) b->states.push_back(std::make_unique<worker_state>());
+        if (threads == 0) {
+            b->own = b->states[0].get();
+        } else {
+            try {
+                for (int i = 0; i < threads; ++i) {
+                    worker_state *s = b->states[static_cast<std::size_t>(i)].get();
+                    b->workers.emplace_back([batch = b.get(), s] { batch->work(s); });
+                }
+            } catch (const std::system_error &) {
+                return fail(LTC_BATCH_ERROR_THREADS);  // the destructor joins those started
+            }
+        }
+        if (error != nullptr) *error = LTC_BATCH_OK;
+        return b.release();
+    } catch (const std::bad_alloc &) {
+        return fail(LTC_BATCH_ERROR_MEMORY);
+    } catch (const std::system_error &) {
+        return fail(LTC_BATCH_ERROR_THREADS);
+    } catch (...) {
+        return fail(LTC_BATCH_ERROR_MEMORY);
+    }
+}
+
+LTC_API int32_t LTC_CALL ltc_batch_feed(ltc_batch *batch, const char *data, size_t size, int32_t last) {
+    if (batch == nullptr) return LTC_BATCH_ERROR_ARGUMENT;
+    try {
+        const std::int32_t r = batch->feed(data, size, last != 0);
+        if (r == LTC_BATCH_ERROR_MEMORY && batch->failure == LTC_BATCH_OK) batch->failure = r;
+        return r;
+    } catch (...) {
+        batch->failure = LTC_BATCH_ERROR_MEMORY;
+        return LTC_BATCH_ERROR_MEMORY;
+    }
+}
+
+LTC_API int32_t LTC_CALL ltc_batch_feed_line(ltc_batch *batch, const char *line, size_t size) {
+    if (batch == nullptr) return LTC_BATCH_ERROR_ARGUMENT;
+    try {
+        const std::int32_t r = batch->feed_line(line, size);
+        if (r == LTC_BATCH_ERROR_MEMORY && batch->failure == LTC_BATCH_OK) batch->failure = r;
+        return r;
+    } catch (...) {
+        batch->failure = LTC_BATCH_ERROR_MEMORY;
+        return LTC_BATCH_ERROR_MEMORY;
+    }
+}
+
+LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
+    if (batch == nullptr) return LTC_BATCH_ERROR_ARGUMENT;
+    try {
+        ltc_batch &b = *batch;
+        if (!b.workers.empty()) b.drain();
+        if (b.current) {
+            b.give_back(b.current->cost);
+            b.current.reset();
+        }
+        std::lock_guard<std::mutex> g(b.lock);
+        b.encoding = b.encoding_option;
+        b.detected = false;
+        b.by_lines = b.by_chunks = b.ended = false;
+        b.sample.clear();
+        b.sample.shrink_to_fit();
+        b.fed = 0;
+        b.line_count = 0;
+        b.first_line = true;
+        b.in_line = false;
+        b.blocks_made = 0;
+        b.completed = 0;
+        b.next_sequence = b.delivered_sequence = 0;
+        b.delivered_blocks = b.delivered_lines = 0;
+        b.first_contradiction = 0;
+        b.stopped = false;
+        b.failure = LTC_BATCH_OK;
+        return LTC_BATCH_OK;
+    } catch (...) {
+        return LTC_BATCH_ERROR_MEMORY;
+    }
+}
+
+LTC_API int32_t LTC_CALL ltc_batch_get_info(const ltc_batch *batch, ltc_batch_info *info) {
+    if (batch == nullptr || info == nullptr || info->size < sizeof(ltc_batch_info)) return LTC_BATCH_ERROR_ARGUMENT;
+    auto &b = const_cast<ltc_batch &>(*batch);
+    std::lock_guard<std::mutex> g(b.lock);
+    const std::uint32_t size = info->size;
+    std::memset(info, 0, sizeof *info);
+    info->size = size;
+    info->encoding = b.encoding;
+    info->encoding_detected = b.detected ? 1 : 0;
+    info->threads = static_cast<std::int32_t>(b.workers.size());
+    info->lines = b.delivered_lines;
+    info->bytes = b.fed + b.sample.size();
+    info->first_contradicting_line = b.first_contradiction;
+    info->memory_budget = b.budget;
+    info->memory_peak = b.peak;
+    return LTC_BATCH_OK;
+}
+
+LTC_API void LTC_CALL ltc_batch_destroy(ltc_batch *batch) {
+    delete batch;  // the destructor stops and joins the workers; nothing it does throws
+}
+
+LTC_API const char *LTC_CALL ltc_batch_error_text(int32_t code) {
+    switch (code) {
+    case LTC_BATCH_OK: return "success";
+    case LTC_BATCH_ERROR_ARGUMENT: return "invalid argument";
+    case LTC_BATCH_ERROR_STATE: return "the batch takes no input now (its input ended or it stopped)";
+    case LTC_BATCH_ERROR_MEMORY: return "out of memory, or the memory budget is too small";
+    case LTC_BATCH_ERROR_THREADS: return "worker threads could not be started";
+    case LTC_BATCH_STOPPED: return "stopped by the deliver callback";
+    default: return "unknown result code";
+    }
+}
+
+} // extern "C"

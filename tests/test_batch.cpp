@@ -1,0 +1,769 @@
+// Batches: a file's bytes in by chunks, one row per line out, in input order,
+// each row what ltc_explain says of its line.
+#include "ltcgrouper_batch.h"
+
+#include "cp949.h"
+#include "fixture.h"
+#include "pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ltc_test::baseline;
+using ltc_test::test_line;
+
+// ---- Rows as the tests keep them -----------------------------------------------
+
+struct found {
+    int32_t id;
+    std::string cp949, utf8, name, label;
+    int32_t field, position, width;
+};
+
+struct row_seen {
+    ltc_batch_row head;  // findings pointer cleared
+    std::vector<found> findings;
+};
+
+row_seen keep(const ltc_batch_row &r) {
+    row_seen s;
+    s.head = r;
+    s.head.findings = nullptr;
+    for (int i = 0; i < r.finding_count; ++i) {
+        const ltc_batch_finding &f = r.findings[i];
+        s.findings.push_back({f.message_id, f.message_cp949, f.message_utf8, f.field_name, f.field_label_utf8,
+                              f.field_id, f.position, f.width});
+    }
+    return s;
+}
+
+// Two rows, field by field; `where` names the case.
+void expect_same(const row_seen &a, const row_seen &b, const std::string &where) {
+    const ltc_batch_row &x = a.head, &y = b.head;
+    EXPECT_EQ(x.line, y.line) << where;
+    EXPECT_EQ(x.offset, y.offset) << where << " line " << x.line;
+    EXPECT_EQ(x.length, y.length) << where << " line " << x.line;
+    EXPECT_EQ(x.flags, y.flags) << where << " line " << x.line;
+    EXPECT_EQ(x.result, y.result) << where << " line " << x.line;
+    EXPECT_EQ(x.stage, y.stage) << where << " line " << x.line;
+    EXPECT_STREQ(x.group_code, y.group_code) << where << " line " << x.line;
+    EXPECT_STREQ(x.layout, y.layout) << where << " line " << x.line;
+    EXPECT_EQ(x.line_length, y.line_length) << where << " line " << x.line;
+    // The classification, byte for byte (rows are zeroed before they are filled).
+    EXPECT_EQ(std::memcmp(&x.rule_set, &y.rule_set,
+                          offsetof(ltc_batch_row, finding_count) - offsetof(ltc_batch_row, rule_set)),
+              0)
+        << where << " line " << x.line;
+    EXPECT_EQ(x.finding_count, y.finding_count) << where << " line " << x.line;
+    EXPECT_EQ(x.more_findings, y.more_findings) << where << " line " << x.line;
+    ASSERT_EQ(a.findings.size(), b.findings.size()) << where << " line " << x.line;
+    for (std::size_t i = 0; i < a.findings.size(); ++i) {
+        const found &f = a.findings[i], &g = b.findings[i];
+        const std::string at = where + " line " + std::to_string(x.line) + " finding " + std::to_string(i);
+        EXPECT_EQ(f.cp949, g.cp949) << at;
+        EXPECT_EQ(f.utf8, g.utf8) << at;
+        EXPECT_EQ(f.name, g.name) << at;
+        EXPECT_EQ(f.label, g.label) << at;
+        EXPECT_EQ(f.position, g.position) << at;
+        EXPECT_EQ(f.width, g.width) << at;
+        if (g.id != 0) EXPECT_EQ(f.id, g.id) << at;
+        if (g.id != 0) EXPECT_EQ(f.field, g.field) << at;
+    }
+}
+
+void expect_same_rows(const std::vector<row_seen> &a, const std::vector<row_seen> &b, const std::string &where) {
+    ASSERT_EQ(a.size(), b.size()) << where;
+    for (std::size_t i = 0; i < a.size(); ++i) expect_same(a[i], b[i], where);
+}
+
+// ---- Running a batch ---------------------------------------------------------------
+
+struct run_result {
+    std::vector<row_seen> rows;
+    std::vector<uint64_t> sequences;
+    int32_t result = 0;  // of the last feeding call
+    ltc_batch_info info{};
+    bool delivered_elsewhere = false;  // a block was delivered off the feeding thread
+};
+
+struct collector {
+    run_result *out;
+    std::thread::id feeder;
+};
+
+int LTC_CALL collect(void *user, const ltc_batch_block *block) {
+    auto *c = static_cast<collector *>(user);
+    if (std::this_thread::get_id() != c->feeder) c->out->delivered_elsewhere = true;
+    c->out->sequences.push_back(block->sequence);
+    for (std::size_t i = 0; i < block->row_count; ++i) c->out->rows.push_back(keep(block->rows[i]));
+    return 0;
+}
+
+ltc_batch_options options_of(int32_t encoding, uint32_t explain = 0, int32_t max_findings = 0, int32_t threads = 0,
+                             uint64_t budget = 0) {
+    ltc_batch_options o;
+    ltc_batch_options_init(&o);
+    o.input_encoding = encoding;
+    o.explain_options = explain;
+    o.max_findings = max_findings;
+    o.threads = threads;
+    o.memory_budget = budget;
+    return o;
+}
+
+// Feeds the input in the given chunks (cut at the given offsets) and ends it.
+run_result run(const ltc_batch_options &o, const std::string &input, const std::vector<std::size_t> &cuts = {}) {
+    run_result r;
+    collector c{&r, std::this_thread::get_id()};
+    int32_t error = 0;
+    ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &c, &error);
+    EXPECT_NE(b, nullptr) << ltc_batch_error_text(error);
+    if (b == nullptr) return r;
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        r.result = ltc_batch_feed(b, input.data() + at, cut - at, 0);
+        EXPECT_EQ(r.result, LTC_BATCH_OK);
+        at = cut;
+    }
+    r.result = ltc_batch_feed(b, input.data() + at, input.size() - at, 1);
+    r.info.size = sizeof r.info;
+    EXPECT_EQ(ltc_batch_get_info(b, &r.info), LTC_BATCH_OK);
+    ltc_batch_destroy(b);
+    return r;
+}
+
+// ---- What each line should give ------------------------------------------------------
+
+// iconv's CP949 for UTF-8 text, or the offset of the first byte it refuses;
+// a sequence cut at the end of a cut line is left out.
+struct iconv_result {
+    std::string text;
+    std::optional<std::size_t> bad;
+};
+
+iconv_result iconv_cp949(const std::string &utf8, bool cut) {
+    iconv_t cd = iconv_open("CP949", "UTF-8");
+    iconv_result r;
+    r.text.resize(utf8.size() * 2 + 8);
+    char *in = const_cast<char *>(utf8.data()), *o = r.text.data();
+    std::size_t in_left = utf8.size(), out_left = r.text.size();
+    if (iconv(cd, &in, &in_left, &o, &out_left) == static_cast<std::size_t>(-1) && !(errno == EINVAL && cut))
+        r.bad = static_cast<std::size_t>(in - utf8.data());
+    r.text.resize(r.text.size() - out_left);
+    iconv_close(cd);
+    return r;
+}
+
+std::string nul_message(std::size_t offset) {
+    return "입력 줄에 NUL 바이트(0x00)가 있습니다 (" + std::to_string(offset + 1) + "번째 바이트)";
+}
+
+row_seen input_row(int32_t id, const std::string &utf8, const std::string &cp949) {
+    row_seen s{};
+    s.head.result = -1;
+    s.head.stage = LTC_STAGE_INPUT;
+    s.head.finding_count = 1;
+    s.findings.push_back({id, cp949, utf8, "", "", -1, -1, 0});
+    return s;
+}
+
+// ltc_explain's row for a line as the library is given it.
+row_seen explained(const std::string &text, uint32_t options, int32_t max_findings) {
+    auto e = std::make_unique<ltc_explanation>();
+    e->size = sizeof *e;
+    EXPECT_NE(ltc_explain(text.c_str(), options, e.get()), 0);
+    row_seen s{};
+    ltc_batch_row &h = s.head;
+    h.result = e->result;
+    h.stage = e->stage;
+    std::memcpy(h.group_code, e->group_code, sizeof h.group_code);
+    std::memcpy(h.layout, e->layout, sizeof h.layout);
+    h.line_length = e->line_length;
+    h.rule_set = e->rule_set;
+    h.adl_score = e->adl_score;
+    h.ulcer_total = e->ulcer_total;
+    h.skin_care_count = e->skin_care_count;
+    h.tube_feeding_indicator = e->tube_feeding_indicator;
+    h.parenteral_nutrition_indicator = e->parenteral_nutrition_indicator;
+    std::memcpy(h.category_met, e->category_met, sizeof h.category_met);
+    std::memcpy(h.subgroup_code, e->subgroup_code, sizeof h.subgroup_code);
+    std::memcpy(h.major_category, e->major_category, sizeof h.major_category);
+    h.category1_tier_count = e->category1_tier_count;
+    const auto add = [&](const ltc_finding &f, const char *label) {
+        s.findings.push_back({0, f.message_cp949, f.message_utf8, f.field_name, label, 0, f.field_position,
+                              f.field_width});
+    };
+    if (e->result < 0) {
+        const int limit = max_findings == 0 ? LTC_MAX_FINDINGS : max_findings;
+        if ((options & LTC_EXPLAIN_ALL_FINDINGS) == 0) {
+            add(e->failure, e->failure_label_utf8);
+        } else {
+            for (int i = 0; i < e->finding_count && i < limit; ++i) add(e->findings[i], e->finding_labels_utf8[i]);
+            h.more_findings = e->more_findings || e->finding_count > limit ? 1 : 0;
+        }
+        h.finding_count = static_cast<int32_t>(s.findings.size());
+    }
+    return s;
+}
+
+// The row of one line (without its LF) of an input read as CP949 or UTF-8.
+row_seen expected_row(const std::string &line, uint64_t number, uint64_t offset, bool utf8, uint32_t options,
+                      int32_t max_findings) {
+    const std::string kept = line.substr(0, LTC_BATCH_KEPT_BYTES);
+    const bool cut = line.size() > kept.size();
+    row_seen s;
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+        s = input_row(LTC_BATCH_MESSAGE_NUL_BYTE, nul_message(nul), ltc_test::cp949(nul_message(nul)));
+    } else if (!utf8) {
+        s = explained(kept, options, max_findings);
+    } else if (const iconv_result c = iconv_cp949(kept, cut); c.bad) {
+        const std::string m = "input line is not UTF-8 text that CP949 can hold (byte " + std::to_string(*c.bad + 1) + ")";
+        s = input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, m, m);
+    } else {
+        s = explained(c.text, options, max_findings);
+    }
+    s.head.line = number;
+    s.head.offset = offset;
+    s.head.length = line.size();
+    s.head.flags = cut ? LTC_BATCH_ROW_CUT : 0;
+    return s;
+}
+
+// The rows of an input split at LF (a last line without LF counts), the
+// first `skip` bytes (a byte order mark) being no part of the first line.
+std::vector<row_seen> expected_rows(const std::string &input, bool utf8, uint32_t options = 0,
+                                    int32_t max_findings = 0, std::size_t skip = 0) {
+    std::vector<row_seen> rows;
+    std::size_t at = skip;
+    uint64_t number = 0;
+    while (at < input.size()) {
+        std::size_t lf = input.find('\n', at);
+        if (lf == std::string::npos) lf = input.size();
+        rows.push_back(expected_row(input.substr(at, lf - at), ++number, at, utf8, options, max_findings));
+        at = lf + 1;
+    }
+    return rows;
+}
+
+// ---- The inputs -------------------------------------------------------------------------
+
+// Lines of every kind in CP949 (names in Hangul), without their LF.
+std::vector<std::string> mixed_cp949_lines() {
+    test_line coma = ltc_test::plain_form("091");
+    ltc_test::coma(coma);
+    test_line fed = ltc_test::plain_form("012");
+    ltc_test::tube_feeding(fed);
+    std::string long_line = baseline("092").str();
+    long_line += std::string(LTC_BATCH_KEPT_BYTES + 500 - long_line.size(), ' ');
+    std::string nul_kept = baseline("010").str();
+    nul_kept[10] = '\0';
+    std::string nul_far = std::string(LTC_BATCH_KEPT_BYTES + 100, 'x') + '\0' + "tail";
+    return {
+        baseline("089").str(),
+        baseline("013").str() + "\r",  // CR LF
+        coma.str(),
+        fed.str(),
+        baseline("U").str(),
+        baseline("090").set("a8_education_level", '9').set("a10a_smoking", '5').str(),  // two findings
+        baseline("011").set("a0_institution_code", "1234567X").str(),                   // parsing
+        "",
+        "short",
+        long_line,
+        nul_kept,
+        nul_far,
+        baseline("091").str(),
+    };
+}
+
+std::string joined(const std::vector<std::string> &lines, bool final_lf) {
+    std::string s;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        s += lines[i];
+        if (i + 1 < lines.size() || final_lf) s += '\n';
+    }
+    return s;
+}
+
+// The same lines in UTF-8, with a line that is not UTF-8, one with a
+// character CP949 does not have, and one whose kept bytes end within a
+// character.
+std::vector<std::string> mixed_utf8_lines() {
+    std::vector<std::string> lines;
+    for (const std::string &l : mixed_cp949_lines())
+        lines.push_back(l.find('\0') == std::string::npos ? ltc_test::utf8_from_cp949(l) : l);
+    lines.push_back(ltc_test::utf8_from_cp949(baseline("012").str()).substr(0, 40) + "\xff\xfe rest");
+    lines.push_back("emoji \xf0\x9f\x98\x80 here");
+    lines.push_back(std::string(LTC_BATCH_KEPT_BYTES - 1, 'x') + "가나다");
+    lines.push_back(ltc_test::utf8_from_cp949(baseline("013").str()));
+    return lines;
+}
+
+// ---- Tests ----------------------------------------------------------------------------------
+
+TEST(Batch, RowsAreWhatExplainSaysOfEachLine) {
+    struct case_ {
+        const char *name;
+        uint32_t explain;
+        int32_t max_findings;
+    };
+    const case_ cases[] = {{"first finding", 0, 0}, {"all findings", LTC_EXPLAIN_ALL_FINDINGS, 0},
+                           {"at most one", LTC_EXPLAIN_ALL_FINDINGS, 1}};
+    const std::string cp949 = joined(mixed_cp949_lines(), false);
+    const std::string utf8 = joined(mixed_utf8_lines(), true);
+    for (const case_ &c : cases) {
+        for (int threads : {0, 4}) {
+            const std::string name = std::string(c.name) + ", threads " + std::to_string(threads);
+            const run_result r1 = run(options_of(LTC_BATCH_ENCODING_CP949, c.explain, c.max_findings, threads), cp949);
+            EXPECT_EQ(r1.result, LTC_BATCH_OK);
+            expect_same_rows(r1.rows, expected_rows(cp949, false, c.explain, c.max_findings), "CP949, " + name);
+            const run_result r2 = run(options_of(LTC_BATCH_ENCODING_UTF8, c.explain, c.max_findings, threads), utf8);
+            EXPECT_EQ(r2.result, LTC_BATCH_OK);
+            expect_same_rows(r2.rows, expected_rows(utf8, true, c.explain, c.max_findings), "UTF-8, " + name);
+        }
+    }
+}
+
+TEST(Batch, TheMixedLinesHoldEveryKindOfRow) {
+    // The comparison above means something only if the inputs hold these.
+    const std::string utf8 = joined(mixed_utf8_lines(), true);
+    const run_result r = run(options_of(LTC_BATCH_ENCODING_UTF8, LTC_EXPLAIN_ALL_FINDINGS), utf8);
+    std::set<std::string> kinds;
+    std::set<std::string> codes;
+    for (const row_seen &s : r.rows) {
+        if (s.head.stage == LTC_STAGE_INPUT) kinds.insert("input " + std::to_string(s.findings[0].id));
+        if (s.head.stage == LTC_STAGE_PARSING) kinds.insert("parsing");
+        if (s.head.stage == LTC_STAGE_VALIDATION && s.head.finding_count > 1) kinds.insert("several findings");
+        if (s.head.flags & LTC_BATCH_ROW_CUT) kinds.insert("cut");
+        if (s.head.result == 1) codes.insert(s.head.group_code);
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"cut", "input -2", "input -3", "parsing", "several findings"}));
+    EXPECT_GE(codes.size(), 3u);
+    EXPECT_EQ(r.rows.size(), mixed_utf8_lines().size());
+}
+
+TEST(Batch, AChunkBoundaryAtAnyByteChangesNothing) {
+    struct case_ {
+        const char *name;
+        int32_t encoding;
+        std::string input;
+    };
+    const case_ cases[] = {
+        {"CP949", LTC_BATCH_ENCODING_CP949, joined(mixed_cp949_lines(), false)},
+        {"UTF-8 with a byte order mark", LTC_BATCH_ENCODING_UTF8, "\xef\xbb\xbf" + joined(mixed_utf8_lines(), true)},
+        {"detected", LTC_BATCH_ENCODING_AUTO, "\xef\xbb\xbf" + joined(mixed_utf8_lines(), false)},
+    };
+    for (const case_ &c : cases) {
+        const ltc_batch_options o = options_of(c.encoding, LTC_EXPLAIN_ALL_FINDINGS);
+        const run_result whole = run(o, c.input);
+        ASSERT_FALSE(whole.rows.empty());
+        int differing = 0;
+        for (std::size_t cut = 0; cut <= c.input.size() && differing < 3; ++cut) {
+            const run_result r = run(o, c.input, {cut});
+            const bool same = r.rows.size() == whole.rows.size() && [&] {
+                for (std::size_t i = 0; i < r.rows.size(); ++i)
+                    if (std::memcmp(&r.rows[i].head, &whole.rows[i].head, sizeof(ltc_batch_row)) != 0) return false;
+                return true;
+            }();
+            if (!same) {
+                ++differing;
+                expect_same_rows(r.rows, whole.rows, std::string(c.name) + " cut at " + std::to_string(cut));
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
+TEST(Batch, ByteOrderMark) {
+    const std::string line = "\xef\xbb\xbf" + ltc_test::utf8_from_cp949(baseline("091").str());
+    struct case_ {
+        const char *name;
+        int32_t encoding;
+        bool dropped;
+    };
+    const case_ cases[] = {{"UTF-8", LTC_BATCH_ENCODING_UTF8, true},
+                           {"detected", LTC_BATCH_ENCODING_AUTO, true},
+                           {"CP949", LTC_BATCH_ENCODING_CP949, false}};
+    for (const case_ &c : cases) {
+        const run_result r = run(options_of(c.encoding), line + "\n" + line + "\n");
+        ASSERT_EQ(r.rows.size(), 2u) << c.name;
+        EXPECT_EQ(r.rows[0].head.offset, c.dropped ? 3u : 0u) << c.name;
+        EXPECT_EQ(r.rows[0].head.length, line.size() - (c.dropped ? 3 : 0)) << c.name;
+        // Only the first line loses it.
+        EXPECT_EQ(r.rows[1].head.length, line.size()) << c.name;
+        EXPECT_EQ(r.rows[0].head.result, c.dropped ? 1 : -1) << c.name;
+    }
+    // A line fed whole keeps it.
+    ltc_batch_options o = options_of(LTC_BATCH_ENCODING_UTF8);
+    run_result r;
+    collector col{&r, std::this_thread::get_id()};
+    ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ltc_batch_feed_line(b, line.data(), line.size()), LTC_BATCH_OK);
+    EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_OK);
+    ltc_batch_destroy(b);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0].head.length, line.size());
+}
+
+TEST(Batch, EncodingDetection) {
+    const std::string hangul_cp949 = baseline("091").str();
+    const std::string hangul_utf8 = ltc_test::utf8_from_cp949(hangul_cp949);
+    struct case_ {
+        const char *name;
+        std::string input;
+        int32_t encoding;
+    };
+    const case_ cases[] = {
+        {"byte order mark", "\xef\xbb\xbf" "abc\n", LTC_BATCH_ENCODING_UTF8},
+        {"UTF-8 Hangul", hangul_utf8 + "\n", LTC_BATCH_ENCODING_UTF8},
+        {"CP949 Hangul", hangul_cp949 + "\n", LTC_BATCH_ENCODING_CP949},
+        {"ASCII only", "abc\ndef\n", LTC_BATCH_ENCODING_CP949},
+        {"UTF-8 cut by the sample", std::string((64 << 10) - 1, 'a') + "가\n", LTC_BATCH_ENCODING_CP949},
+        {"UTF-8 Hangul after the sample", std::string(70 << 10, 'a') + "\n" + hangul_utf8 + "\n",
+         LTC_BATCH_ENCODING_CP949},
+    };
+    for (const case_ &c : cases) {
+        const run_result r = run(options_of(LTC_BATCH_ENCODING_AUTO), c.input);
+        EXPECT_EQ(r.info.encoding, c.encoding) << c.name;
+        EXPECT_EQ(r.info.encoding_detected, 1) << c.name;
+        EXPECT_EQ(r.info.bytes, c.input.size()) << c.name;
+    }
+
+    // A short input is decided at its end.
+    run_result r;
+    collector col{&r, std::this_thread::get_id()};
+    ltc_batch_options o = options_of(LTC_BATCH_ENCODING_AUTO);
+    ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+    ASSERT_NE(b, nullptr);
+    ltc_batch_info info{};
+    info.size = sizeof info;
+    EXPECT_EQ(ltc_batch_feed(b, hangul_utf8.data(), 100, 0), LTC_BATCH_OK);
+    ltc_batch_get_info(b, &info);
+    EXPECT_EQ(info.encoding, LTC_BATCH_ENCODING_AUTO);
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_EQ(ltc_batch_feed(b, hangul_utf8.data() + 100, hangul_utf8.size() - 100, 1), LTC_BATCH_OK);
+    ltc_batch_get_info(b, &info);
+    EXPECT_EQ(info.encoding, LTC_BATCH_ENCODING_UTF8);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0].head.result, 1);
+    ltc_batch_destroy(b);
+}
+
+TEST(Batch, OnlyTheFirstLineThatContradictsADetectedEncodingIsMarked) {
+    // Over 64 KiB of CP949 lines decide CP949; later lines in UTF-8 contradict it.
+    const std::string cp949_line = baseline("091").str();
+    const std::string utf8_line = ltc_test::utf8_from_cp949(cp949_line);
+    std::string input;
+    std::size_t lines = 0;
+    while (input.size() < (80 << 10)) input += cp949_line + "\n", ++lines;
+    for (int i = 0; i < 3; ++i) input += utf8_line + "\n" + cp949_line + "\n";
+    // ... and the same lines read as UTF-8: the CP949 ones contradict it.
+    const std::string utf8_input = "\xef\xbb\xbf" + utf8_line + "\n" + utf8_line + "\n" + cp949_line + "\n" + cp949_line;
+    struct case_ {
+        const char *name;
+        const std::string &input;
+        int32_t encoding;
+        uint64_t first;
+    };
+    const case_ cases[] = {{"CP949", input, LTC_BATCH_ENCODING_CP949, lines + 1},
+                           {"UTF-8", utf8_input, LTC_BATCH_ENCODING_UTF8, 3}};
+    for (const case_ &c : cases) {
+        for (int threads : {0, 4}) {
+            // A small budget: many blocks, worked on at once.
+            const run_result r = run(options_of(LTC_BATCH_ENCODING_AUTO, 0, 0, threads, 1 << 20), c.input);
+            EXPECT_EQ(r.info.encoding, c.encoding) << c.name;
+            EXPECT_EQ(r.info.first_contradicting_line, c.first) << c.name << ", threads " << threads;
+            std::vector<uint64_t> marked;
+            for (const row_seen &s : r.rows)
+                if (s.head.flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) marked.push_back(s.head.line);
+            EXPECT_EQ(marked, std::vector<uint64_t>{c.first}) << c.name << ", threads " << threads;
+        }
+        // Not when the encoding is given.
+        const run_result r = run(options_of(c.encoding), c.input);
+        EXPECT_EQ(r.info.first_contradicting_line, 0u) << c.name;
+        EXPECT_EQ(r.info.encoding_detected, 0) << c.name;
+    }
+}
+
+// Many lines of every kind, for the threads.
+std::string many_lines(std::size_t copies) {
+    const std::string one = joined(mixed_cp949_lines(), true);
+    std::string s;
+    for (std::size_t i = 0; i < copies; ++i) s += one;
+    return s;
+}
+
+TEST(Batch, ThreadsGiveTheSameRowsInTheSameOrder) {
+    const std::string input = many_lines(300);  // 3,900 lines
+    const ltc_batch_options one = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, 1, 1 << 20);
+    const run_result single = run(one, input);
+    EXPECT_EQ(single.info.threads, 0);
+    EXPECT_EQ(single.rows.size(), 300 * mixed_cp949_lines().size());
+    for (int threads : {4, 8}) {
+        for (uint64_t budget : {uint64_t{1} << 20, uint64_t{0}}) {
+            ltc_batch_options o = one;
+            o.threads = threads;
+            o.memory_budget = budget;
+            const run_result r = run(o, input, {1000, 77777, 200000});
+            EXPECT_EQ(r.result, LTC_BATCH_OK);
+            EXPECT_GT(r.info.threads, 1);
+            EXPECT_FALSE(r.delivered_elsewhere);
+            expect_same_rows(r.rows, single.rows, "threads " + std::to_string(threads));
+            for (std::size_t i = 0; i < r.sequences.size(); ++i) ASSERT_EQ(r.sequences[i], i);
+            EXPECT_EQ(r.info.lines, r.rows.size());
+            EXPECT_LE(r.info.memory_peak, r.info.memory_budget);
+        }
+    }
+}
+
+TEST(Batch, PrepareRunsOnWorkersAndHandsItsDataToDeliver) {
+    struct state {
+        std::mutex lock;
+        std::set<std::thread::id> prepared_on;
+        std::thread::id feeder;
+        bool deliver_off_feeder = false;
+        bool data_lost = false;
+        bool user_lost = false;
+        std::size_t rows = 0;
+    } s;
+    s.feeder = std::this_thread::get_id();
+    const auto prepare = [](void *user, ltc_batch_block *block) {
+        auto *st = static_cast<state *>(user);
+        {
+            std::lock_guard<std::mutex> g(st->lock);
+            st->prepared_on.insert(std::this_thread::get_id());
+        }
+        block->user_data = new std::size_t(block->row_count);
+    };
+    const auto deliver = [](void *user, const ltc_batch_block *block) -> int {
+        auto *st = static_cast<state *>(user);
+        if (std::this_thread::get_id() != st->feeder) st->deliver_off_feeder = true;
+        auto *count = static_cast<std::size_t *>(block->user_data);
+        if (count == nullptr || *count != block->row_count) st->data_lost = true;
+        delete count;
+        st->rows += block->row_count;
+        return 0;
+    };
+    const std::string input = many_lines(100);
+    for (int threads : {0, 4}) {
+        s.prepared_on.clear();
+        s.rows = 0;
+        ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, 0, 0, threads, 1 << 20);
+        ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &s, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+        ltc_batch_destroy(b);
+        EXPECT_EQ(s.rows, 100 * mixed_cp949_lines().size());
+        EXPECT_FALSE(s.deliver_off_feeder);
+        EXPECT_FALSE(s.data_lost);
+        if (threads == 0)
+            EXPECT_EQ(s.prepared_on, std::set<std::thread::id>{s.feeder});
+        else
+            EXPECT_EQ(s.prepared_on.count(s.feeder), 0u);
+    }
+}
+
+TEST(Batch, DeliverStopsTheBatchUntilReset) {
+    const std::string input = many_lines(200);
+    for (int threads : {0, 4}) {
+        struct state {
+            int blocks = 0;
+            uint64_t first_line = 0;
+        } s;
+        const auto deliver = [](void *user, const ltc_batch_block *block) -> int {
+            auto *st = static_cast<state *>(user);
+            if (st->blocks++ == 0) st->first_line = block->rows[0].line;
+            return 1;
+        };
+        ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, 0, 0, threads, 1 << 20);
+        ltc_batch *b = ltc_batch_create(&o, deliver, nullptr, &s, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_STOPPED) << threads;
+        EXPECT_EQ(s.blocks, 1);
+        EXPECT_EQ(ltc_batch_feed(b, "x\n", 2, 0), LTC_BATCH_ERROR_STATE);
+        EXPECT_EQ(ltc_batch_feed_line(b, "x", 1), LTC_BATCH_ERROR_STATE);
+        EXPECT_EQ(ltc_batch_reset(b), LTC_BATCH_OK);
+        s.blocks = 0;
+        EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_STOPPED);
+        EXPECT_EQ(s.blocks, 1);
+        EXPECT_EQ(s.first_line, 1u);  // line numbers start again
+        ltc_batch_destroy(b);
+    }
+}
+
+TEST(Batch, ResetStartsANewInput) {
+    run_result r;
+    collector col{&r, std::this_thread::get_id()};
+    ltc_batch_options o = options_of(LTC_BATCH_ENCODING_AUTO, 0, 0, 4);
+    ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+    ASSERT_NE(b, nullptr);
+    const std::string utf8 = ltc_test::utf8_from_cp949(baseline("091").str()) + "\n";
+    const std::string cp949 = "abc\n" + baseline("091").str() + "\n";
+    EXPECT_EQ(ltc_batch_feed(b, utf8.data(), utf8.size(), 1), LTC_BATCH_OK);
+    ltc_batch_info info{};
+    info.size = sizeof info;
+    ltc_batch_get_info(b, &info);
+    EXPECT_EQ(info.encoding, LTC_BATCH_ENCODING_UTF8);
+    EXPECT_EQ(ltc_batch_reset(b), LTC_BATCH_OK);
+    ltc_batch_get_info(b, &info);
+    EXPECT_EQ(info.encoding, LTC_BATCH_ENCODING_AUTO);
+    EXPECT_EQ(info.lines, 0u);
+    EXPECT_EQ(ltc_batch_feed(b, cp949.data(), cp949.size(), 1), LTC_BATCH_OK);
+    ltc_batch_get_info(b, &info);
+    EXPECT_EQ(info.encoding, LTC_BATCH_ENCODING_CP949);
+    EXPECT_EQ(info.lines, 2u);
+    ltc_batch_destroy(b);
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.sequences, (std::vector<uint64_t>{0, 0}));
+    EXPECT_EQ(r.rows[1].head.line, 1u);
+    EXPECT_EQ(r.rows[2].head.line, 2u);
+    EXPECT_EQ(r.rows[2].head.offset, 4u);
+    EXPECT_EQ(r.rows[2].head.result, 1);
+}
+
+TEST(Batch, LinesFedWhole) {
+    // Each line as it stands: an LF in it is part of it, nothing is split.
+    std::vector<std::string> lines = mixed_cp949_lines();
+    lines.push_back(baseline("013").str() + "\r\n");
+    lines.push_back("two\nlines");
+    for (int threads : {0, 4}) {
+        run_result r;
+        collector col{&r, std::this_thread::get_id()};
+        ltc_batch_options o = options_of(LTC_BATCH_ENCODING_AUTO, LTC_EXPLAIN_ALL_FINDINGS, 0, threads);
+        ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+        ASSERT_NE(b, nullptr);
+        std::vector<row_seen> expected;
+        uint64_t offset = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(ltc_batch_feed_line(b, lines[i].data(), lines[i].size()), LTC_BATCH_OK);
+            expected.push_back(expected_row(lines[i], i + 1, offset, false, LTC_EXPLAIN_ALL_FINDINGS, 0));
+            offset += lines[i].size();
+        }
+        EXPECT_EQ(ltc_batch_feed(b, "x", 1, 0), LTC_BATCH_ERROR_STATE);  // chunks after lines
+        EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_OK);
+        EXPECT_EQ(ltc_batch_feed_line(b, "x", 1), LTC_BATCH_ERROR_STATE);  // after the end
+        ltc_batch_info info{};
+        info.size = sizeof info;
+        ltc_batch_get_info(b, &info);
+        EXPECT_EQ(info.encoding, LTC_BATCH_ENCODING_CP949);
+        EXPECT_EQ(info.encoding_detected, 0);
+        ltc_batch_destroy(b);
+        expect_same_rows(r.rows, expected, "lines, threads " + std::to_string(threads));
+    }
+}
+
+TEST(Batch, Errors) {
+    int32_t error = 0;
+    const auto deliver = [](void *, const ltc_batch_block *) { return 0; };
+    struct case_ {
+        const char *name;
+        ltc_batch_options options;
+        int32_t error;
+    };
+    const ltc_batch_options good = options_of(LTC_BATCH_ENCODING_AUTO);
+    const auto with = [&](auto change) {
+        ltc_batch_options o = good;
+        change(o);
+        return o;
+    };
+    const case_ cases[] = {
+        {"size", with([](auto &o) { o.size = sizeof o - 8; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"encoding", with([](auto &o) { o.input_encoding = 3; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"explain options", with([](auto &o) { o.explain_options = 2; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"max findings", with([](auto &o) { o.max_findings = LTC_MAX_FINDINGS + 1; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"threads", with([](auto &o) { o.threads = 1025; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"budget", with([](auto &o) { o.memory_budget = LTC_BATCH_MIN_BUDGET - 1; }), LTC_BATCH_ERROR_ARGUMENT},
+    };
+    for (const case_ &c : cases) {
+        error = 0;
+        EXPECT_EQ(ltc_batch_create(&c.options, deliver, nullptr, nullptr, &error), nullptr) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+    EXPECT_EQ(ltc_batch_create(&good, nullptr, nullptr, nullptr, &error), nullptr);
+    EXPECT_EQ(error, LTC_BATCH_ERROR_ARGUMENT);
+
+    ltc_batch *b = ltc_batch_create(nullptr, deliver, nullptr, nullptr, &error);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(error, LTC_BATCH_OK);
+    EXPECT_EQ(ltc_batch_feed(b, nullptr, 5, 0), LTC_BATCH_ERROR_ARGUMENT);
+    EXPECT_EQ(ltc_batch_feed(b, "abc\n", 4, 1), LTC_BATCH_OK);
+    EXPECT_EQ(ltc_batch_feed(b, "abc\n", 4, 0), LTC_BATCH_ERROR_STATE);
+    EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_ERROR_STATE);
+    ltc_batch_info info{};
+    info.size = sizeof info - 8;
+    EXPECT_EQ(ltc_batch_get_info(b, &info), LTC_BATCH_ERROR_ARGUMENT);
+    EXPECT_EQ(ltc_batch_get_info(b, nullptr), LTC_BATCH_ERROR_ARGUMENT);
+    ltc_batch_destroy(b);
+    EXPECT_EQ(ltc_batch_feed(nullptr, "a", 1, 1), LTC_BATCH_ERROR_ARGUMENT);
+    EXPECT_EQ(ltc_batch_feed_line(nullptr, "a", 1), LTC_BATCH_ERROR_ARGUMENT);
+    EXPECT_EQ(ltc_batch_reset(nullptr), LTC_BATCH_ERROR_ARGUMENT);
+    ltc_batch_destroy(nullptr);
+    EXPECT_STRNE(ltc_batch_error_text(LTC_BATCH_ERROR_MEMORY), ltc_batch_error_text(LTC_BATCH_ERROR_STATE));
+}
+
+TEST(Batch, TheBudgetHoldsForLinesWithTheMostFindings) {
+    // Lines that break every rule they can: LTC_MAX_FINDINGS findings each.
+    std::string worst = baseline("013").str();
+    for (std::size_t i = 40; i < worst.size(); ++i)
+        if (worst[i] >= '0' && worst[i] <= '8') worst[i] = '9';
+    std::string input;
+    const std::size_t lines = 20000;
+    for (std::size_t i = 0; i < lines; ++i) input += worst + "\n";
+    const row_seen expected = expected_row(worst, 1, 0, false, LTC_EXPLAIN_ALL_FINDINGS, 0);
+    ASSERT_EQ(expected.head.finding_count, LTC_MAX_FINDINGS);
+
+    // Rows are counted and checked as they come (copying them all would
+    // take longer than grouping them).
+    struct tally {
+        uint64_t rows = 0, wrong = 0, sequence = 0, out_of_order = 0;
+        std::string first_message;
+    };
+    const auto check = [](void *user, const ltc_batch_block *block) -> int {
+        auto *t = static_cast<tally *>(user);
+        if (block->sequence != t->sequence++) ++t->out_of_order;
+        for (std::size_t i = 0; i < block->row_count; ++i) {
+            const ltc_batch_row &r = block->rows[i];
+            ++t->rows;
+            if (r.line != t->rows || r.finding_count != LTC_MAX_FINDINGS || r.more_findings != 1 ||
+                t->first_message != r.findings[0].message_cp949 || r.findings[LTC_MAX_FINDINGS - 1].message_id < 1)
+                ++t->wrong;
+        }
+        return 0;
+    };
+    for (int threads : {0, 4}) {
+        tally t;
+        t.first_message = expected.findings[0].cp949;
+        const ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, threads, 1 << 20);
+        ltc_batch *b = ltc_batch_create(&o, check, nullptr, &t, nullptr);
+        ASSERT_NE(b, nullptr);
+        for (std::size_t at = 0; at < input.size(); at += 1 << 16)
+            ASSERT_EQ(ltc_batch_feed(b, input.data() + at, std::min<std::size_t>(1 << 16, input.size() - at), 0),
+                      LTC_BATCH_OK);
+        EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_OK);
+        ltc_batch_info info{};
+        info.size = sizeof info;
+        ltc_batch_get_info(b, &info);
+        ltc_batch_destroy(b);
+        EXPECT_EQ(t.rows, lines) << "threads " << threads;
+        EXPECT_EQ(t.wrong, 0u) << "threads " << threads;
+        EXPECT_EQ(t.out_of_order, 0u) << "threads " << threads;
+        EXPECT_EQ(info.threads, threads);
+        EXPECT_GT(info.memory_peak, 0u);
+        EXPECT_LE(info.memory_peak, uint64_t{1} << 20) << "threads " << threads;
+    }
+}
+
+} // namespace
