@@ -138,7 +138,6 @@ private:
     std::vector<input_info> inputs_;
     std::optional<std::uint64_t> total_bytes_ = 0;
     std::optional<row_output> rows_out_;
-    std::unique_ptr<ltc_batch, decltype(&ltc_batch_destroy)> batch_{nullptr, &ltc_batch_destroy};
     std::optional<progress_line> progress_;
     tally totals_;
     std::vector<std::string> encodings_;  // "FILE: ENCODING" of each input read
@@ -161,6 +160,9 @@ private:
     std::mutex pool_lock_;
     std::vector<std::unique_ptr<block_text>> texts_;
     std::vector<block_text *> free_texts_;
+
+    // Last, so that it goes first: its workers use all of the above.
+    std::unique_ptr<ltc_batch, decltype(&ltc_batch_destroy)> batch_{nullptr, &ltc_batch_destroy};
 };
 
 block_text *grouping_run::take_text() {
@@ -336,6 +338,8 @@ int grouping_run::group_input(const input_info &checked) {
         }
         if (r == LTC_BATCH_STOPPED && error_) return error_->empty() ? exit_reader_gone : fail(*error_);
         if (r != LTC_BATCH_OK) return fail(fmt::format("cannot group {}: {}", checked.name, ltc_batch_error_text(r)));
+    } catch (const reader_gone &) {
+        return exit_reader_gone;
     } catch (const io_error &e) {
         return fail(e.what());
     }
