@@ -59,7 +59,6 @@ struct input_block {
     std::size_t used = 0;
     std::unique_ptr<line_ref[]> lines;
     std::size_t count = 0;
-    std::size_t cost = 0;  // bytes accounted for it
 };
 
 // Rows of consecutive lines in one allocation: rows from the front,
@@ -152,7 +151,13 @@ struct ltc_batch {
     std::uint64_t delivered_blocks = 0;    // input blocks whose rows were all delivered
     std::uint64_t delivered_lines = 0;
     std::atomic<std::uint64_t> first_contradiction{0};  // written in order, under `lock`
-    std::uint64_t held = 0, peak = 0;
+    std::uint64_t held = 0, peak = 0;   // all the batch holds, spares included
+    std::uint64_t in_use = 0;           // held less the spares
+    // Blocks and row slabs that were used and may be again (all of one size
+    // each): taking memory afresh for every block costs more than grouping.
+    std::vector<std::unique_ptr<ltc::input_block>> spare_blocks;
+    std::vector<std::unique_ptr<std::byte[]>> spare_slabs;
+    std::size_t block_cost = 0;
     std::atomic<bool> stopped{false};
     std::atomic<std::int32_t> failure{LTC_BATCH_OK};
     bool quit = false;
@@ -164,13 +169,32 @@ struct ltc_batch {
     // Memory.  `next`: for the block that is delivered next, which may use
     // the reserve.
     bool affordable(std::size_t n, bool next) const {
-        return held + n <= (next ? budget : budget - part_bytes);
+        return in_use + n <= (next ? budget : budget - part_bytes);
     }
+    // Memory taken afresh; spares are let go first when they are in the way.
     void take(std::size_t n) {
+        while (held + n > budget && !spare_blocks.empty()) {
+            spare_blocks.pop_back();
+            held -= block_cost;
+        }
+        while (held + n > budget && !spare_slabs.empty()) {
+            spare_slabs.pop_back();
+            held -= part_bytes;
+        }
         held += n;
+        in_use += n;
         peak = std::max(peak, held);
     }
-    void give_back(std::size_t n) { held -= n; }
+    std::unique_ptr<ltc::input_block> get_block();
+    std::unique_ptr<std::byte[]> get_slab();
+    void put_block(std::unique_ptr<ltc::input_block> block) {
+        in_use -= block_cost;
+        spare_blocks.push_back(std::move(block));  // room reserved at creation
+    }
+    void put_slab(std::unique_ptr<std::byte[]> slab) {
+        in_use -= part_bytes;
+        spare_slabs.push_back(std::move(slab));  // room reserved at creation
+    }
 
     // ---- The feeding thread ----
     std::int32_t feed(const char *data, std::size_t size, bool last);
@@ -193,7 +217,7 @@ struct ltc_batch {
     void work(ltc::worker_state *state);
     void make_rows(ltc::worker_state &state, ltc::input_block &block);
     void row_of(ltc::worker_state &state, const ltc::input_block &block, std::size_t i, bool &contradiction);
-    std::unique_ptr<ltc::row_part> new_part(std::size_t lines_left, std::size_t need, std::uint64_t index);
+    std::unique_ptr<ltc::row_part> new_part(std::uint64_t index);
     void emit(std::unique_ptr<ltc::row_part> part, std::uint64_t index, bool first, ltc_batch_row *contradicting);
 };
 
@@ -353,23 +377,30 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     row.category1_tier_count = c.category1_tier_count;
 }
 
-std::unique_ptr<row_part> ltc_batch::new_part(std::size_t lines_left, std::size_t need, std::uint64_t index) {
-    // Room for the lines left with one finding each, at most a part's share.
-    const std::size_t guess = lines_left * (sizeof(ltc_batch_row) + sizeof(ltc_batch_finding)) + 256;
-    const std::size_t size = std::max(need, std::min(guess, part_bytes));
+std::unique_ptr<std::byte[]> ltc_batch::get_slab() {
+    if (!spare_slabs.empty()) {
+        std::unique_ptr<std::byte[]> slab = std::move(spare_slabs.back());
+        spare_slabs.pop_back();
+        in_use += part_bytes;
+        return slab;
+    }
+    take(part_bytes);
+    static_assert(alignof(ltc_batch_row) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    return std::unique_ptr<std::byte[]>(new std::byte[part_bytes]);
+}
+
+std::unique_ptr<row_part> ltc_batch::new_part(std::uint64_t index) {
+    auto part = std::make_unique<row_part>();
     if (!workers.empty()) {
         std::unique_lock<std::mutex> g(lock);
-        changed.wait(g, [&] { return stopped || affordable(size, index == delivered_blocks); });
+        changed.wait(g, [&] { return stopped || affordable(part_bytes, index == delivered_blocks); });
         if (stopped) return nullptr;
-        take(size);
+        part->slab = get_slab();
     } else {
-        take(size);
+        part->slab = get_slab();
     }
-    auto part = std::make_unique<row_part>();
-    static_assert(alignof(ltc_batch_row) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    part->slab = std::make_unique_for_overwrite<std::byte[]>(size);
-    part->size = size;
-    part->back = size;
+    part->size = part_bytes;
+    part->back = part_bytes;
     part->block.rows = reinterpret_cast<const ltc_batch_row *>(part->slab.get());
     return part;
 }
@@ -395,7 +426,7 @@ void ltc_batch::emit(std::unique_ptr<row_part> part, std::uint64_t index, bool f
         std::unique_lock<std::mutex> g(lock);
         if (first) changed.wait(g, [&] { return stopped || completed == index; });
         if (stopped) {
-            give_back(part->size);
+            put_slab(std::move(part->slab));
             return;
         }
         mark();
@@ -405,7 +436,7 @@ void ltc_batch::emit(std::unique_ptr<row_part> part, std::uint64_t index, bool f
     {
         std::lock_guard<std::mutex> g(lock);
         if (stopped) {
-            give_back(part->size);
+            put_slab(std::move(part->slab));
             return;
         }
         const std::uint64_t sequence = part->block.sequence;
@@ -430,14 +461,14 @@ void ltc_batch::make_rows(worker_state &s, input_block &block) {
             contradicting = nullptr;
         }
         if (!part) {
-            part = new_part(block.count - i, need, block.index);
+            part = new_part(block.index);
             if (!part) return;
         }
         if (contradiction && !had)
             contradicting = reinterpret_cast<ltc_batch_row *>(part->slab.get() + part->front);
         place_row(*part, s);
     }
-    if (!part) part = new_part(0, 0, block.index);  // no lines: an empty part keeps the count
+    if (!part) part = new_part(block.index);  // no lines: an empty part keeps the count
     if (!part) return;
     part->last = true;
     emit(std::move(part), block.index, first, contradicting);
@@ -453,6 +484,7 @@ void ltc_batch::work(worker_state *state) {
             block = std::move(queue.front());
             queue.pop_front();
         }
+        const std::uint64_t index = block->index;
         std::int32_t error = LTC_BATCH_OK;
         try {
             make_rows(*state, *block);
@@ -463,15 +495,14 @@ void ltc_batch::work(worker_state *state) {
         }
         {
             std::lock_guard<std::mutex> g(lock);
-            give_back(block->cost);
+            put_block(std::move(block));
             if (error != LTC_BATCH_OK && failure == LTC_BATCH_OK) {
                 failure = error;
                 stopped = true;
             }
-            if (!stopped) completed = block->index + 1;
+            if (!stopped) completed = index + 1;
             --busy;
         }
-        block.reset();
         changed.notify_all();
     }
 }
@@ -483,10 +514,8 @@ std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::uniqu
     const int stop = deliver(user, &part->block);
     const std::size_t rows = part->block.row_count;
     const bool last = part->last;
-    const std::size_t size = part->size;
-    part.reset();
     if (workers.empty()) {
-        give_back(size);
+        put_slab(std::move(part->slab));
         ++delivered_sequence;
         delivered_lines += rows;
         if (last) ++delivered_blocks;
@@ -494,7 +523,7 @@ std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::uniqu
         return stop != 0 ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
     }
     g.lock();
-    give_back(size);
+    put_slab(std::move(part->slab));
     ++delivered_sequence;
     delivered_lines += rows;
     if (last) ++delivered_blocks;
@@ -524,15 +553,31 @@ std::int32_t ltc_batch::deliver_ready(bool wait_for_all) {
     }
 }
 
+std::unique_ptr<input_block> ltc_batch::get_block() {
+    if (!spare_blocks.empty()) {
+        std::unique_ptr<input_block> block = std::move(spare_blocks.back());
+        spare_blocks.pop_back();
+        in_use += block_cost;
+        return block;
+    }
+    take(block_cost);
+    auto block = std::make_unique<input_block>();
+    block->bytes.reset(new char[block_bytes + kept_bytes + 1]);  // not zeroed
+    block->lines.reset(new line_ref[block_lines]);
+    return block;
+}
+
 std::int32_t ltc_batch::new_block() {
-    const std::size_t capacity = block_bytes + kept_bytes + 1;
-    const std::size_t cost = capacity + block_lines * sizeof(line_ref) + sizeof(input_block);
+    const std::size_t cost = block_cost;
+    std::unique_ptr<input_block> block;
     if (!workers.empty()) {
         // Wait for room, delivering what is ready meanwhile.
         std::unique_lock<std::mutex> g(lock);
         for (;;) {
             if (const std::int32_t s = status(); s != 0) return s;
-            if (affordable(cost, false)) break;
+            // Two blocks a worker at most: what goes beyond waits here, in
+            // the caller's file, and leaves the budget to the rows.
+            if (busy < 2 * workers.size() && affordable(cost, false)) break;
             auto it = ready.find(delivered_sequence);
             if (it != ready.end()) {
                 std::unique_ptr<row_part> part = std::move(it->second);
@@ -542,14 +587,12 @@ std::int32_t ltc_batch::new_block() {
             }
             changed.wait(g);
         }
-        take(cost);
+        block = get_block();
     } else {
-        take(cost);
+        block = get_block();
     }
-    auto block = std::make_unique<input_block>();
-    block->bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    block->lines = std::make_unique_for_overwrite<line_ref[]>(block_lines);
-    block->cost = cost;
+    block->used = 0;
+    block->count = 0;
     block->index = blocks_made++;
     block->first_line = line_count + 1;
     current = std::move(block);
@@ -562,16 +605,16 @@ std::int32_t ltc_batch::hand_off() {
         try {
             make_rows(*own, *block);
         } catch (...) {
-            give_back(block->cost);
+            put_block(std::move(block));
             throw;
         }
-        give_back(block->cost);
+        put_block(std::move(block));
         return status();
     }
     {
         std::lock_guard<std::mutex> g(lock);
         if (const std::int32_t s = status(); s != 0) {
-            give_back(block->cost);
+            put_block(std::move(block));
             return s;
         }
         queue.push_back(std::move(block));
@@ -708,12 +751,12 @@ std::int32_t ltc_batch::feed_line(const char *data, std::size_t size) {
 void ltc_batch::drain() {
     std::unique_lock<std::mutex> g(lock);
     stopped = true;
-    for (auto &b : queue) give_back(b->cost);
     busy -= queue.size();
+    for (auto &b : queue) put_block(std::move(b));
     queue.clear();
     changed.notify_all();
     changed.wait(g, [&] { return busy == 0; });
-    for (auto &[sequence, part] : ready) give_back(part->size);
+    for (auto &[sequence, part] : ready) put_slab(std::move(part->slab));
     ready.clear();
 }
 
@@ -769,16 +812,19 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         if (threads == 1) threads = 0;
         const std::uint64_t states = static_cast<std::uint64_t>(threads == 0 ? 1 : threads);
         b->fixed_cost = sizeof(ltc_batch) + ltcgroup::encoding_sample_bytes + states * state_cost;
-        // The rest is shared by the blocks in flight: one a worker, two more.
-        const std::uint64_t slots = static_cast<std::uint64_t>(threads) + 2;
-        const std::uint64_t share = (budget - b->fixed_cost) / (3 * slots);
+        // The rest is shared by what is in flight: two input blocks a worker,
+        // the rows each is making and those waiting to be delivered.
+        const std::uint64_t slots = static_cast<std::uint64_t>(threads) + 1;
+        const std::uint64_t share = (budget - b->fixed_cost) / (6 * slots);
         b->block_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 8 << 10, 256 << 10));
         b->block_lines = std::clamp<std::size_t>(b->block_bytes / 32, 16, 2048);
         b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 24 << 10, 1 << 20));
-        const std::size_t block_cost = b->block_bytes + kept_bytes + 1 + b->block_lines * sizeof(line_ref) +
-                                       sizeof(input_block);
-        if (b->fixed_cost + block_cost + 2 * b->part_bytes > budget) return fail(LTC_BATCH_ERROR_MEMORY);
+        b->block_cost = b->block_bytes + kept_bytes + 1 + b->block_lines * sizeof(line_ref) + sizeof(input_block);
+        if (b->fixed_cost + b->block_cost + 2 * b->part_bytes > budget) return fail(LTC_BATCH_ERROR_MEMORY);
         b->take(b->fixed_cost);
+        // The spares never outnumber what the budget holds.
+        b->spare_blocks.reserve(budget / b->block_cost + 1);
+        b->spare_slabs.reserve(budget / b->part_bytes + 1);
 
         for (std::uint64_t i = 0; i < states; ++i) b->states.push_back(std::make_unique<worker_state>());
         if (threads == 0) {
@@ -834,8 +880,7 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
         ltc_batch &b = *batch;
         if (!b.workers.empty()) b.drain();
         if (b.current) {
-            b.give_back(b.current->cost);
-            b.current.reset();
+            b.put_block(std::move(b.current));
         }
         std::lock_guard<std::mutex> g(b.lock);
         b.encoding = b.encoding_option;

@@ -7,6 +7,13 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 set(LTC_MINGW_TRIPLET i686-w64-mingw32 CACHE STRING "Target triplet of the cross toolchain")
 set(CMAKE_C_COMPILER ${LTC_MINGW_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${LTC_MINGW_TRIPLET}-g++)
+# The posix thread model when installed (Debian names it -posix): GCC 12's
+# win32 model has no std::thread nor std::mutex, which the DLL's batches
+# need.  The DLL links winpthreads statically, so it imports no more DLLs.
+if(EXISTS /usr/bin/${LTC_MINGW_TRIPLET}-g++-posix AND EXISTS /usr/bin/${LTC_MINGW_TRIPLET}-gcc-posix)
+  set(CMAKE_C_COMPILER /usr/bin/${LTC_MINGW_TRIPLET}-gcc-posix)
+  set(CMAKE_CXX_COMPILER /usr/bin/${LTC_MINGW_TRIPLET}-g++-posix)
+endif()
 set(CMAKE_RC_COMPILER ${LTC_MINGW_TRIPLET}-windres)
 set(CMAKE_OBJDUMP ${LTC_MINGW_TRIPLET}-objdump)
 

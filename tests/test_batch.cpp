@@ -469,7 +469,11 @@ TEST(Batch, OnlyTheFirstLineThatContradictsADetectedEncodingIsMarked) {
     std::string input;
     std::size_t lines = 0;
     while (input.size() < (80 << 10)) input += cp949_line + "\n", ++lines;
-    for (int i = 0; i < 3; ++i) input += utf8_line + "\n" + cp949_line + "\n";
+    // Many of them, far apart: blocks that hold them are worked on at once.
+    for (int i = 0; i < 40; ++i) {
+        input += utf8_line + "\n";
+        for (int k = 0; k < 60; ++k) input += cp949_line + "\n";
+    }
     // ... and the same lines read as UTF-8: the CP949 ones contradict it.
     const std::string utf8_input = "\xef\xbb\xbf" + utf8_line + "\n" + utf8_line + "\n" + cp949_line + "\n" + cp949_line;
     struct case_ {

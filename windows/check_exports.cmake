@@ -1,7 +1,7 @@
 # Reads the DLL's export and import tables and requires exactly the functions
-# of the public header under their plain names (kx_cf_getcode12, the two
-# explain functions, ltc_version and ltc_version_number, no decorated
-# name@N), and the two system imports KERNEL32.dll and msvcrt.dll.  FORMAT, when given, is the file format the
+# of the public headers under their plain names (kx_cf_getcode12, the two
+# explain functions, ltc_version and ltc_version_number, the batch functions
+# and the two text converters, no decorated name@N), and the two system imports KERNEL32.dll and msvcrt.dll.  FORMAT, when given, is the file format the
 # DLL must have (pei-i386 or pei-x86-64); DEF, when given, is the .def file
 # whose EXPORTS (without any @N) must be the same functions.
 #   cmake -DOBJDUMP=... -DDLL=... [-DFORMAT=...] [-DDEF=...] -P check_exports.cmake
@@ -40,8 +40,13 @@ endif()
 message(STATUS "exports: ${exports}")
 message(STATUS "imports: ${imports}")
 list(SORT exports)
-if(NOT exports STREQUAL "kx_cf_getcode12;ltc_explain;ltc_layout_field;ltc_version;ltc_version_number")
-  message(FATAL_ERROR "expected the exports kx_cf_getcode12, ltc_explain, ltc_layout_field, ltc_version and ltc_version_number, found: ${exports}")
+set(expected_exports
+  kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number
+  ltc_batch_options_init ltc_batch_create ltc_batch_feed ltc_batch_feed_line ltc_batch_reset
+  ltc_batch_get_info ltc_batch_destroy ltc_batch_error_text ltc_utf8_to_cp949 ltc_cp949_to_utf8)
+list(SORT expected_exports)
+if(NOT exports STREQUAL expected_exports)
+  message(FATAL_ERROR "expected the exports ${expected_exports}, found: ${exports}")
 endif()
 if(NOT imports STREQUAL "KERNEL32.dll;msvcrt.dll")
   message(FATAL_ERROR "expected the imports KERNEL32.dll and msvcrt.dll, found: ${imports}")
