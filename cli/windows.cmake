@@ -1,8 +1,9 @@
 # ltcgroup.exe, cross-built with mingw-w64: one static program (the library,
 # the C++ runtime and winpthreads linked in), importing system DLLs only.
 # File names are UTF-8 inside and UTF-16 for Windows (file_names.cpp), never
-# the ANSI code page.  CLI11, fmt and nlohmann-json are header-only libraries: their Debian headers are used
-# from a folder that holds those three and nothing else of /usr/include.
+# the ANSI code page.  CLI11, fmt and nlohmann-json are header-only
+# libraries: their Debian headers are used from a folder that holds those
+# three and nothing else of /usr/include.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS -std=c++20)
 check_cxx_source_compiles("#include <thread>
