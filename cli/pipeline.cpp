@@ -24,6 +24,9 @@ namespace {
 
 // Bytes handed to the batch at a time.
 constexpr std::size_t read_size = 1 << 20;
+// What the batch may hold (lines, rows); the text of the rows waiting to be
+// written comes on top.
+constexpr std::uint64_t batch_budget = 16u << 20;
 
 class progress_line {
 public:
@@ -309,6 +312,7 @@ int grouping_run::make_batch() {
                                                                            : LTC_BATCH_ENCODING_AUTO;
     o.explain_options = options_.rows.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
     o.threads = static_cast<int32_t>(options_.threads);
+    o.memory_budget = batch_budget;
     int32_t error = LTC_BATCH_OK;
     batch_.reset(ltc_batch_create(&o, &deliver, &prepare, this, &error));
     if (!batch_) return fail(fmt::format("cannot start grouping: {}", ltc_batch_error_text(error)));
@@ -333,8 +337,15 @@ int grouping_run::group_input(const input_info &checked) {
             const std::size_t n = in.read(buffer.get(), read_size);
             last = n == 0;
             bytes += n;
-            r = ltc_batch_feed(batch_.get(), buffer.get(), n, last ? 1 : 0);
-            if (r == LTC_BATCH_OK) settle_encoding();
+            // Until the encoding is decided (from the input's start), the
+            // rows wait: small pieces keep them few.
+            std::size_t fed = 0;
+            do {
+                const std::size_t piece = settled_ ? n - fed : std::min(n - fed, encoding_sample_bytes);
+                r = ltc_batch_feed(batch_.get(), buffer.get() + fed, piece, last ? 1 : 0);
+                fed += piece;
+                if (r == LTC_BATCH_OK) settle_encoding();
+            } while (fed < n && r == LTC_BATCH_OK);
         }
         if (r == LTC_BATCH_STOPPED && error_) return error_->empty() ? exit_reader_gone : fail(*error_);
         if (r != LTC_BATCH_OK) return fail(fmt::format("cannot group {}: {}", checked.name, ltc_batch_error_text(r)));
