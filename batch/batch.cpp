@@ -5,8 +5,9 @@
 // up to some thousand lines, each followed by a NUL) and queues them.  A
 // worker takes the oldest block, groups its lines into row parts (one part
 // unless its findings outgrow the part's room), and queues the parts for
-// delivery.  Parts are numbered once every earlier block is complete, so the
-// numbers run in input order; the feeding thread delivers them by number.
+// delivery, each under its block's index and its own number in the block.
+// The feeding thread delivers them in that order and numbers them then, so
+// workers never wait for one another.
 //
 // Every byte the batch holds is accounted against its budget.  A worker
 // whose block is the next to be delivered may use a reserve the others may
@@ -68,7 +69,10 @@ struct row_part {
     std::size_t size = 0;
     std::size_t front = 0, back = 0;
     ltc_batch_block block{};
-    bool last = false;  // the last part of its input block
+    std::uint64_t index = 0;    // of its input block
+    std::uint32_t number = 0;   // of the part within its block, from 0
+    bool last = false;          // the last part of its input block
+    ltc_batch_row *contradicting = nullptr;  // a row that contradicts the encoding, if any
 };
 
 constexpr std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
@@ -141,16 +145,18 @@ struct ltc_batch {
 
     // ---- Shared with the workers, under `lock` ----
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable work_to_do;   // workers without a block: the queue
+    std::condition_variable worker_turn;  // workers within a block: order, memory, a stop
+    std::condition_variable feeder_turn;  // the feeding thread: rows ready, room, a stop
     std::deque<std::unique_ptr<ltc::input_block>> queue;
-    std::map<std::uint64_t, std::unique_ptr<ltc::row_part>> ready;
+    // Parts made and not yet delivered, by (block index, number in block).
+    std::map<std::pair<std::uint64_t, std::uint32_t>, std::unique_ptr<ltc::row_part>> ready;
     std::size_t busy = 0;                  // blocks taken by workers and not complete
-    std::uint64_t completed = 0;           // input blocks complete, all in order
-    std::uint64_t next_sequence = 0;       // of the next part made
     std::uint64_t delivered_sequence = 0;  // of the next part to deliver
     std::uint64_t delivered_blocks = 0;    // input blocks whose rows were all delivered
+    std::uint32_t delivered_parts = 0;     // of the block delivered next
     std::uint64_t delivered_lines = 0;
-    std::atomic<std::uint64_t> first_contradiction{0};  // written in order, under `lock`
+    std::atomic<std::uint64_t> first_contradiction{0};  // written in order by the feeding thread
     std::uint64_t held = 0, peak = 0;   // all the batch holds, spares included
     std::uint64_t in_use = 0;           // held less the spares
     // Blocks and row slabs that were used and may be again (all of one size
@@ -207,6 +213,7 @@ struct ltc_batch {
     std::int32_t hand_off();
     std::int32_t deliver_ready(bool wait_for_all);
     std::int32_t deliver_part(std::unique_lock<std::mutex> &held_lock, std::unique_ptr<ltc::row_part> part);
+    std::unique_ptr<ltc::row_part> take_next_ready();
     std::int32_t status() const {
         const std::int32_t f = failure;
         return f != LTC_BATCH_OK ? f : stopped ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
@@ -218,7 +225,7 @@ struct ltc_batch {
     void make_rows(ltc::worker_state &state, ltc::input_block &block);
     void row_of(ltc::worker_state &state, const ltc::input_block &block, std::size_t i, bool &contradiction);
     std::unique_ptr<ltc::row_part> new_part(std::uint64_t index);
-    void emit(std::unique_ptr<ltc::row_part> part, std::uint64_t index, bool first, ltc_batch_row *contradicting);
+    void emit(std::unique_ptr<ltc::row_part> part);
 };
 
 namespace ltc {
@@ -270,7 +277,8 @@ ltc_batch::~ltc_batch() {
         quit = true;
         stopped = true;
     }
-    changed.notify_all();
+    work_to_do.notify_all();
+    worker_turn.notify_all();
     for (std::thread &t : workers) t.join();
 }
 
@@ -393,7 +401,7 @@ std::unique_ptr<row_part> ltc_batch::new_part(std::uint64_t index) {
     auto part = std::make_unique<row_part>();
     if (!workers.empty()) {
         std::unique_lock<std::mutex> g(lock);
-        changed.wait(g, [&] { return stopped || affordable(part_bytes, index == delivered_blocks); });
+        worker_turn.wait(g, [&] { return stopped || affordable(part_bytes, index == delivered_blocks); });
         if (stopped) return nullptr;
         part->slab = get_slab();
     } else {
@@ -405,32 +413,12 @@ std::unique_ptr<row_part> ltc_batch::new_part(std::uint64_t index) {
     return part;
 }
 
-void ltc_batch::emit(std::unique_ptr<row_part> part, std::uint64_t index, bool first, ltc_batch_row *contradicting) {
-    // Only the first contradicting line of the input is marked.
-    const auto mark = [&] {
-        if (contradicting == nullptr) return;
-        if (first_contradiction == 0)
-            first_contradiction = contradicting->line;
-        else
-            contradicting->flags &= ~LTC_BATCH_ROW_CONTRADICTS_ENCODING;
-    };
+void ltc_batch::emit(std::unique_ptr<row_part> part) {
     if (workers.empty()) {
-        mark();
-        part->block.sequence = next_sequence++;
         if (prepare != nullptr) prepare(user, &part->block);
         std::unique_lock<std::mutex> none;
         deliver_part(none, std::move(part));
         return;
-    }
-    {
-        std::unique_lock<std::mutex> g(lock);
-        if (first) changed.wait(g, [&] { return stopped || completed == index; });
-        if (stopped) {
-            put_slab(std::move(part->slab));
-            return;
-        }
-        mark();
-        part->block.sequence = next_sequence++;
     }
     if (prepare != nullptr) prepare(user, &part->block);
     {
@@ -439,39 +427,40 @@ void ltc_batch::emit(std::unique_ptr<row_part> part, std::uint64_t index, bool f
             put_slab(std::move(part->slab));
             return;
         }
-        const std::uint64_t sequence = part->block.sequence;
-        ready.emplace(sequence, std::move(part));
+        const auto key = std::make_pair(part->index, part->number);
+        ready.emplace(key, std::move(part));
     }
-    changed.notify_all();
+    feeder_turn.notify_one();
 }
 
 void ltc_batch::make_rows(worker_state &s, input_block &block) {
     std::unique_ptr<row_part> part;
-    bool first = true;
+    std::uint32_t number = 0;             // of the next part
     bool contradiction = false;           // found in this block
-    ltc_batch_row *contradicting = nullptr;  // in the current part
     for (std::size_t i = 0; i < block.count; ++i) {
         if (status() != 0) return;
         const bool had = contradiction;
         row_of(s, block, i, contradiction);
         const std::size_t need = row_need(s);
-        if (part && part->back - part->front < need) {
-            emit(std::move(part), block.index, first, contradicting);
-            first = false;
-            contradicting = nullptr;
-        }
+        if (part && part->back - part->front < need) emit(std::move(part));
         if (!part) {
             part = new_part(block.index);
             if (!part) return;
+            part->index = block.index;
+            part->number = number++;
         }
         if (contradiction && !had)
-            contradicting = reinterpret_cast<ltc_batch_row *>(part->slab.get() + part->front);
+            part->contradicting = reinterpret_cast<ltc_batch_row *>(part->slab.get() + part->front);
         place_row(*part, s);
     }
-    if (!part) part = new_part(block.index);  // no lines: an empty part keeps the count
-    if (!part) return;
+    if (!part) {
+        part = new_part(block.index);  // no lines: an empty part keeps the count
+        if (!part) return;
+        part->index = block.index;
+        part->number = number;
+    }
     part->last = true;
-    emit(std::move(part), block.index, first, contradicting);
+    emit(std::move(part));
 }
 
 void ltc_batch::work(worker_state *state) {
@@ -479,12 +468,11 @@ void ltc_batch::work(worker_state *state) {
         std::unique_ptr<input_block> block;
         {
             std::unique_lock<std::mutex> g(lock);
-            changed.wait(g, [&] { return quit || !queue.empty(); });
+            work_to_do.wait(g, [&] { return quit || !queue.empty(); });
             if (quit) return;
             block = std::move(queue.front());
             queue.pop_front();
         }
-        const std::uint64_t index = block->index;
         std::int32_t error = LTC_BATCH_OK;
         try {
             make_rows(*state, *block);
@@ -500,10 +488,10 @@ void ltc_batch::work(worker_state *state) {
                 failure = error;
                 stopped = true;
             }
-            if (!stopped) completed = index + 1;
             --busy;
         }
-        changed.notify_all();
+        worker_turn.notify_all();
+        feeder_turn.notify_one();
     }
 }
 
@@ -511,27 +499,49 @@ void ltc_batch::work(worker_state *state) {
 
 std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::unique_ptr<row_part> part) {
     if (g.owns_lock()) g.unlock();
+    // Parts come here in input order: only the first contradicting line of
+    // the input keeps its mark.
+    if (ltc_batch_row *row = part->contradicting; row != nullptr) {
+        if (first_contradiction == 0)
+            first_contradiction = row->line;
+        else
+            row->flags &= ~LTC_BATCH_ROW_CONTRADICTS_ENCODING;
+    }
+    part->block.sequence = delivered_sequence;
     const int stop = deliver(user, &part->block);
     const std::size_t rows = part->block.row_count;
     const bool last = part->last;
-    if (workers.empty()) {
+    const auto count = [&] {
         put_slab(std::move(part->slab));
         ++delivered_sequence;
         delivered_lines += rows;
-        if (last) ++delivered_blocks;
+        if (last) {
+            ++delivered_blocks;
+            delivered_parts = 0;
+        } else {
+            ++delivered_parts;
+        }
         if (stop != 0) stopped = true;
+    };
+    if (workers.empty()) {
+        count();
         return stop != 0 ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
     }
     g.lock();
-    put_slab(std::move(part->slab));
-    ++delivered_sequence;
-    delivered_lines += rows;
-    if (last) ++delivered_blocks;
-    if (stop != 0) stopped = true;
+    count();
     g.unlock();
-    changed.notify_all();
+    worker_turn.notify_all();
     g.lock();
     return stop != 0 ? LTC_BATCH_STOPPED : LTC_BATCH_OK;
+}
+
+// The part delivered next, when it is ready (under `lock`).
+std::unique_ptr<row_part> ltc_batch::take_next_ready() {
+    auto it = ready.find(std::make_pair(delivered_blocks, delivered_parts));
+    if (it == ready.end()) return nullptr;
+    std::unique_ptr<row_part> part = std::move(it->second);
+    ready.erase(it);
+    return part;
 }
 
 // Delivers the parts that are ready in order; with wait_for_all, until every
@@ -541,15 +551,12 @@ std::int32_t ltc_batch::deliver_ready(bool wait_for_all) {
     std::unique_lock<std::mutex> g(lock);
     for (;;) {
         if (const std::int32_t s = status(); s != 0) return s;
-        auto it = ready.find(delivered_sequence);
-        if (it != ready.end()) {
-            std::unique_ptr<row_part> part = std::move(it->second);
-            ready.erase(it);
+        if (std::unique_ptr<row_part> part = take_next_ready()) {
             if (const std::int32_t r = deliver_part(g, std::move(part)); r != 0) return r;
             continue;
         }
         if (!wait_for_all || delivered_blocks == blocks_made) return LTC_BATCH_OK;
-        changed.wait(g);
+        feeder_turn.wait(g);
     }
 }
 
@@ -578,14 +585,11 @@ std::int32_t ltc_batch::new_block() {
             // Two blocks a worker at most: what goes beyond waits here, in
             // the caller's file, and leaves the budget to the rows.
             if (busy < 2 * workers.size() && affordable(cost, false)) break;
-            auto it = ready.find(delivered_sequence);
-            if (it != ready.end()) {
-                std::unique_ptr<row_part> part = std::move(it->second);
-                ready.erase(it);
+            if (std::unique_ptr<row_part> part = take_next_ready()) {
                 if (const std::int32_t r = deliver_part(g, std::move(part)); r != 0) return r;
                 continue;
             }
-            changed.wait(g);
+            feeder_turn.wait(g);
         }
         block = get_block();
     } else {
@@ -620,7 +624,7 @@ std::int32_t ltc_batch::hand_off() {
         queue.push_back(std::move(block));
         ++busy;
     }
-    changed.notify_all();
+    work_to_do.notify_one();
     return LTC_BATCH_OK;
 }
 
@@ -754,8 +758,8 @@ void ltc_batch::drain() {
     busy -= queue.size();
     for (auto &b : queue) put_block(std::move(b));
     queue.clear();
-    changed.notify_all();
-    changed.wait(g, [&] { return busy == 0; });
+    worker_turn.notify_all();
+    feeder_turn.wait(g, [&] { return busy == 0; });
     for (auto &[sequence, part] : ready) put_slab(std::move(part->slab));
     ready.clear();
 }
@@ -818,7 +822,8 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         const std::uint64_t share = (budget - b->fixed_cost) / (6 * slots);
         b->block_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 8 << 10, 256 << 10));
         b->block_lines = std::clamp<std::size_t>(b->block_bytes / 32, 16, 2048);
-        b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 24 << 10, 1 << 20));
+        // A multiple of 8, so that findings placed from its end are aligned.
+        b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 24 << 10, 1 << 20)) & ~std::size_t{7};
         b->block_cost = b->block_bytes + kept_bytes + 1 + b->block_lines * sizeof(line_ref) + sizeof(input_block);
         if (b->fixed_cost + b->block_cost + 2 * b->part_bytes > budget) return fail(LTC_BATCH_ERROR_MEMORY);
         b->take(b->fixed_cost);
@@ -893,9 +898,9 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
         b.first_line = true;
         b.in_line = false;
         b.blocks_made = 0;
-        b.completed = 0;
-        b.next_sequence = b.delivered_sequence = 0;
+        b.delivered_sequence = 0;
         b.delivered_blocks = b.delivered_lines = 0;
+        b.delivered_parts = 0;
         b.first_contradiction = 0;
         b.stopped = false;
         b.failure = LTC_BATCH_OK;

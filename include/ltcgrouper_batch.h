@@ -105,7 +105,9 @@ typedef struct ltc_batch ltc_batch;
 #define LTC_BATCH_ROW_CONTRADICTS_ENCODING 2u  /* the first line of an input whose encoding was decided
                                                   from its start (LTC_BATCH_ENCODING_AUTO) that reads
                                                   as the other encoding: not UTF-8 in a UTF-8 input,
-                                                  UTF-8 with Hangul in a CP949 one */
+                                                  UTF-8 with Hangul in a CP949 one.  Final when the
+                                                  row is delivered: prepare may also see it on a
+                                                  later such line */
 
 typedef struct ltc_batch_options {
     uint32_t size;            /* set by the caller: sizeof(ltc_batch_options) */
@@ -168,7 +170,8 @@ typedef struct ltc_batch_row {
 
 /* Rows of consecutive lines. */
 typedef struct ltc_batch_block {
-    uint64_t sequence;           /* 0, 1, 2 ... in input order, from the start of the input */
+    uint64_t sequence;           /* 0, 1, 2 ... in input order, from the start of the input; set when
+                                    the block is delivered (prepare sees 0) */
     const ltc_batch_row *rows;
     size_t row_count;
     void *user_data;             /* NULL; the prepare callback may set it, deliver gets it back */

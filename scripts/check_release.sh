@@ -69,7 +69,7 @@ if (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then ok "SHA256SUMS"; else f
 
 # ---- Windows zip ------------------------------------------------------------
 echo "== $zip"
-always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.lib ltcgrouper.def ltcgrouper.h assessments.txt
+always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.lib ltcgrouper.def ltcgrouper.h ltcgrouper_batch.h assessments.txt
         LICENSE.txt NOTICE.txt 읽어보기.txt
         docs/README.html docs/checker.html docs/ltcgroup.html docs/developers.html
         examples/csharp/Ltcgrouper.cs examples/csharp/Harness.cs
@@ -113,6 +113,7 @@ done < "$work/zip-list"
 
 same() { if cmp -s "$1" "$2"; then ok "$3"; else fail "$3: $1 differs from $2"; fi; }
 same "$z/ltcgrouper.h" include/ltcgrouper.h "ltcgrouper.h is the public header"
+same "$z/ltcgrouper_batch.h" include/ltcgrouper_batch.h "ltcgrouper_batch.h is the public batch header"
 same "$z/assessments.txt" samples/assessments.txt "assessments.txt is the sample"
 same "$z/ltcgrouper.def" windows/ltcgrouper.def "ltcgrouper.def"
 for f in deck.txt expected.csv lines.csv; do
@@ -344,6 +345,7 @@ dpkg-deb -c "$dist/$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^
 sort > "$work/deb-expected" <<EOF
 usr/bin/ltcgroup
 usr/include/ltcgrouper.h
+usr/include/ltcgrouper_batch.h
 $lib/libltcgrouper.so -> libltcgrouper.so.$major
 $lib/libltcgrouper.so.$major -> libltcgrouper.so.$version
 $lib/libltcgrouper.so.$version
@@ -452,7 +454,7 @@ so=$dest/$lib/libltcgrouper.so.$version
 soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libltcgrouper.so.$major" ] && ok "soname $soname" || fail "soname is $soname"
 exports=$(nm -D --defined-only "$so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-[ "$exports" = "kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number " ] &&
+[ "$exports" = "kx_cf_getcode12 ltc_batch_create ltc_batch_destroy ltc_batch_error_text ltc_batch_feed ltc_batch_feed_line ltc_batch_get_info ltc_batch_options_init ltc_batch_reset ltc_cp949_to_utf8 ltc_explain ltc_layout_field ltc_utf8_to_cp949 ltc_version ltc_version_number " ] &&
   ok "the library exports the public functions only" || fail "the library exports: $exports"
 
 # Dependencies: every library the programs need comes from a package that

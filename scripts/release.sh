@@ -189,6 +189,7 @@ done
 # Files for people: Windows line ends; the Korean guide as UTF-8 with a byte
 # order mark, so that Notepad on any Windows shows it right.
 put include/ltcgrouper.h
+put include/ltcgrouper_batch.h
 put samples/assessments.txt
 # The example programs' sources, with Windows line ends.
 mkdir -p "$zipdir/examples/csharp"

@@ -37,7 +37,7 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-# The concurrency tests under ThreadSanitizer.
+# The concurrency tests and the batches' threaded tests under ThreadSanitizer.
 CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLTC_SANITIZE=thread -DLTC_BUILD_TOOLS=OFF
 cmake --build build/tsan -j "$jobs" --target ltcgrouper_tests
@@ -46,7 +46,7 @@ cmake --build build/tsan -j "$jobs" --target ltcgrouper_tests
 no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" "${no_aslr[@]}" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent)'
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent|Batch\.(Threads|Prepare|DeliverStops|TheBudget|OnlyTheFirst))'
 
 # The Windows tests read the case table the native build wrote.
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -10,6 +10,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -79,9 +80,27 @@ void expect_same(const row_seen &a, const row_seen &b, const std::string &where)
         EXPECT_EQ(f.label, g.label) << at;
         EXPECT_EQ(f.position, g.position) << at;
         EXPECT_EQ(f.width, g.width) << at;
-        if (g.id != 0) EXPECT_EQ(f.id, g.id) << at;
-        if (g.id != 0) EXPECT_EQ(f.field, g.field) << at;
+        if (g.id != 0) {  // ltc_explain gives no ids; the expected input-stage rows do
+            EXPECT_EQ(f.id, g.id) << at;
+            EXPECT_EQ(f.field, g.field) << at;
+        }
     }
+}
+
+// The same, without a word: for comparisons by the thousand.
+bool same_rows(const std::vector<row_seen> &a, const std::vector<row_seen> &b) {
+    const auto same_finding = [](const found &f, const found &g) {
+        return f.id == g.id && f.cp949 == g.cp949 && f.utf8 == g.utf8 && f.name == g.name && f.label == g.label &&
+               f.field == g.field && f.position == g.position && f.width == g.width;
+    };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::memcmp(&a[i].head, &b[i].head, sizeof(ltc_batch_row)) != 0) return false;
+        if (!std::equal(a[i].findings.begin(), a[i].findings.end(), b[i].findings.begin(), b[i].findings.end(),
+                        same_finding))
+            return false;
+    }
+    return true;
 }
 
 void expect_same_rows(const std::vector<row_seen> &a, const std::vector<row_seen> &b, const std::string &where) {
@@ -369,19 +388,23 @@ TEST(Batch, AChunkBoundaryAtAnyByteChangesNothing) {
         const ltc_batch_options o = options_of(c.encoding, LTC_EXPLAIN_ALL_FINDINGS);
         const run_result whole = run(o, c.input);
         ASSERT_FALSE(whole.rows.empty());
+        // One batch for every cut, reset between them.
+        run_result r;
+        collector col{&r, std::this_thread::get_id()};
+        ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+        ASSERT_NE(b, nullptr);
         int differing = 0;
         for (std::size_t cut = 0; cut <= c.input.size() && differing < 3; ++cut) {
-            const run_result r = run(o, c.input, {cut});
-            const bool same = r.rows.size() == whole.rows.size() && [&] {
-                for (std::size_t i = 0; i < r.rows.size(); ++i)
-                    if (std::memcmp(&r.rows[i].head, &whole.rows[i].head, sizeof(ltc_batch_row)) != 0) return false;
-                return true;
-            }();
-            if (!same) {
+            r.rows.clear();
+            ASSERT_EQ(ltc_batch_feed(b, c.input.data(), cut, 0), LTC_BATCH_OK);
+            ASSERT_EQ(ltc_batch_feed(b, c.input.data() + cut, c.input.size() - cut, 1), LTC_BATCH_OK);
+            ASSERT_EQ(ltc_batch_reset(b), LTC_BATCH_OK);
+            if (!same_rows(r.rows, whole.rows)) {
                 ++differing;
                 expect_same_rows(r.rows, whole.rows, std::string(c.name) + " cut at " + std::to_string(cut));
             }
         }
+        ltc_batch_destroy(b);
         EXPECT_EQ(differing, 0) << c.name;
     }
 }
