@@ -108,7 +108,6 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
 struct block_text {
     std::string text;
     tally counts;
-    std::uint64_t contradiction = 0;  // the line of the block that contradicts the input's encoding
     std::uint64_t end = 0;            // input bytes up to its last line's end
 };
 
@@ -135,7 +134,7 @@ private:
     block_text *take_text();
     void give_back(block_text *t);
     void make_text(const ltc_batch_block &block, block_text &t) const;
-    void write(const block_text &t);
+    void write(const block_text &t, std::uint64_t contradiction);
 
     const run_options &options_;
     std::vector<input_info> inputs_;
@@ -154,6 +153,7 @@ private:
     bool settled_ = false;
     std::string held_;
     std::uint64_t held_contradiction_ = 0;
+    bool warned_ = false;  // about a line of the input that contradicts its encoding
     text_encoding encoding_ = text_encoding::cp949;
 
     // An error that stopped the batch from a callback: empty when the reader
@@ -182,7 +182,6 @@ block_text *grouping_run::take_text() {
 void grouping_run::give_back(block_text *t) {
     t->text.clear();
     t->counts.clear();
-    t->contradiction = 0;
     std::lock_guard lock(pool_lock_);
     free_texts_.push_back(t);
 }
@@ -194,7 +193,6 @@ void grouping_run::make_text(const ltc_batch_block &block, block_text &t) const 
         const ltc_batch_row &row = block.rows[i];
         if (options_.write_rows) append_rows(t.text, options_.rows, *name_, row);
         t.counts.count(row, options_.summary);
-        if ((row.flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0 && t.contradiction == 0) t.contradiction = row.line;
     }
     if (block.row_count > 0) {
         const ltc_batch_row &last = block.rows[block.row_count - 1];
@@ -221,7 +219,16 @@ int LTC_CALL grouping_run::deliver(void *user, const ltc_batch_block *block) {
             t = self.take_text();
             self.make_text(*block, *t);
         }
-        self.write(*t);
+        // Which line contradicts the encoding is known once rows are
+        // delivered; only the input's first one is marked.
+        std::uint64_t contradiction = 0;
+        if (!self.warned_) {
+            for (std::size_t i = 0; i < block->row_count && contradiction == 0; ++i)
+                if ((block->rows[i].flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0)
+                    contradiction = block->rows[i].line;
+            self.warned_ = contradiction != 0;
+        }
+        self.write(*t, contradiction);
         self.give_back(t);
         return 0;
     } catch (const reader_gone &) {
@@ -236,15 +243,15 @@ int LTC_CALL grouping_run::deliver(void *user, const ltc_batch_block *block) {
 
 // Rows in input order: the warning about a line that contradicts the
 // encoding before them, then the rows, the totals and the progress.
-void grouping_run::write(const block_text &t) {
+void grouping_run::write(const block_text &t, std::uint64_t contradiction) {
     totals_.merge(t.counts);
     if (!settled_) {
-        if (held_contradiction_ == 0) held_contradiction_ = t.contradiction;
+        if (held_contradiction_ == 0) held_contradiction_ = contradiction;
         held_ += t.text;
         return;
     }
-    if (t.contradiction != 0)
-        std::fprintf(stderr, "%s\n", contradicting_line_warning(*name_, encoding_, t.contradiction).c_str());
+    if (contradiction != 0)
+        std::fprintf(stderr, "%s\n", contradicting_line_warning(*name_, encoding_, contradiction).c_str());
     if (rows_out_ && !t.text.empty()) rows_out_->write(t.text);
     progress_->update(totals_.lines, bytes_before_ + t.end);
 }
@@ -323,6 +330,7 @@ int grouping_run::make_batch() {
 // rows as they are ready.
 int grouping_run::group_input(const input_info &checked) {
     name_ = &checked.name;
+    warned_ = options_.input_encoding != encoding_choice::detect;  // a given encoding is not questioned
     settled_ = options_.input_encoding != encoding_choice::detect;
     if (settled_) {
         encoding_ = options_.input_encoding == encoding_choice::utf8 ? text_encoding::utf8 : text_encoding::cp949;
