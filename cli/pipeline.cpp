@@ -108,7 +108,7 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
 struct block_text {
     std::string text;
     tally counts;
-    std::uint64_t end = 0;            // input bytes up to its last line's end
+    std::uint64_t end = 0;  // input bytes up to its last line's end (0: no line)
 };
 
 // One run of ltcgroup: its inputs, its output, and what the batch's
@@ -182,6 +182,7 @@ block_text *grouping_run::take_text() {
 void grouping_run::give_back(block_text *t) {
     t->text.clear();
     t->counts.clear();
+    t->end = 0;
     std::lock_guard lock(pool_lock_);
     free_texts_.push_back(t);
 }
@@ -253,7 +254,7 @@ void grouping_run::write(const block_text &t, std::uint64_t contradiction) {
     if (contradiction != 0)
         std::fprintf(stderr, "%s\n", contradicting_line_warning(*name_, encoding_, contradiction).c_str());
     if (rows_out_ && !t.text.empty()) rows_out_->write(t.text);
-    progress_->update(totals_.lines, bytes_before_ + t.end);
+    if (t.end != 0) progress_->update(totals_.lines, bytes_before_ + t.end);
 }
 
 // Once the batch has decided the input's encoding: the note, and the rows
