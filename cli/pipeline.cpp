@@ -22,8 +22,9 @@ namespace ltcgroup {
 
 namespace {
 
-// Bytes handed to the batch at a time.
-constexpr std::size_t read_size = 1 << 20;
+// Bytes handed to the batch at a time: few enough to be still in the
+// processor's cache when the batch splits them into lines.
+constexpr std::size_t read_size = 128 << 10;
 // What the batch may hold (lines, rows); the text of the rows waiting to be
 // written comes on top.
 constexpr std::uint64_t batch_budget = 16u << 20;
