@@ -5,12 +5,13 @@
 #include "rows.h"
 
 #include "ltcgrouper.h"
+#include "ltcgrouper_batch.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <set>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +36,7 @@ const char *category_title(int i) {
     return titles[i];
 }
 
-void print_classification(std::string &out, const ltc_explanation &e) {
+void print_classification(std::string &out, const ltc_batch_row &e) {
     auto o = std::back_inserter(out);
     fmt::format_to(o, "Rule set       {} ({})\n", e.rule_set, rule_set_versions(e.rule_set));
     fmt::format_to(o, "Indicators     ADL score {}, ulcers {}, skin-care measures {}, tube feeding {}, parenteral nutrition {}\n",
@@ -60,26 +61,113 @@ void print_classification(std::string &out, const ltc_explanation &e) {
     fmt::format_to(o, "Group          {}\n", e.group_code[0] != '\0' ? e.group_code : "none (no group applies)");
 }
 
+// Finds one line of an input with a batch: its row, and the bytes it was
+// made from.  The input's bytes are kept from the end of the last line
+// delivered on, so that the line's are at hand when its row comes.
+class line_search {
+public:
+    explicit line_search(std::uint64_t wanted) : wanted_(wanted) {}
+
+    // Feeds the input to the batch until the line is found or the input ends.
+    void run(input_file &in, ltc_batch *batch) {
+        const auto buffer = std::make_unique_for_overwrite<char[]>(read_size);
+        for (bool last = false; !last && !found_;) {
+            const std::size_t n = in.read(buffer.get(), read_size);
+            last = n == 0;
+            window_.append(buffer.get(), n);
+            const int32_t r = ltc_batch_feed(batch, buffer.get(), n, last ? 1 : 0);
+            if (found_) break;
+            if (r != LTC_BATCH_OK) throw io_error(fmt::format("cannot read {}: {}", in.name(), ltc_batch_error_text(r)));
+            // What the rows delivered so far were made from is no longer needed.
+            window_.erase(0, static_cast<std::size_t>(done_ - window_start_));
+            window_start_ = done_;
+        }
+    }
+
+    static int LTC_CALL deliver(void *user, const ltc_batch_block *block) {
+        auto &self = *static_cast<line_search *>(user);
+        for (std::size_t i = 0; i < block->row_count; ++i) {
+            const ltc_batch_row &r = block->rows[i];
+            if (r.line == self.wanted_) {
+                self.keep(r);
+                return 1;  // nothing more is needed
+            }
+            self.done_ = r.offset + r.length;
+        }
+        return 0;
+    }
+
+    bool found() const { return found_; }
+    const ltc_batch_row &row() const { return row_; }
+    const std::string &bytes() const { return bytes_; }  // the line's kept bytes
+
+private:
+    static constexpr std::size_t read_size = 1 << 20;
+
+    void keep(const ltc_batch_row &r) {
+        found_ = true;
+        row_ = r;
+        // The rows' own texts last only until deliver returns: copies.
+        findings_.assign(r.findings, r.findings + r.finding_count);
+        messages_.clear();
+        for (const ltc_batch_finding &f : findings_) messages_.emplace_back(f.message_utf8);
+        for (std::size_t k = 0; k < findings_.size(); ++k) {
+            findings_[k].message_utf8 = messages_[k].c_str();
+            findings_[k].message_cp949 = "";
+        }
+        row_.findings = findings_.data();
+        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(r.length, LTC_BATCH_KEPT_BYTES));
+        bytes_ = window_.substr(static_cast<std::size_t>(r.offset - window_start_), kept);
+    }
+
+    std::uint64_t wanted_;
+    std::string window_;               // the input's bytes from window_start_ on
+    std::uint64_t window_start_ = 0;
+    std::uint64_t done_ = 0;           // where the last line delivered ends
+    bool found_ = false;
+    ltc_batch_row row_{};
+    std::vector<ltc_batch_finding> findings_;
+    std::vector<std::string> messages_;
+    std::string bytes_;
+};
+
+// The line as the library read it: CP949, its UTF-8 converted.  A line cut
+// where the kept bytes end may end within a character, which is left out.
+std::string library_text(const std::string &bytes, bool utf8, bool cut) {
+    if (!utf8) return bytes;
+    std::string out(2 * bytes.size() + 1, '\0');
+    std::size_t bad = 0;
+    std::int64_t n = ltc_utf8_to_cp949(bytes.data(), bytes.size(), out.data(), out.size(), &bad);
+    if (n < 0 && cut) n = ltc_utf8_to_cp949(bytes.data(), bad, out.data(), out.size(), nullptr);
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out;
+}
+
 } // namespace
 
 int run_explain(const explain_options &options) {
-    input_line line;
+    line_search search(options.line_number);
     std::string source;
-    text_encoding encoding = text_encoding::cp949;
+    ltc_batch_info info{};
+    info.size = sizeof info;
     try {
         input_file in(options.input);
         source = in.name();
-        encoding = in.choose_encoding(options.input_encoding);
-        if (options.input_encoding == encoding_choice::detect && encoding == text_encoding::utf8)
+        ltc_batch_options o;
+        ltc_batch_options_init(&o);
+        o.input_encoding = options.input_encoding == encoding_choice::utf8    ? LTC_BATCH_ENCODING_UTF8
+                           : options.input_encoding == encoding_choice::cp949 ? LTC_BATCH_ENCODING_CP949
+                                                                              : LTC_BATCH_ENCODING_AUTO;
+        o.explain_options = options.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
+        int32_t error = LTC_BATCH_OK;
+        const std::unique_ptr<ltc_batch, decltype(&ltc_batch_destroy)> batch(
+            ltc_batch_create(&o, &line_search::deliver, nullptr, &search, &error), &ltc_batch_destroy);
+        if (!batch) throw io_error(fmt::format("cannot read {}: {}", source, ltc_batch_error_text(error)));
+        search.run(in, batch.get());
+        ltc_batch_get_info(batch.get(), &info);
+        if (info.encoding_detected && info.encoding == LTC_BATCH_ENCODING_UTF8)
             std::fprintf(stderr, "%s\n", utf8_detected_note(source).c_str());
-        bool found = false;
-        for (std::uint64_t n = 1; in.next(line); ++n) {
-            if (n == options.line_number) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        if (!search.found()) {
             std::fprintf(stderr, "ltcgroup: %s has no line %llu\n", source.c_str(),
                          static_cast<unsigned long long>(options.line_number));
             return 2;
@@ -89,34 +177,14 @@ int run_explain(const explain_options &options) {
         return 2;
     }
 
-    auto e = std::make_unique<ltc_explanation>();
-    e->size = sizeof *e;
-    std::string cp949 = line.bytes;
-    const bool cut = line.length > line.bytes.size();
-    std::optional<std::size_t> bad;
-    std::optional<utf8_to_cp949> converter;
-    try {
-        if (line.nul != no_nul || encoding == text_encoding::utf8) converter.emplace();
-    } catch (const io_error &x) {
-        std::fprintf(stderr, "ltcgroup: %s\n", x.what());
-        return 2;
-    }
-    if (line.nul != no_nul) {
-        explain_nul_byte(line.nul, *converter, *e);
-        cp949.clear();
-    } else {
-        if (encoding == text_encoding::utf8) {
-            bad = converter->convert(line.bytes, cut, cp949);
-            if (bad) {
-                explain_unconvertible(*bad, *e);
-                cp949.clear();
-            }
-        }
-        if (options.input_encoding == encoding_choice::detect &&
-            (encoding == text_encoding::cp949 || bad) && contradicts(encoding, line.bytes, cut))
-            std::fprintf(stderr, "%s\n", contradicting_line_warning(source, encoding, options.line_number).c_str());
-    }
-    if (e->stage != stage_input) ltc_explain(cp949.c_str(), options.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
+    const ltc_batch_row &e = search.row();
+    const bool utf8 = info.encoding == LTC_BATCH_ENCODING_UTF8;
+    if ((e.flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0)
+        std::fprintf(stderr, "%s\n",
+                     contradicting_line_warning(source, utf8 ? text_encoding::utf8 : text_encoding::cp949, e.line)
+                         .c_str());
+    const std::string cp949 = e.stage == LTC_STAGE_INPUT ? std::string()
+                                                         : library_text(search.bytes(), utf8, (e.flags & LTC_BATCH_ROW_CUT) != 0);
 
     const bool color = ::isatty(STDOUT_FILENO) == 1;
     const char *mark_on = color ? "\x1b[1;7m" : "";
@@ -124,47 +192,47 @@ int run_explain(const explain_options &options) {
 
     std::string out;
     auto o = std::back_inserter(out);
-    fmt::format_to(o, "Line {} of {}: {} bytes, layout {}\n", options.line_number, source, line.length,
-                   e->stage == stage_input ? "-" : e->layout);
+    fmt::format_to(o, "Line {} of {}: {} bytes, layout {}\n", options.line_number, source, e.length,
+                   e.stage == LTC_STAGE_INPUT ? "-" : e.layout);
     std::set<std::string> failed;
-    if (e->result == 1) {
-        fmt::format_to(o, "Result         accepted, group {}\n\n", e->group_code[0] != '\0' ? e->group_code : "none");
-        print_classification(out, *e);
+    if (e.result == 1) {
+        fmt::format_to(o, "Result         accepted, group {}\n\n", e.group_code[0] != '\0' ? e.group_code : "none");
+        print_classification(out, e);
         if (options.all_findings) fmt::format_to(o, "\nAll findings   none: every rule of the form passed\n");
     } else {
-        fmt::format_to(o, "Result         rejected ({})\n", stage_name(e->stage));
-        fmt::format_to(o, "Message        {}\n", e->failure.message_utf8);
-        if (e->failure.field_name[0] != '\0') {
-            failed.insert(e->failure.field_name);
-            if (e->failure.field_position >= 0)
-                fmt::format_to(o, "Failing item   {} at byte {}, {} bytes wide: {}\n", e->failure.field_name,
-                               e->failure.field_position, e->failure.field_width, e->failure_label_utf8);
+        const ltc_batch_finding &failure = e.findings[0];
+        fmt::format_to(o, "Result         rejected ({})\n", stage_name(e.stage));
+        fmt::format_to(o, "Message        {}\n", failure.message_utf8);
+        if (failure.field_name[0] != '\0') {
+            failed.insert(failure.field_name);
+            if (failure.position >= 0)
+                fmt::format_to(o, "Failing item   {} at byte {}, {} bytes wide: {}\n", failure.field_name,
+                               failure.position, failure.width, failure.field_label_utf8);
             else
-                fmt::format_to(o, "Failing item   {} (the line as a whole): {}\n", e->failure.field_name,
-                               e->failure_label_utf8);
+                fmt::format_to(o, "Failing item   {} (the line as a whole): {}\n", failure.field_name,
+                               failure.field_label_utf8);
         }
         if (options.all_findings) {
-            fmt::format_to(o, "\nAll findings ({}{})\n", e->finding_count, e->more_findings ? ", and more" : "");
-            for (int i = 0; i < e->finding_count; ++i) {
-                const ltc_finding &f = e->findings[i];
+            fmt::format_to(o, "\nAll findings ({}{})\n", e.finding_count, e.more_findings ? ", and more" : "");
+            for (int i = 0; i < e.finding_count; ++i) {
+                const ltc_batch_finding &f = e.findings[i];
                 if (f.field_name[0] != '\0') failed.insert(f.field_name);
                 fmt::format_to(o, "  {:>2}. {:<36} {}{}{}\n", i + 1,
-                               f.field_position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.field_position, f.field_width)
-                                                     : std::string(f.field_name),
-                               f.message_utf8, e->finding_labels_utf8[i][0] != '\0' ? "  | " : "",
-                               e->finding_labels_utf8[i]);
+                               f.position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.position, f.width)
+                                               : std::string(f.field_name),
+                               f.message_utf8, f.field_label_utf8[0] != '\0' ? "  | " : "", f.field_label_utf8);
             }
         }
     }
 
-    if (e->stage != stage_input) {
+    if (e.stage != LTC_STAGE_INPUT) {
         fmt::format_to(o, "\n   {:<40} {:>5} {:>5}  {:<16} {}\n", "field", "pos", "width", "value", "item");
         ltc_field f{};
         for (int32_t i = 0;; ++i) {
             f.size = sizeof f;
             if (ltc_layout_field(cp949.c_str(), i, &f) != 1) break;
             const bool bad = failed.count(f.name) > 0;
-            std::string value = "\"" + cp949_for_display(std::string(f.raw, static_cast<std::size_t>(f.present))) + "\"";
+            std::string value = "\"" + cp949_for_display(std::string_view(f.raw, static_cast<std::size_t>(f.present))) + "\"";
             if (f.present < f.width) value += f.present == 0 ? "  (missing)" : "  (cut short)";
             fmt::format_to(o, "{}{} {:<40} {:>5} {:>5}  {:<16} {}{}\n", bad ? mark_on : "", bad ? ">>" : "  ", f.name,
                            f.position, f.width, value, f.label_utf8, bad ? mark_off : "");

@@ -2,8 +2,11 @@
 
 #include "file_names.h"
 
+#include "ltcgrouper_batch.h"
+
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,14 +15,11 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
-#else
-#include <iconv.h>
 #endif
 
 namespace ltcgroup {
 
 namespace {
-constexpr std::size_t read_size = 1 << 20;
 
 #ifdef _WIN32
 constexpr int open_for_reading = O_RDONLY | O_BINARY | O_NOINHERIT;
@@ -76,8 +76,6 @@ input_file::input_file(const input_info &checked) : input_file(checked.path) {
     if (checked.path != "-" && id_ != checked.id)
         throw io_error(fmt::format("cannot read {}: it was replaced after ltcgroup checked it", name_));
 }
-
-input_file::input_file(std::string name, source read) : name_(std::move(name)), source_(std::move(read)) {}
 
 input_info check_input(const std::string &path) {
     input_info info;
@@ -137,197 +135,16 @@ std::optional<file_id> regular_file_id(const std::string &path) {
 #endif
 }
 
-input_file::input_file(input_file &&o) noexcept
-    : name_(std::move(o.name_)), source_(std::move(o.source_)), fd_(o.fd_), owned_(o.owned_), size_(o.size_),
-      id_(o.id_), buffer_(std::move(o.buffer_)), pos_(o.pos_), end_(o.end_), eof_(o.eof_), consumed_(o.consumed_),
-      skip_bom_(o.skip_bom_), first_line_(o.first_line_), pending_(std::move(o.pending_)),
-      pending_dropped_(o.pending_dropped_), pending_nul_(o.pending_nul_) {
-    o.fd_ = -1;
-    o.owned_ = false;
-}
-
 input_file::~input_file() {
     if (owned_ && fd_ >= 0) ::close(fd_);
 }
 
-bool input_file::fill() {
-    if (!pending_.empty()) {
-        // The start read to choose the encoding.
-        buffer_.assign(pending_.begin(), pending_.end());
-        pending_.clear();
-        pos_ = 0;
-        end_ = buffer_.size();
-        return true;
-    }
-    if (eof_) return false;
-    if (buffer_.size() < read_size) buffer_.resize(read_size);
-    if (source_) {
-        pos_ = 0;
-        end_ = read_into(buffer_.data(), buffer_.size());
-        return end_ > 0;
-    }
-    for (;;) {
-        const auto n = ::read(fd_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
-        }
-        pos_ = 0;
-        end_ = static_cast<std::size_t>(n);
-        if (n == 0) eof_ = true;
-        return n > 0;
-    }
-}
-
-bool input_file::next(input_line &line) {
-    line.bytes.clear();
-    line.length = 0;
-    line.nul = no_nul;
-    bool started = false;
-    for (;;) {
-        if (pos_ == end_ && !fill()) {
-            if (!started) return false;
-            break;
-        }
-        started = true;
-        const char *begin = buffer_.data() + pos_;
-        const std::size_t available = end_ - pos_;
-        const void *nl = std::memchr(begin, '\n', available);
-        const std::size_t chunk = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - begin) : available;
-        if (line.bytes.size() < kept_line_bytes)
-            line.bytes.append(begin, std::min(chunk, kept_line_bytes - line.bytes.size()));
-        if (line.nul == no_nul)
-            if (const void *nul = std::memchr(begin, '\0', chunk))
-                line.nul = line.length + static_cast<std::size_t>(static_cast<const char *>(nul) - begin);
-        line.length += chunk;
-        pos_ += chunk;
-        consumed_ += chunk;
-        if (nl) {
-            ++pos_;
-            ++consumed_;
-            break;
-        }
-    }
-    if (first_line_ && skip_bom_ && line.bytes.rfind("\xef\xbb\xbf", 0) == 0) {
-        line.bytes.erase(0, 3);
-        line.length -= 3;
-        if (line.nul != no_nul) line.nul -= 3;
-    }
-    first_line_ = false;
-    return true;
-}
-
-std::size_t input_file::read_into(char *to, std::size_t size) {
-    if (source_) {
-        const std::size_t n = source_(to, size);
-        if (n == 0) eof_ = true;
-        return n;
-    }
+std::size_t input_file::read(char *to, std::size_t size) {
     for (;;) {
         const auto n = ::read(fd_, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
-        }
-        if (n == 0) eof_ = true;
-        return static_cast<std::size_t>(n);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
     }
-}
-
-std::size_t input_file::read_lines(line_block &block, std::size_t max_lines, std::size_t max_bytes) {
-    // Room for max_bytes, the kept bytes of an unfinished line and its NUL,
-    // and a sizeable read after them.
-    const std::size_t capacity = max_bytes + kept_line_bytes + 1 + (64 << 10);
-    if (block.capacity < capacity) {
-        block.bytes = std::make_unique_for_overwrite<char[]>(capacity);
-        block.capacity = capacity;
-    }
-    block.lines.clear();
-    char *const buf = block.bytes.get();
-
-    std::size_t start = 0;  // of the unfinished line
-    std::size_t end = pending_.size();
-    std::uint64_t dropped = pending_dropped_;  // bytes of that line not kept
-    std::uint64_t dropped_nul = pending_nul_;  // the line offset of a NUL among them
-    std::memcpy(buf, pending_.data(), pending_.size());
-    pending_.clear();
-    pending_dropped_ = 0;
-    pending_nul_ = no_nul;
-
-    // The line offset of the first NUL in buf[from, from + size), whose first
-    // byte is at line offset `at`; or `found` when an earlier one was.
-    const auto first_nul = [&](std::size_t from, std::size_t size, std::uint64_t at, std::uint64_t found) {
-        if (found != no_nul) return found;
-        const void *nul = std::memchr(buf + from, '\0', size);
-        return nul ? at + static_cast<std::uint64_t>(static_cast<const char *>(nul) - (buf + from)) : no_nul;
-    };
-
-    const auto finish_line = [&](std::size_t stored, bool has_lf) {
-        std::size_t offset = start, kept = std::min(stored, kept_line_bytes);
-        std::uint64_t length = stored + dropped;
-        // In line order: the kept bytes, those dropped, those stored after.
-        std::uint64_t nul = first_nul(start, kept, 0, no_nul);
-        if (nul == no_nul) nul = dropped_nul;
-        if (stored > kept) nul = first_nul(start + kept, stored - kept, kept + dropped, nul);
-        buf[start + kept] = '\0';
-        if (first_line_ && skip_bom_ && kept >= 3 && std::memcmp(buf + start, "\xef\xbb\xbf", 3) == 0) {
-            offset += 3;
-            kept -= 3;
-            length -= 3;
-            consumed_ += 3;
-            if (nul != no_nul) nul -= 3;
-        }
-        first_line_ = false;
-        block.lines.push_back({offset, kept, length, nul});
-        consumed_ += length + (has_lf ? 1 : 0);
-        dropped = 0;
-        dropped_nul = no_nul;
-    };
-
-    std::size_t scan = start;
-    for (;;) {
-        if (const void *nl = std::memchr(buf + scan, '\n', end - scan)) {
-            const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(nl) - buf);
-            finish_line(lf - start, true);
-            start = scan = lf + 1;
-            if (block.lines.size() >= max_lines) break;
-            continue;
-        }
-        scan = end;
-        // Of a line longer than the kept bytes, the rest is only counted.
-        if (end - start > kept_line_bytes) {
-            dropped_nul = first_nul(start + kept_line_bytes, end - (start + kept_line_bytes),
-                                    kept_line_bytes + dropped, dropped_nul);
-            dropped += end - (start + kept_line_bytes);
-            end = scan = start + kept_line_bytes;
-        }
-        if (eof_) {
-            if (end > start) finish_line(end - start, false);
-            start = end;
-            break;
-        }
-        if (start >= max_bytes) break;
-        end += read_into(buf + end, capacity - 1 - end);
-    }
-    pending_.assign(buf + start, end - start);
-    pending_dropped_ = dropped;
-    pending_nul_ = dropped_nul;
-    return block.lines.size();
-}
-
-text_encoding input_file::choose_encoding(encoding_choice choice) {
-    text_encoding chosen = choice == encoding_choice::utf8 ? text_encoding::utf8 : text_encoding::cp949;
-    if (choice == encoding_choice::detect) {
-        // The start stays in pending_, where the lines are read from first.
-        while (pending_.size() < encoding_sample_bytes && !eof_) {
-            const std::size_t had = pending_.size();
-            pending_.resize(encoding_sample_bytes);
-            pending_.resize(had + read_into(pending_.data() + had, encoding_sample_bytes - had));
-        }
-        chosen = detect_encoding(pending_, eof_);
-    }
-    if (chosen == text_encoding::utf8) skip_bom_ = true;
-    return chosen;
 }
 
 std::string utf8_detected_note(const std::string &name) {
@@ -342,130 +159,25 @@ std::string contradicting_line_warning(const std::string &name, text_encoding ch
                        line);
 }
 
-bool contradicts(text_encoding chosen, std::string_view text, bool cut) {
-    const utf8_scan scan = scan_utf8(text, cut);
-    return chosen == text_encoding::utf8 ? !scan.valid : scan.valid && scan.hangul;
-}
-
-#ifdef _WIN32
-
-namespace {
-
-constexpr UINT cp949 = 949;
-
-} // namespace
-
-utf8_to_cp949::utf8_to_cp949() {}
-
-utf8_to_cp949::~utf8_to_cp949() {}
-
-std::optional<std::size_t> utf8_to_cp949::convert(std::string_view text, bool cut, std::string &out) {
-    out.clear();
-    out.reserve(text.size() + 8);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            out += text[i++];
-            continue;
-        }
-        char32_t code = 0;
-        const int n = utf8_sequence(text, i, code);
-        if (n < 0 && cut) break;  // a sequence cut where the kept bytes end
-        if (n <= 0) return i;
-        wchar_t wide[2];
-        int wide_size = 1;
-        if (code >= 0x10000) {
-            wide[0] = static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
-            wide[1] = static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-            wide_size = 2;
-        } else {
-            wide[0] = static_cast<wchar_t>(code);
-        }
-        char bytes[8];
-        BOOL defaulted = FALSE;
-        const int size = WideCharToMultiByte(cp949, WC_NO_BEST_FIT_CHARS, wide, wide_size, bytes, sizeof bytes,
-                                             nullptr, &defaulted);
-        if (size <= 0 || defaulted) return i;
-        out.append(bytes, static_cast<std::size_t>(size));
-        i += static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
-}
-
-std::string cp949_for_display(const std::string &bytes) {
+std::string cp949_for_display(std::string_view bytes) {
     std::string shown;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const int n = c < 0x80 ? 1 : 2;
-        wchar_t wide[2];
-        char utf8[8];
-        int wide_size = 0, size = 0;
-        if (c >= 0x20 && c != 0x7f && i + static_cast<std::size_t>(n) <= bytes.size() &&
-            (wide_size = MultiByteToWideChar(cp949, MB_ERR_INVALID_CHARS, bytes.data() + i, n, wide, 2)) > 0 &&
-            (size = WideCharToMultiByte(CP_UTF8, 0, wide, wide_size, utf8, sizeof utf8, nullptr, nullptr)) > 0) {
-            shown.append(utf8, static_cast<std::size_t>(size));
-            i += static_cast<std::size_t>(n);
-        } else {
-            shown += fmt::format("\\x{:02X}", c);
-            i += 1;
-        }
-    }
-    return shown;
-}
-
-#else
-
-utf8_to_cp949::utf8_to_cp949() : cd_(iconv_open("CP949", "UTF-8")) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw io_error("this system's iconv cannot convert UTF-8 to CP949");
-}
-
-utf8_to_cp949::~utf8_to_cp949() { iconv_close(static_cast<iconv_t>(cd_)); }
-
-std::optional<std::size_t> utf8_to_cp949::convert(std::string_view text, bool cut, std::string &out) {
-    const auto cd = static_cast<iconv_t>(cd_);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.resize(text.size() * 2 + 8);
-    char *in = const_cast<char *>(text.data());
-    std::size_t in_left = text.size();
-    char *o = out.data();
-    std::size_t out_left = out.size();
-    while (in_left > 0) {
-        if (iconv(cd, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1)) break;
-        if (errno == EINVAL && cut) break;  // a sequence cut where the kept bytes end
-        out.resize(static_cast<std::size_t>(o - out.data()));
-        return static_cast<std::size_t>(in - text.data());
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    return std::nullopt;
-}
-
-std::string cp949_for_display(const std::string &bytes) {
-    iconv_t cd = iconv_open("UTF-8", "CP949");
-    std::string shown;
-    if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         const std::size_t n = c < 0x80 ? 1 : 2;
-        char in_buf[2] = {bytes[i], i + 1 < bytes.size() ? bytes[i + 1] : '\0'};
-        char out_buf[8];
-        char *in = in_buf, *o = out_buf;
-        std::size_t in_left = std::min(n, bytes.size() - i), out_left = sizeof out_buf;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (c >= 0x20 && c != 0x7f && iconv(cd, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1) &&
-            in_left == 0) {
-            shown.append(out_buf, static_cast<std::size_t>(o - out_buf));
+        char utf8[8];
+        const std::int64_t size = c >= 0x20 && c != 0x7f && i + n <= bytes.size()
+                                      ? ltc_cp949_to_utf8(bytes.data() + i, n, utf8, sizeof utf8, nullptr)
+                                      : -1;
+        if (size > 0) {
+            shown.append(utf8, static_cast<std::size_t>(size));
             i += n;
         } else {
             shown += fmt::format("\\x{:02X}", c);
             i += 1;
         }
     }
-    iconv_close(cd);
     return shown;
 }
-
-#endif
 
 } // namespace ltcgroup

@@ -1,44 +1,33 @@
 #include "pipeline.h"
 
-#include "batch.h"
 #include "input.h"
 #include "output.h"
+
+#include "ltcgrouper_batch.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace ltcgroup {
 
 namespace {
 
-// Memory: the whole run holds at most this much input in batches and this
-// much output waiting to be written, whatever the options and the number of
-// threads.  An output string may grow to twice its limit before a batch
-// stops (the last line's rows are appended whole), hence the halves.
-constexpr std::size_t input_budget = 12 << 20;
-constexpr std::size_t output_budget = 12 << 20;
-// Workers beyond these would find no batch to group.
-constexpr unsigned max_workers = 64;
-constexpr std::size_t max_batches = 2 * max_workers + 3;
-// A batch ends at this many lines or with the last line that ends after its
-// share of the input budget was read, whichever comes first.
-constexpr std::size_t lines_per_batch = 2048;
-constexpr std::size_t max_bytes_per_batch = 256 * 1024;
-// Besides its bytes, a batch's buffer holds an unfinished line and a read.
-constexpr std::size_t batch_buffer_overhead = kept_line_bytes + 1 + (64 << 10);
+// Bytes handed to the batch at a time: few enough to be still in the
+// processor's cache when the batch splits them into lines.
+constexpr std::size_t read_size = 128 << 10;
+// What the batch may hold (lines, rows); the text of the rows waiting to be
+// written comes on top.
+constexpr std::uint64_t batch_budget = 16u << 20;
 
 class progress_line {
 public:
@@ -115,257 +104,335 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
     return s;
 }
 
-} // namespace
+// The text and totals of a block of rows, made on the worker that made the
+// rows.  Kept in a pool, so that their buffers are used again.
+struct block_text {
+    std::string text;
+    tally counts;
+    std::uint64_t end = 0;  // input bytes up to its last line's end (0: no line)
+};
 
-int run_grouping(const run_options &options) {
-    // Every input is checked before anything is written, and opened to be
-    // read when its turn comes: one at a time.
-    std::vector<input_info> inputs;
-    std::optional<std::uint64_t> total_bytes = 0;
+// One run of ltcgroup: its inputs, its output, and what the batch's
+// callbacks need.
+class grouping_run {
+public:
+    explicit grouping_run(const run_options &options) : options_(options), progress_(std::nullopt) {}
+
+    int run();
+
+private:
+    int check_inputs();
+    int open_output();
+    int make_batch();
+    int group_input(const input_info &input);
+    void settle_encoding();
+    int finish();
+    int fail(const std::string &message);
+
+    // The batch's callbacks.
+    static void LTC_CALL prepare(void *user, ltc_batch_block *block);
+    static int LTC_CALL deliver(void *user, const ltc_batch_block *block);
+    block_text *take_text();
+    void give_back(block_text *t);
+    void make_text(const ltc_batch_block &block, block_text &t) const;
+    void write(const block_text &t, std::uint64_t contradiction);
+
+    const run_options &options_;
+    std::vector<input_info> inputs_;
+    std::optional<std::uint64_t> total_bytes_ = 0;
+    std::optional<row_output> rows_out_;
+    std::optional<progress_line> progress_;
+    tally totals_;
+    std::vector<std::string> encodings_;  // "FILE: ENCODING" of each input read
+
+    // The input being grouped; set between inputs, read by the workers.
+    const std::string *name_ = nullptr;
+    std::uint64_t bytes_before_ = 0;  // of the inputs before it
+
+    // Until the batch has decided the input's encoding, its rows wait here,
+    // so that the note about the encoding comes before them.
+    bool settled_ = false;
+    std::string held_;
+    std::uint64_t held_contradiction_ = 0;
+    bool warned_ = false;  // about a line of the input that contradicts its encoding
+    text_encoding encoding_ = text_encoding::cp949;
+
+    // An error that stopped the batch from a callback: empty when the reader
+    // of the output went away.
+    std::optional<std::string> error_;
+
+    std::mutex pool_lock_;
+    std::vector<std::unique_ptr<block_text>> texts_;
+    std::vector<block_text *> free_texts_;
+
+    // Last, so that it goes first: its workers use all of the above.
+    std::unique_ptr<ltc_batch, decltype(&ltc_batch_destroy)> batch_{nullptr, &ltc_batch_destroy};
+};
+
+block_text *grouping_run::take_text() {
+    std::lock_guard lock(pool_lock_);
+    if (free_texts_.empty()) {
+        texts_.push_back(std::make_unique<block_text>());
+        return texts_.back().get();
+    }
+    block_text *t = free_texts_.back();
+    free_texts_.pop_back();
+    return t;
+}
+
+void grouping_run::give_back(block_text *t) {
+    t->text.clear();
+    t->counts.clear();
+    t->end = 0;
+    std::lock_guard lock(pool_lock_);
+    free_texts_.push_back(t);
+}
+
+void grouping_run::make_text(const ltc_batch_block &block, block_text &t) const {
+    const std::size_t per_line = options_.rows.format == output_format::csv ? 96 : 512;
+    if (options_.write_rows) t.text.reserve(block.row_count * per_line);
+    for (std::size_t i = 0; i < block.row_count; ++i) {
+        const ltc_batch_row &row = block.rows[i];
+        if (options_.write_rows) append_rows(t.text, options_.rows, *name_, row);
+        t.counts.count(row, options_.summary);
+    }
+    if (block.row_count > 0) {
+        const ltc_batch_row &last = block.rows[block.row_count - 1];
+        t.end = last.offset + last.length;
+    }
+}
+
+void LTC_CALL grouping_run::prepare(void *user, ltc_batch_block *block) {
+    auto &self = *static_cast<grouping_run *>(user);
     try {
-        for (const std::string &path : options.inputs) {
-            inputs.push_back(check_input(path));
-            if (inputs.back().size && total_bytes)
-                *total_bytes += *inputs.back().size;
+        block_text *t = self.take_text();
+        self.make_text(*block, *t);
+        block->user_data = t;
+    } catch (...) {
+        block->user_data = nullptr;  // deliver makes it
+    }
+}
+
+int LTC_CALL grouping_run::deliver(void *user, const ltc_batch_block *block) {
+    auto &self = *static_cast<grouping_run *>(user);
+    try {
+        auto *t = static_cast<block_text *>(block->user_data);
+        if (t == nullptr) {
+            t = self.take_text();
+            self.make_text(*block, *t);
+        }
+        // Which line contradicts the encoding is known once rows are
+        // delivered; only the input's first one is marked.
+        std::uint64_t contradiction = 0;
+        if (!self.warned_) {
+            for (std::size_t i = 0; i < block->row_count && contradiction == 0; ++i)
+                if ((block->rows[i].flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0)
+                    contradiction = block->rows[i].line;
+            self.warned_ = contradiction != 0;
+        }
+        self.write(*t, contradiction);
+        self.give_back(t);
+        return 0;
+    } catch (const reader_gone &) {
+        self.error_ = std::string();
+    } catch (const io_error &e) {
+        self.error_ = e.what();
+    } catch (const std::bad_alloc &) {
+        self.error_ = "out of memory";
+    }
+    return 1;
+}
+
+// Rows in input order: the warning about a line that contradicts the
+// encoding before them, then the rows, the totals and the progress.
+void grouping_run::write(const block_text &t, std::uint64_t contradiction) {
+    totals_.merge(t.counts);
+    if (!settled_) {
+        if (held_contradiction_ == 0) held_contradiction_ = contradiction;
+        held_ += t.text;
+        return;
+    }
+    if (contradiction != 0)
+        std::fprintf(stderr, "%s\n", contradicting_line_warning(*name_, encoding_, contradiction).c_str());
+    if (rows_out_ && !t.text.empty()) rows_out_->write(t.text);
+    if (t.end != 0) progress_->update(totals_.lines, bytes_before_ + t.end);
+}
+
+// Once the batch has decided the input's encoding: the note, and the rows
+// that waited for it.
+void grouping_run::settle_encoding() {
+    if (settled_) return;
+    ltc_batch_info info{};
+    info.size = sizeof info;
+    if (ltc_batch_get_info(batch_.get(), &info) != LTC_BATCH_OK || info.encoding == LTC_BATCH_ENCODING_AUTO) return;
+    settled_ = true;
+    encoding_ = info.encoding == LTC_BATCH_ENCODING_UTF8 ? text_encoding::utf8 : text_encoding::cp949;
+    if (info.encoding_detected && encoding_ == text_encoding::utf8)
+        std::fprintf(stderr, "%s\n", utf8_detected_note(*name_).c_str());
+    encodings_.push_back(*name_ + ": " + encoding_name(encoding_));
+    if (held_contradiction_ != 0)
+        std::fprintf(stderr, "%s\n", contradicting_line_warning(*name_, encoding_, held_contradiction_).c_str());
+    if (rows_out_ && !held_.empty()) rows_out_->write(held_);
+    held_.clear();
+    held_contradiction_ = 0;
+}
+
+// Every input is checked before anything is written, and opened to be read
+// when its turn comes: one at a time.
+int grouping_run::check_inputs() {
+    try {
+        for (const std::string &path : options_.inputs) {
+            inputs_.push_back(check_input(path));
+            if (inputs_.back().size && total_bytes_)
+                *total_bytes_ += *inputs_.back().size;
             else
-                total_bytes.reset();
+                total_bytes_.reset();
         }
     } catch (const io_error &e) {
-        std::fprintf(stderr, "ltcgroup: %s\n", e.what());
-        return 2;
+        return fail(e.what());
     }
+    return 0;
+}
 
-    // Rows written over one of the inputs would destroy it.
-    if (options.write_rows) {
-        if (const auto out_id = regular_file_id(options.output_path)) {
-            for (std::size_t i = 0; i < inputs.size(); ++i) {
-                if (inputs[i].id == out_id) {
-                    const std::string out_name =
-                        options.output_path.empty() ? "standard output" : options.output_path;
-                    std::fprintf(stderr, "ltcgroup: the output %s is the input %s; nothing was written\n",
-                                 out_name.c_str(), inputs[i].name.c_str());
-                    return 2;
-                }
+// Rows written over one of the inputs would destroy it.
+int grouping_run::open_output() {
+    if (!options_.write_rows) return 0;
+    if (const auto out_id = regular_file_id(options_.output_path)) {
+        for (const input_info &input : inputs_) {
+            if (input.id == out_id) {
+                const std::string out_name = options_.output_path.empty() ? "standard output" : options_.output_path;
+                return fail(fmt::format("the output {} is the input {}; nothing was written", out_name, input.name));
             }
         }
     }
-
-    std::optional<row_output> rows_out;
     try {
-        if (options.write_rows) rows_out.emplace(options.output_path, options.sync_output);
+        rows_out_.emplace(options_.output_path, options_.sync_output);
     } catch (const io_error &e) {
-        std::fprintf(stderr, "ltcgroup: %s\n", e.what());
-        return 2;
+        return fail(e.what());
     }
+    return 0;
+}
 
-    const unsigned workers = std::clamp(options.threads, 1u, max_workers);
-    const std::size_t batches = std::min<std::size_t>(2 * workers + 3, max_batches);
-    const std::size_t bytes_per_batch =
-        std::min(max_bytes_per_batch, input_budget / batches - batch_buffer_overhead);
-    const std::size_t output_limit = output_budget / batches / 2;
+int grouping_run::make_batch() {
+    ltc_batch_options o;
+    ltc_batch_options_init(&o);
+    o.input_encoding = options_.input_encoding == encoding_choice::utf8    ? LTC_BATCH_ENCODING_UTF8
+                       : options_.input_encoding == encoding_choice::cp949 ? LTC_BATCH_ENCODING_CP949
+                                                                           : LTC_BATCH_ENCODING_AUTO;
+    o.explain_options = options_.rows.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
+    o.threads = static_cast<int32_t>(options_.threads);
+    o.memory_budget = batch_budget;
+    int32_t error = LTC_BATCH_OK;
+    batch_.reset(ltc_batch_create(&o, &deliver, &prepare, this, &error));
+    if (!batch_) return fail(fmt::format("cannot start grouping: {}", ltc_batch_error_text(error)));
+    return 0;
+}
 
-    std::vector<std::unique_ptr<batch>> all_batches;
-    std::vector<batch *> free_batches;  // written, ready to be filled again
-    for (std::size_t i = 0; i < batches; ++i) {
-        all_batches.push_back(std::make_unique<batch>());
-        free_batches.push_back(all_batches.back().get());
+// Reads the input in chunks and feeds them to the batch, which delivers the
+// rows as they are ready.
+int grouping_run::group_input(const input_info &checked) {
+    name_ = &checked.name;
+    warned_ = options_.input_encoding != encoding_choice::detect;  // a given encoding is not questioned
+    settled_ = options_.input_encoding != encoding_choice::detect;
+    if (settled_) {
+        encoding_ = options_.input_encoding == encoding_choice::utf8 ? text_encoding::utf8 : text_encoding::cp949;
+        encodings_.push_back(checked.name + ": " + encoding_name(encoding_));
     }
-
-    std::mutex m;
-    std::condition_variable work_ready, batch_done, room;
-    std::deque<batch *> waiting;    // not yet taken by a worker
-    std::deque<batch *> in_flight;  // in input order, until written
-    bool reading_done = false;
-    std::atomic<bool> stop = false;  // an error ended the run; set under m
-    std::optional<std::string> error;  // empty: the reader of the output went away
-    tally totals;
-    std::vector<std::string> encodings;  // "FILE: ENCODING" of each input read
-    // Output bytes per line of the last batch written: the reader makes
-    // batches whose rows fit their share, so that workers do not wait for
-    // the writer to take a part of a batch before they can go on.
-    std::atomic<std::size_t> bytes_per_line = 0;
-
-    const auto set_error = [&](std::string text) {
-        std::lock_guard lock(m);
-        if (!error) error = std::move(text);
-        stop = true;
-        work_ready.notify_all();
-        batch_done.notify_all();
-        room.notify_all();
-    };
-
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w) {
-        pool.emplace_back([&] {
-            auto state = std::make_unique<grouping_state>();
-            for (;;) {
-                batch *b = nullptr;
-                {
-                    std::unique_lock lock(m);
-                    // A batch comes back while the writer has not written it all.
-                    const auto all_written = [&] { return reading_done && in_flight.empty(); };
-                    work_ready.wait(lock, [&] { return stop || !waiting.empty() || all_written(); });
-                    if (stop || waiting.empty()) return;
-                    b = waiting.front();
-                    waiting.pop_front();
-                }
-                try {
-                    group_batch(*b, options.rows, *state, output_limit);
-                } catch (const io_error &x) {
-                    set_error(x.what());
-                    return;
-                }
-                {
-                    std::lock_guard lock(m);
-                    b->done = true;
-                }
-                batch_done.notify_all();
-            }
-        });
+    std::uint64_t bytes = 0;
+    try {
+        input_file in(checked);
+        const auto buffer = std::make_unique_for_overwrite<char[]>(read_size);
+        int32_t r = LTC_BATCH_OK;
+        for (bool last = false; !last && r == LTC_BATCH_OK;) {
+            const std::size_t n = in.read(buffer.get(), read_size);
+            last = n == 0;
+            bytes += n;
+            // Until the encoding is decided (from the input's start), the
+            // rows wait: small pieces keep them few.
+            std::size_t fed = 0;
+            do {
+                const std::size_t piece = settled_ ? n - fed : std::min(n - fed, encoding_sample_bytes);
+                r = ltc_batch_feed(batch_.get(), buffer.get() + fed, piece, last ? 1 : 0);
+                fed += piece;
+                if (r == LTC_BATCH_OK) settle_encoding();
+            } while (fed < n && r == LTC_BATCH_OK);
+        }
+        if (r == LTC_BATCH_STOPPED && error_) return error_->empty() ? exit_reader_gone : fail(*error_);
+        if (r != LTC_BATCH_OK) return fail(fmt::format("cannot group {}: {}", checked.name, ltc_batch_error_text(r)));
+    } catch (const reader_gone &) {
+        return exit_reader_gone;
+    } catch (const io_error &e) {
+        return fail(e.what());
     }
+    bytes_before_ += bytes;
+    if (const int32_t r = ltc_batch_reset(batch_.get()); r != LTC_BATCH_OK)
+        return fail(fmt::format("cannot group: {}", ltc_batch_error_text(r)));
+    return 0;
+}
 
-    std::thread writer([&] {
-        progress_line progress(total_bytes);
+// The summary before the output is put in place: a run that fails at its
+// last write leaves -o FILE as it was (removed with rows_out_ on return).
+int grouping_run::finish() {
+    if (rows_out_) {
         try {
-            if (rows_out) rows_out->write(header(options.rows));
-            std::size_t batch_bytes = 0;  // of the batch being written
-            const std::string *warned = nullptr;  // the input last warned about
-            for (;;) {
-                batch *b = nullptr;
-                {
-                    std::unique_lock lock(m);
-                    batch_done.wait(lock, [&] {
-                        return stop || (!in_flight.empty() && in_flight.front()->done) ||
-                               (reading_done && in_flight.empty());
-                    });
-                    if (stop || in_flight.empty()) break;
-                    b = in_flight.front();
-                    if (b->finished()) in_flight.pop_front();
-                }
-                // Batches come in input order: the first line of a file
-                // that contradicts its encoding is the one named.
-                if (b->contradiction != 0 && warned != b->file) {
-                    warned = b->file;
-                    std::fprintf(stderr, "%s\n",
-                                 contradicting_line_warning(*b->file, b->encoding, b->contradiction).c_str());
-                }
-                if (rows_out) rows_out->write(b->output);
-                batch_bytes += b->output.size();
-                totals.merge(b->counts);
-                if (!b->finished()) {
-                    // Its output reached the limit: the rest of its lines next.
-                    b->output.clear();
-                    b->counts = tally{};
-                    {
-                        std::lock_guard lock(m);
-                        b->done = false;
-                        waiting.push_front(b);
-                    }
-                    work_ready.notify_one();
-                    continue;
-                }
-                bytes_per_line = batch_bytes / b->block.lines.size() + 1;
-                batch_bytes = 0;
-                progress.update(totals.lines, b->bytes_done);
-                {
-                    std::lock_guard lock(m);
-                    free_batches.push_back(b);
-                }
-                room.notify_one();
-            }
-            work_ready.notify_all();  // the workers end
-            progress.clear();
-            if (!stop && rows_out) rows_out->finish();
+            rows_out_->finish();
         } catch (const reader_gone &) {
-            progress.clear();
-            set_error({});
-        } catch (const io_error &x) {
-            progress.clear();
-            set_error(x.what());
+            return exit_reader_gone;
+        } catch (const io_error &e) {
+            return fail(e.what());
         }
-    });
-
-    // Reading, on this thread.
-    try {
-        std::uint64_t bytes_before = 0;
-        for (std::size_t i = 0; i < inputs.size() && !stop; ++i) {
-            input_file in(inputs[i]);
-            const text_encoding encoding = in.choose_encoding(options.input_encoding);
-            const bool detected = options.input_encoding == encoding_choice::detect;
-            if (detected && encoding == text_encoding::utf8)
-                std::fprintf(stderr, "%s\n", utf8_detected_note(inputs[i].name).c_str());
-            encodings.push_back(inputs[i].name + ": " + encoding_name(encoding));
-            const std::string *name = &inputs[i].name;
-            std::uint64_t number = 0;
-            for (;;) {
-                batch *b = nullptr;
-                {
-                    std::unique_lock lock(m);
-                    room.wait(lock, [&] { return stop || !free_batches.empty(); });
-                    if (stop) break;
-                    b = free_batches.back();
-                    free_batches.pop_back();
-                }
-                b->reset();
-                b->file = name;
-                b->first_line = number + 1;
-                b->encoding = encoding;
-                b->detected = detected;
-                const std::size_t lines = std::clamp<std::size_t>(
-                    output_limit / std::max<std::size_t>(bytes_per_line, 1), 1, lines_per_batch);
-                const std::size_t added = in.read_lines(b->block, lines, bytes_per_batch);
-                number += added;
-                b->bytes_done = bytes_before + in.bytes_read();
-                std::unique_lock lock(m);
-                if (added == 0) {
-                    free_batches.push_back(b);
-                    break;
-                }
-                in_flight.push_back(b);
-                waiting.push_back(b);
-                lock.unlock();
-                work_ready.notify_one();
-            }
-            bytes_before += in.bytes_read();
-        }
-    } catch (const io_error &x) {
-        set_error(x.what());
     }
-    {
-        std::lock_guard lock(m);
-        reading_done = true;
-    }
-    work_ready.notify_all();
-    batch_done.notify_all();
-    for (auto &t : pool) t.join();
-    writer.join();
-
-    if (error && error->empty()) return exit_reader_gone;
-    if (error) {
-        rows_out.reset();  // an output not committed is removed here
-        std::fflush(stdout);
-        std::fprintf(stderr, "ltcgroup: %s\n", error->c_str());
-        return 2;
-    }
-
-    // The summary before the output is put in place: a run that fails at its
-    // last write leaves -o FILE as it was (removed with rows_out on return).
-    if (options.summary) {
-        std::string text = summary_text(totals, encodings);
-        if (options.write_rows && options.output_path.empty()) text = "\n" + text;
+    if (options_.summary) {
+        std::string text = summary_text(totals_, encodings_);
+        if (options_.write_rows && options_.output_path.empty()) text = "\n" + text;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
             if (reader_went_away(stdout, errno)) return exit_reader_gone;
-            std::fprintf(stderr, "ltcgroup: cannot write standard output: %s\n", std::strerror(errno));
-            return 2;
+            return fail(fmt::format("cannot write standard output: {}", std::strerror(errno)));
         }
     }
     try {
-        if (rows_out) rows_out->commit();
+        if (rows_out_) rows_out_->commit();
     } catch (const io_error &e) {
-        std::fprintf(stderr, "ltcgroup: %s\n", e.what());
-        return 2;
+        return fail(e.what());
     }
-    return options.fail_on_reject && totals.rejected > 0 ? 1 : 0;
+    return options_.fail_on_reject && totals_.rejected > 0 ? 1 : 0;
 }
+
+// An error ends the run: an output not committed is removed first.
+int grouping_run::fail(const std::string &message) {
+    batch_.reset();
+    if (progress_) progress_->clear();
+    rows_out_.reset();
+    std::fflush(stdout);
+    std::fprintf(stderr, "ltcgroup: %s\n", message.c_str());
+    return 2;
+}
+
+int grouping_run::run() {
+    if (const int r = check_inputs(); r != 0) return r;
+    if (const int r = open_output(); r != 0) return r;
+    if (const int r = make_batch(); r != 0) return r;
+    progress_.emplace(total_bytes_);
+    try {
+        if (rows_out_) rows_out_->write(header(options_.rows));
+    } catch (const reader_gone &) {
+        return exit_reader_gone;
+    } catch (const io_error &e) {
+        return fail(e.what());
+    }
+    for (const input_info &input : inputs_) {
+        if (const int r = group_input(input); r != 0) {
+            progress_->clear();
+            return r;
+        }
+    }
+    progress_->clear();
+    batch_.reset();
+    return finish();
+}
+
+} // namespace
+
+int run_grouping(const run_options &options) { return grouping_run(options).run(); }
 
 } // namespace ltcgroup

@@ -1,5 +1,6 @@
-// Grouping whole inputs: reading, grouping on worker threads, writing the
-// rows in input order, the summary and the progress line.
+// Grouping whole inputs: each read in chunks into a batch of the library,
+// which groups its lines on worker threads; the rows are written in input
+// order, with the summary and the progress line.
 #pragma once
 
 #include "input.h"

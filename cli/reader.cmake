@@ -1,13 +1,10 @@
-# ltcgroup_reader: reading input lines in batches and making their rows,
-# without the program around it.  ltcgroup and the reader's fuzz target use
-# it; it is included from fuzz/ when the tools are not built.  Whoever links
-# it links a grouper library too.
+# ltcgroup_reader: ltcgroup's inputs and the text of its rows, without the
+# program around it.  Whoever links it links a grouper library too.
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 add_library(ltcgroup_reader STATIC
   ${PROJECT_SOURCE_DIR}/cli/input.cpp
-  ${PROJECT_SOURCE_DIR}/cli/rows.cpp
-  ${PROJECT_SOURCE_DIR}/cli/batch.cpp)
+  ${PROJECT_SOURCE_DIR}/cli/rows.cpp)
 target_include_directories(ltcgroup_reader PUBLIC ${PROJECT_SOURCE_DIR}/cli ${PROJECT_SOURCE_DIR}/batch
                            ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(ltcgroup_reader PUBLIC fmt::fmt nlohmann_json::nlohmann_json)

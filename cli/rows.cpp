@@ -1,43 +1,11 @@
 #include "rows.h"
 
-#include "input.h"
-#include "input_text.h"
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <cstring>
+#include <cstdio>
 
 namespace ltcgroup {
-
-namespace {
-// An input-stage rejection with its message in UTF-8 and CP949; no item of
-// the form is to blame.
-void explain_input_rejection(const std::string &utf8, const std::string &cp949, ltc_explanation &e) {
-    const uint32_t size = e.size;
-    std::memset(&e, 0, offsetof(ltc_explanation, findings));
-    e.size = size;
-    e.result = -1;
-    e.stage = stage_input;
-    e.failure.field_position = -1;
-    std::snprintf(e.failure.message_utf8, sizeof e.failure.message_utf8, "%s", utf8.c_str());
-    std::snprintf(e.failure.message_cp949, sizeof e.failure.message_cp949, "%s", cp949.c_str());
-    e.findings[0] = e.failure;
-    e.finding_count = 1;
-}
-} // namespace
-
-void explain_unconvertible(std::size_t offset, ltc_explanation &e) {
-    const std::string text = unconvertible_message(offset);  // ASCII: the same in CP949
-    explain_input_rejection(text, text, e);
-}
-
-void explain_nul_byte(std::uint64_t offset, utf8_to_cp949 &to_cp949, ltc_explanation &e) {
-    const std::string text = nul_byte_message(offset);
-    std::string cp949;
-    if (to_cp949.convert(text, false, cp949)) cp949.clear();
-    explain_input_rejection(text, cp949, e);
-}
 
 namespace {
 void add_one(std::map<std::string, std::uint64_t, std::less<>> &counts, std::string_view key) {
@@ -48,14 +16,14 @@ void add_one(std::map<std::string, std::uint64_t, std::less<>> &counts, std::str
 }
 } // namespace
 
-void tally::count(const ltc_explanation &e) {
+void tally::count(const ltc_batch_row &row, bool by_kind) {
     ++lines;
-    if (e.result == 1) {
+    if (row.result == 1) {
         ++accepted;
-        add_one(groups, e.group_code);
+        if (by_kind) add_one(groups, row.group_code);
     } else {
         ++rejected;
-        add_one(rejections, e.failure.message_utf8);
+        if (by_kind) add_one(rejections, row.findings[0].message_utf8);
     }
 }
 
@@ -69,27 +37,26 @@ void tally::merge(const tally &o) {
 
 namespace {
 
-void csv_row(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e,
-             const ltc_finding *f, int finding_number) {
-    append_csv_row(out, csv_origin{*origin.file, origin.number, origin.length}, e, f, options.all_findings,
-                   finding_number);
+void csv_row(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r,
+             const ltc_batch_finding *f, int finding_number) {
+    append_csv_row(out, csv_origin{file, r.line, r.length}, r, f, options.all_findings, finding_number);
 }
 
 // The message and the item of a finding, as members of j.
-void put_finding(nlohmann::ordered_json &j, const ltc_finding &f) {
+void put_finding(nlohmann::ordered_json &j, const ltc_batch_finding &f) {
     j["message"] = f.message_utf8;
     const bool named = f.field_name[0] != '\0';
-    const bool placed = named && f.field_position >= 0;
+    const bool placed = named && f.position >= 0;
     j["field"] = named ? nlohmann::ordered_json(f.field_name) : nlohmann::ordered_json(nullptr);
-    j["position"] = placed ? nlohmann::ordered_json(f.field_position) : nlohmann::ordered_json(nullptr);
-    j["width"] = placed ? nlohmann::ordered_json(f.field_width) : nlohmann::ordered_json(nullptr);
+    j["position"] = placed ? nlohmann::ordered_json(f.position) : nlohmann::ordered_json(nullptr);
+    j["width"] = placed ? nlohmann::ordered_json(f.width) : nlohmann::ordered_json(nullptr);
 }
 
-void jsonl_row(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e) {
+void jsonl_row(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &e) {
     nlohmann::ordered_json j;
-    j["file"] = *origin.file;
-    j["line"] = origin.number;
-    j["length"] = origin.length;
+    j["file"] = file;
+    j["line"] = e.line;
+    j["length"] = e.length;
     j["result"] = e.result;
     j["stage"] = stage_name(e.stage);
     j["group_code"] = e.group_code;
@@ -101,7 +68,7 @@ void jsonl_row(std::string &out, const row_options &options, const line_origin &
         j["position"] = nullptr;
         j["width"] = nullptr;
     } else {
-        put_finding(j, e.failure);
+        put_finding(j, e.findings[0]);
     }
     if (e.stage == LTC_STAGE_CLASSIFIED) {
         nlohmann::ordered_json c;
@@ -145,22 +112,28 @@ std::string header(const row_options &options) {
                                  : "file,line,length,result,group,stage,field,position,width,message\r\n");
 }
 
-void append_rows(std::string &out, const row_options &options, const line_origin &origin, const ltc_explanation &e) {
+void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r) {
     if (options.format == output_format::jsonl) {
-        jsonl_row(out, options, origin, e);
+        jsonl_row(out, options, file, r);
         return;
     }
-    if (!options.all_findings || e.result == 1) {
-        csv_row(out, options, origin, e, e.result == 1 ? nullptr : &e.failure, e.result == 1 ? 0 : 1);
+    if (!options.all_findings || r.result == 1) {
+        csv_row(out, options, file, r, r.result == 1 ? nullptr : &r.findings[0], r.result == 1 ? 0 : 1);
         return;
     }
-    for (int i = 0; i < e.finding_count; ++i) csv_row(out, options, origin, e, &e.findings[i], i + 1);
-    if (e.more_findings) {
-        ltc_finding more{};
-        std::snprintf(more.message_utf8, sizeof more.message_utf8, "more findings than the %d shown",
-                      LTC_MAX_FINDINGS);
-        more.field_position = -1;
-        csv_row(out, options, origin, e, &more, 0);
+    for (int i = 0; i < r.finding_count; ++i) csv_row(out, options, file, r, &r.findings[i], i + 1);
+    if (r.more_findings) {
+        // A row of its own says that the list was cut short.
+        static const std::string more_text = "more findings than the " + std::to_string(LTC_MAX_FINDINGS) + " shown";
+        ltc_batch_finding more{};
+        more.message_id = 0;
+        more.message_cp949 = "";
+        more.message_utf8 = more_text.c_str();
+        more.field_id = -1;
+        more.field_name = "";
+        more.field_label_utf8 = "";
+        more.position = -1;
+        csv_row(out, options, file, r, &more, 0);
     }
 }
 

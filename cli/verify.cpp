@@ -5,6 +5,8 @@
 #include "input_text.h"
 #include "output.h"
 
+#include "ltcgrouper_batch.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -180,7 +182,16 @@ std::string for_display(const std::string &text, text_encoding encoding) {
 
 constexpr const char *header_text = "line,result,group,message";
 
-results_file read_results(const std::string &path, utf8_to_cp949 &to_cp949) {
+// A UTF-8 text in CP949, or nothing when CP949 cannot hold it.
+std::optional<std::string> to_cp949(const std::string &utf8) {
+    std::string out(2 * utf8.size(), '\0');
+    const std::int64_t n = ltc_utf8_to_cp949(utf8.data(), utf8.size(), out.data(), out.size(), nullptr);
+    if (n < 0) return std::nullopt;
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+results_file read_results(const std::string &path) {
     results_file file;
     file.name = shown_name(path);
     const std::string bytes = read_whole(path);
@@ -240,9 +251,8 @@ results_file read_results(const std::string &path, utf8_to_cp949 &to_cp949) {
             x.group_cp949 = x.group;
             x.message_cp949 = x.message;
         } else {
-            std::string out;
-            if (!to_cp949.convert(x.group, false, out)) x.group_cp949 = out;
-            if (!to_cp949.convert(x.message, false, out)) x.message_cp949 = out;
+            x.group_cp949 = to_cp949(x.group);
+            x.message_cp949 = to_cp949(x.message);
         }
         file.rows.push_back(std::move(x));
     }
@@ -422,13 +432,12 @@ int run_verify(const verify_options &options) {
     try {
         if (options.expected == "-" && options.results == "-")
             throw io_error("standard input can be one of the two files, not both");
-        utf8_to_cp949 to_cp949;
-        const results_file expected = read_results(options.expected, to_cp949);
+        const results_file expected = read_results(options.expected);
         for (const row &r : expected.rows) {
             if (!r.group_cp949 || !r.message_cp949)
                 throw bad_file(fmt::format("{}, line {}: a text that CP949 cannot hold", expected.name, r.file_line));
         }
-        const results_file got = read_results(options.results, to_cp949);
+        const results_file got = read_results(options.results);
         std::string out;
         const bool pass = compare(expected, got, out);
         if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

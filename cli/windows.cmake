@@ -1,9 +1,9 @@
 # ltcgroup.exe, cross-built with mingw-w64: one static program (the library,
 # the C++ runtime and winpthreads linked in), importing system DLLs only.
-# UTF-8 is converted with Windows code page 949; file names are UTF-8 inside
-# and UTF-16 for Windows (file_names.cpp), never the ANSI code page.  CLI11, fmt and
-# nlohmann-json are header-only libraries: their Debian headers are used
-# from a folder that holds those three and nothing else of /usr/include.
+# File names are UTF-8 inside and UTF-16 for Windows (file_names.cpp), never
+# the ANSI code page.  CLI11, fmt and nlohmann-json are header-only
+# libraries: their Debian headers are used from a folder that holds those
+# three and nothing else of /usr/include.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS -std=c++20)
 check_cxx_source_compiles("#include <thread>
@@ -30,14 +30,13 @@ add_executable(ltcgroup
   default_zone.cpp
   input.cpp
   rows.cpp
-  batch.cpp
   output.cpp
   pipeline.cpp
   explain_view.cpp
   file_names.cpp
   verify.cpp)
 target_include_directories(ltcgroup SYSTEM PRIVATE ${LTC_HEADER_ONLY})
-target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/batch)
 target_compile_definitions(ltcgroup PRIVATE FMT_HEADER_ONLY)
 target_link_libraries(ltcgroup PRIVATE ltcgrouper_static)
 # -municode: the program starts at wmain, which takes its arguments in UTF-16.
