@@ -1,4 +1,4 @@
-// One CSV row of ltcgroup's output (RFC 4180, CR LF), from an explanation.
+// One CSV row of ltcgroup's output (RFC 4180, CR LF), from a batch row.
 // Header-only and free of other libraries, so that every program that must
 // write ltcgroup's CSV byte for byte (ltcgroup itself, the checker page's
 // WebAssembly glue) writes it with this code.
@@ -14,16 +14,11 @@
 
 namespace ltcgroup {
 
-// The stage of a line that was rejected before the library saw it: its
-// UTF-8 text could not be converted to CP949.
-constexpr int32_t stage_input = -1;
-
 inline const char *stage_name(int32_t stage) {
     switch (stage) {
     case LTC_STAGE_PARSING: return "parsing";
     case LTC_STAGE_VALIDATION: return "validation";
     case LTC_STAGE_CLASSIFIED: return "classified";
-    case stage_input:
     case LTC_STAGE_INPUT: return "input";
     default: return "unknown";
     }
@@ -78,40 +73,9 @@ struct csv_origin {
     std::uint64_t length;   // bytes of the input line without its LF
 };
 
-// Appends the row of finding f of explanation e (f is null for an accepted
+// Appends the row of finding f of a batch row (f is null for an accepted
 // line).  finding_column: the all-findings layout, whose `finding` column
 // holds finding_number (empty when 0).
-inline void append_csv_row(std::string &out, const csv_origin &origin, const ltc_explanation &e,
-                           const ltc_finding *f, bool finding_column, int finding_number) {
-    csv_field(out, origin.file);
-    out += ',';
-    csv_number(out, origin.number);
-    out += ',';
-    csv_number(out, origin.length);
-    out += ',';
-    csv_number(out, e.result);
-    out += ',';
-    csv_field(out, e.group_code);
-    out += ',';
-    out += stage_name(e.stage);
-    out += ',';
-    if (finding_column) {
-        if (finding_number > 0) csv_number(out, finding_number);
-        out += ',';
-    }
-    const bool placed = f != nullptr && f->field_name[0] != '\0' && f->field_position >= 0;
-    if (f != nullptr) csv_field(out, f->field_name);
-    out += ',';
-    if (placed) csv_number(out, f->field_position);
-    out += ',';
-    if (placed) csv_number(out, f->field_width);
-    out += ',';
-    if (f != nullptr) csv_field(out, f->message_utf8);
-    out += "\r\n";
-}
-
-// Appends the row of finding f of a batch row (f is null for an accepted
-// line), as append_csv_row above does for an explanation.
 inline void append_csv_row(std::string &out, const csv_origin &origin, const ltc_batch_row &r,
                            const ltc_batch_finding *f, bool finding_column, int finding_number) {
     csv_field(out, origin.file);

@@ -25,8 +25,8 @@ namespace {
 // Bytes handed to the batch at a time: few enough to be still in the
 // processor's cache when the batch splits them into lines.
 constexpr std::size_t read_size = 128 << 10;
-// What the batch may hold (lines, rows); the text of the rows waiting to be
-// written comes on top.
+// What the batch may hold: lines, rows, and the text of the rows waiting to
+// be written (a worker may add one block's text beyond it).
 constexpr std::uint64_t batch_budget = 16u << 20;
 
 class progress_line {
@@ -208,6 +208,7 @@ void LTC_CALL grouping_run::prepare(void *user, ltc_batch_block *block) {
         block_text *t = self.take_text();
         self.make_text(*block, *t);
         block->user_data = t;
+        block->user_bytes = t->text.capacity();  // held against the batch's budget until written
     } catch (...) {
         block->user_data = nullptr;  // deliver makes it
     }
