@@ -218,6 +218,15 @@ struct ltc_batch {
     }
 
     // ---- The feeding thread ----
+    // Lines a new block takes: as many as the rows (and the bytes prepare
+    // makes for them) of the lines delivered last let fit in a part, so that
+    // lines with heavy rows come in blocks small enough for every worker to
+    // have one within the budget.
+    std::size_t line_cost = 0;  // bytes per line delivered last (0: none yet); the feeding thread's
+    std::size_t lines_per_block() const {
+        if (line_cost == 0) return block_lines;
+        return std::clamp<std::size_t>(part_bytes / line_cost, 16, block_lines);
+    }
     std::int32_t feed(const char *data, std::size_t size, bool last);
     std::int32_t feed_line(const char *data, std::size_t size);
     std::int32_t decide(bool whole);
@@ -548,6 +557,11 @@ std::int32_t ltc_batch::deliver_part(std::unique_lock<std::mutex> &g, std::uniqu
     part->block.sequence = delivered_sequence;
     const int stop = deliver(user, &part->block);
     const std::size_t rows = part->block.row_count;
+    if (rows > 0) {
+        // What a line of this input costs in rows and the caller's bytes.
+        const std::size_t made = part->front + (part->size - part->back) + part->block.user_bytes;
+        line_cost = made / rows + 1;
+    }
     const bool last = part->last;
     const auto count = [&] {
         release_user_bytes(part->block.user_bytes);
@@ -666,7 +680,7 @@ std::int32_t ltc_batch::hand_off() {
 }
 
 std::int32_t ltc_batch::open_line() {
-    if (current && (current->used >= block_bytes || current->count >= block_lines))
+    if (current && (current->used >= block_bytes || current->count >= lines_per_block()))
         if (const std::int32_t r = hand_off(); r != 0) return r;
     if (!current)
         if (const std::int32_t r = new_block(); r != 0) return r;
