@@ -18,7 +18,7 @@
 #include "input_text.h"
 #include "labels.h"
 #include "line_layouts.h"
-#include "line_place.h"
+#include "result_parts.h"
 #include "messages.h"
 #include "text_convert.h"
 
@@ -88,14 +88,6 @@ struct worker_state {
     std::string text_utf8, text_cp949;  // an input-stage message
     std::condition_variable room;       // woken when memory may be had
 };
-
-// Copies a NUL-terminated text into room bytes, always terminating it.
-void copy_text(char *destination, std::size_t room, const char *source) {
-    std::size_t n = 0;
-    while (n + 1 < room && source[n] != '\0') ++n;
-    std::memcpy(destination, source, n);
-    destination[n] = '\0';
-}
 
 ltc_batch_finding describe(const finding &f, family fam) {
     ltc_batch_finding out{};
@@ -406,21 +398,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     // The code bytes as kx_cf_getcode12 writes them: NUL from the first missing one.
     for (int k = 0; k < LTC_CODE_SIZE && call.record.group_code[k] != '\0'; ++k)
         row.group_code[k] = call.record.group_code[k];
-    const classification_state &c = call.classification;
-    row.rule_set = c.rule_set;
-    row.adl_score = c.adl_score;
-    row.ulcer_total = c.ulcer_total;
-    row.skin_care_count = c.skin_care_count;
-    row.tube_feeding_indicator = c.tube_feeding_indicator;
-    row.parenteral_nutrition_indicator = c.parenteral_nutrition_indicator;
-    const std::int32_t met[6] = {c.category1_met, c.category2_met, c.category3_met,
-                                 c.category4_met, c.category5_met, c.category6_met};
-    for (int k = 0; k < 6; ++k) {
-        row.category_met[k] = met[k];
-        copy_text(row.subgroup_code[k], sizeof row.subgroup_code[k], c.subgroup_code[k]);
-    }
-    copy_text(row.major_category, sizeof row.major_category, c.major_category);
-    row.category1_tier_count = c.category1_tier_count;
+    copy_classification(call.classification, row);
 }
 
 std::unique_ptr<std::byte[]> ltc_batch::get_slab() {

@@ -5,7 +5,7 @@
 #include "grouping_call.h"
 #include "labels.h"
 #include "line_layouts.h"
-#include "line_place.h"
+#include "result_parts.h"
 #include "messages.h"
 
 #include <cstddef>
@@ -33,16 +33,6 @@ constexpr bool holds(std::uint32_t size, std::size_t end) { return size >= end; 
 static_assert(LTC_MESSAGE_SIZE <= error_text_size);
 static_assert(field_label_utf8_longest < LTC_FIELD_LABEL_SIZE, "a label does not fit the caller's room");
 
-// Copies a NUL-terminated text into room bytes, always terminating it.
-void copy_text(char *destination, std::size_t room, const char *source) {
-    std::size_t n = 0;
-    if (source != nullptr) {
-        while (n + 1 < room && source[n] != '\0') ++n;
-        std::memcpy(destination, source, n);
-    }
-    destination[n] = '\0';
-}
-
 void describe(const finding &f, const char *message_bytes, family fam, ltc_finding &out) {
     copy_text(out.message_cp949, sizeof out.message_cp949, message_bytes);
     copy_text(out.message_utf8, sizeof out.message_utf8, message_utf8(f.message));
@@ -50,23 +40,6 @@ void describe(const finding &f, const char *message_bytes, family fam, ltc_findi
     const line_place place = place_of(fam, f.field);
     out.field_position = place.position;
     out.field_width = place.width;
-}
-
-void copy_classification(const classification_state &c, ltc_explanation &out) {
-    out.rule_set = c.rule_set;
-    out.adl_score = c.adl_score;
-    out.ulcer_total = c.ulcer_total;
-    out.skin_care_count = c.skin_care_count;
-    out.tube_feeding_indicator = c.tube_feeding_indicator;
-    out.parenteral_nutrition_indicator = c.parenteral_nutrition_indicator;
-    const std::int32_t met[6] = {c.category1_met, c.category2_met, c.category3_met,
-                                 c.category4_met, c.category5_met, c.category6_met};
-    for (int i = 0; i < 6; ++i) {
-        out.category_met[i] = met[i];
-        copy_text(out.subgroup_code[i], sizeof out.subgroup_code[i], c.subgroup_code[i]);
-    }
-    copy_text(out.major_category, sizeof out.major_category, c.major_category);
-    out.category1_tier_count = c.category1_tier_count;
 }
 
 } // namespace
