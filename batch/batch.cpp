@@ -128,6 +128,12 @@ struct ltc_batch {
     bool by_lines = false, by_chunks = false;
     bool ended = false;
     std::string sample;  // the start being read to decide the encoding
+    // Room handed out by get_buffer: in the current block (the bytes are
+    // split where the caller wrote them), or in `stage` (fed as a chunk).
+    std::vector<char> stage;
+    char *lent = nullptr;
+    std::size_t lent_room = 0;
+    bool lent_in_place = false;
     std::uint64_t fed = 0;
     std::uint64_t line_count = 0;  // lines split so far
     bool first_line = true;
@@ -222,7 +228,10 @@ struct ltc_batch {
     std::int32_t feed(const char *data, std::size_t size, bool last);
     std::int32_t feed_line(const char *data, std::size_t size);
     std::int32_t decide(bool whole);
-    std::int32_t split(const char *data, std::size_t size);
+    std::int32_t split(const char *data, std::size_t size, bool in_place = false);
+    char *get_buffer(std::size_t &room);
+    std::int32_t feed_buffer(std::size_t size, bool last);
+    std::int32_t end_of_feed(std::int32_t r, bool last);
     std::int32_t open_line();
     void finish_line(bool has_lf);
     std::int32_t new_block();
@@ -693,9 +702,17 @@ void ltc_batch::finish_line(bool has_lf) {
     (void)has_lf;
 }
 
-std::int32_t ltc_batch::split(const char *data, std::size_t size) {
-    const char *p = data, *const end = data + size;
+std::int32_t ltc_batch::split(const char *data, std::size_t size, bool in_place) {
+    const char *p = data, *end = data + size;
     while (p < end) {
+        if (!in_line && in_place && (current->used >= block_bytes || current->count >= lines_per_block())) {
+            // The next line needs a new block, and the rest of the bytes lie
+            // in this one, which goes to the workers now: they are copied.
+            stage.assign(p, end);
+            p = stage.data();
+            end = p + stage.size();
+            in_place = false;
+        }
         if (!in_line)
             if (const std::int32_t r = open_line(); r != 0) return r;
         line_ref &l = current->lines[current->count];
@@ -705,7 +722,8 @@ std::int32_t ltc_batch::split(const char *data, std::size_t size) {
         std::size_t take = 0;
         if (l.kept < kept_bytes) {
             take = std::min(n, kept_bytes - l.kept);
-            std::memcpy(current->bytes.get() + l.start + l.kept, p, take);
+            char *const to = current->bytes.get() + l.start + l.kept;
+            if (to != p) std::memmove(to, p, take);  // in place, the bytes may already be there
             l.kept += static_cast<std::uint32_t>(take);
         }
         // A NUL among the kept bytes is looked for by the worker; here only
@@ -755,14 +773,77 @@ std::int32_t ltc_batch::feed(const char *data, std::size_t size, bool last) {
             }
         }
         if (r == 0 && size > 0) r = split(data, size);
-        if (r == 0 && last && in_line) finish_line(false);
     }
+    return end_of_feed(r, last);
+}
+
+std::int32_t ltc_batch::end_of_feed(std::int32_t r, bool last) {
+    if (r == 0 && last && in_line) finish_line(false);
     if (r == 0 && last) {
         ended = true;
         if (current) r = hand_off();
     }
     if (r == 0) r = deliver_ready(last);
     return r;
+}
+
+// Room for the next bytes of the input.  Once the encoding is known, in the
+// current block where the next line's bytes go, so that they need no copy;
+// before, and for a block too full to take a sizeable read, in `stage`.
+char *ltc_batch::get_buffer(std::size_t &room) {
+    lent = nullptr;
+    room = 0;
+    if (status() != 0 || ended || by_lines) return nullptr;
+    constexpr std::size_t most = 128 << 10;   // what stage holds
+    constexpr std::size_t least = 4 << 10;    // less is not worth a read
+    if (encoding == LTC_BATCH_ENCODING_AUTO) {
+        // Until the encoding is decided, bytes go through the sample.
+        stage.resize(most);  // within its capacity
+        room = most;
+        lent_in_place = false;
+        lent = stage.data();
+        lent_room = room;
+        return lent;
+    }
+    if (!current)
+        if (new_block() != 0) return nullptr;
+    std::size_t at = in_line ? current->lines[current->count].start + current->lines[current->count].kept : current->used;
+    if (at + least > block_bytes) {
+        if (in_line) {
+            // The line begun moves to a block of its own.
+            const line_ref begun = current->lines[current->count];
+            std::string kept(current->bytes.get() + begun.start, begun.kept);
+            if (hand_off() != 0) return nullptr;
+            if (new_block() != 0) return nullptr;
+            line_ref &l = current->lines[0];
+            l = begun;
+            l.start = 0;
+            std::memcpy(current->bytes.get(), kept.data(), kept.size());
+            at = kept.size();
+        } else {
+            if (hand_off() != 0) return nullptr;
+            if (new_block() != 0) return nullptr;
+            at = 0;
+        }
+    }
+    room = std::min(most, block_bytes - at);
+    lent_in_place = true;
+    lent = current->bytes.get() + at;
+    lent_room = room;
+    return lent;
+}
+
+std::int32_t ltc_batch::feed_buffer(std::size_t size, bool last) {
+    if (const std::int32_t s = status(); s != 0) return LTC_BATCH_ERROR_STATE;
+    if (ended || by_lines) return LTC_BATCH_ERROR_STATE;
+    if ((lent == nullptr && size > 0) || size > lent_room) return LTC_BATCH_ERROR_ARGUMENT;
+    char *const data = lent;
+    const bool in_place = lent_in_place;
+    lent = nullptr;
+    lent_room = 0;
+    if (!in_place || size == 0) return feed(data, size, last);
+    by_chunks = true;
+    return end_of_feed(split(data, size, true), last);
 }
 
 std::int32_t ltc_batch::feed_line(const char *data, std::size_t size) {
@@ -852,7 +933,7 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
                                                            budget / 4 / state_cost));
         if (threads == 1) threads = 0;
         const std::uint64_t states = static_cast<std::uint64_t>(threads == 0 ? 1 : threads);
-        b->fixed_cost = sizeof(ltc_batch) + ltcgroup::encoding_sample_bytes + states * state_cost;
+        b->fixed_cost = sizeof(ltc_batch) + ltcgroup::encoding_sample_bytes + (128 << 10) + states * state_cost;
         // The rest is shared by what is in flight: two input blocks a worker,
         // the rows each is making and those waiting to be delivered.
         const std::uint64_t slots = static_cast<std::uint64_t>(threads) + 1;
@@ -868,6 +949,7 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         b->spare_blocks.reserve(budget / b->block_cost + 1);
         b->spare_slabs.reserve(budget / b->part_bytes + 1);
 
+        b->stage.reserve(128 << 10);
         for (std::uint64_t i = 0; i < states; ++i) b->states.push_back(std::make_unique<worker_state>());
         if (threads == 0) {
             b->own = b->states[0].get();
@@ -896,6 +978,32 @@ LTC_API int32_t LTC_CALL ltc_batch_feed(ltc_batch *batch, const char *data, size
     if (batch == nullptr) return LTC_BATCH_ERROR_ARGUMENT;
     try {
         const std::int32_t r = batch->feed(data, size, last != 0);
+        if (r == LTC_BATCH_ERROR_MEMORY && batch->failure == LTC_BATCH_OK) batch->failure = r;
+        return r;
+    } catch (...) {
+        batch->failure = LTC_BATCH_ERROR_MEMORY;
+        return LTC_BATCH_ERROR_MEMORY;
+    }
+}
+
+LTC_API char *LTC_CALL ltc_batch_get_buffer(ltc_batch *batch, size_t *room) {
+    if (room != nullptr) *room = 0;
+    if (batch == nullptr || room == nullptr) return nullptr;
+    try {
+        std::size_t n = 0;
+        char *to = batch->get_buffer(n);
+        *room = n;
+        return to;
+    } catch (...) {
+        batch->failure = LTC_BATCH_ERROR_MEMORY;
+        return nullptr;
+    }
+}
+
+LTC_API int32_t LTC_CALL ltc_batch_feed_buffer(ltc_batch *batch, size_t size, int32_t last) {
+    if (batch == nullptr) return LTC_BATCH_ERROR_ARGUMENT;
+    try {
+        const std::int32_t r = batch->feed_buffer(size, last != 0);
         if (r == LTC_BATCH_ERROR_MEMORY && batch->failure == LTC_BATCH_OK) batch->failure = r;
         return r;
     } catch (...) {
@@ -934,6 +1042,8 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
         b.line_count = 0;
         b.first_line = true;
         b.in_line = false;
+        b.lent = nullptr;
+        b.lent_room = 0;
         b.blocks_made = 0;
         b.delivered_sequence = 0;
         b.delivered_blocks = b.delivered_lines = 0;

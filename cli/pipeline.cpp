@@ -342,21 +342,23 @@ int grouping_run::group_input(const input_info &checked) {
     std::uint64_t bytes = 0;
     try {
         input_file in(checked);
-        const auto buffer = std::make_unique_for_overwrite<char[]>(read_size);
+        // Reads go straight into the batch's room (no copy); rows that come
+        // before the encoding is decided wait in held_ until it is.
         int32_t r = LTC_BATCH_OK;
         for (bool last = false; !last && r == LTC_BATCH_OK;) {
-            const std::size_t n = in.read(buffer.get(), read_size);
+            std::size_t room = 0;
+            char *to = ltc_batch_get_buffer(batch_.get(), &room);
+            if (to == nullptr) {
+                // Rows delivered meanwhile stopped it (error_ says why), or
+                // memory could not be had.
+                r = error_ ? LTC_BATCH_STOPPED : LTC_BATCH_ERROR_MEMORY;
+                break;
+            }
+            const std::size_t n = in.read(to, std::min(room, read_size));
             last = n == 0;
             bytes += n;
-            // Until the encoding is decided (from the input's start), the
-            // rows wait: small pieces keep them few.
-            std::size_t fed = 0;
-            do {
-                const std::size_t piece = settled_ ? n - fed : std::min(n - fed, encoding_sample_bytes);
-                r = ltc_batch_feed(batch_.get(), buffer.get() + fed, piece, last ? 1 : 0);
-                fed += piece;
-                if (r == LTC_BATCH_OK) settle_encoding();
-            } while (fed < n && r == LTC_BATCH_OK);
+            r = ltc_batch_feed_buffer(batch_.get(), n, last ? 1 : 0);
+            if (r == LTC_BATCH_OK) settle_encoding();
         }
         if (r == LTC_BATCH_STOPPED && error_) return error_->empty() ? exit_reader_gone : fail(*error_);
         if (r != LTC_BATCH_OK) return fail(fmt::format("cannot group {}: {}", checked.name, ltc_batch_error_text(r)));

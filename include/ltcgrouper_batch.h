@@ -47,7 +47,8 @@
  * Threads.  A batch belongs to one thread at a time: its functions must not
  * be called concurrently for the same batch, nor from its own callbacks.
  * Different batches are independent.  The deliver callback runs on the
- * thread that called ltc_batch_feed or ltc_batch_feed_line, one block at a
+ * thread that feeds the batch (ltc_batch_feed, ltc_batch_get_buffer,
+ * ltc_batch_feed_buffer, ltc_batch_feed_line), one block at a
  * time, in input order.  The prepare callback (optional) runs as soon as a
  * block's rows are made, on the worker thread that made them, for several
  * blocks at once and in any order; it is for work that should run in
@@ -203,6 +204,25 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
  * every row has been delivered.  The call may wait for worker threads, so
  * that the batch keeps within its budget. */
 LTC_API int32_t LTC_CALL ltc_batch_feed(ltc_batch *batch, const char *data, size_t size, int32_t last);
+
+/* The same as ltc_batch_feed, without its copy: ltc_batch_get_buffer lends
+ * room for the next bytes of the input inside the batch (*room bytes, at
+ * least 4 KiB and at most 128 KiB; NULL and *room 0 when the batch takes no
+ * input now or memory could not be had); the caller writes up to *room
+ * bytes there (a read from its file, say) and gives their number to
+ * ltc_batch_feed_buffer, which splits them where they lie.  The room is
+ * valid until that call.  Both may deliver rows, as ltc_batch_feed does.
+ *
+ *     size_t room;
+ *     for (int last = 0; !last;) {
+ *         char *to = ltc_batch_get_buffer(b, &room);
+ *         size_t n = fread(to, 1, room, f);
+ *         last = n == 0;
+ *         ltc_batch_feed_buffer(b, n, last);
+ *     }
+ */
+LTC_API char *LTC_CALL ltc_batch_get_buffer(ltc_batch *batch, size_t *room);
+LTC_API int32_t LTC_CALL ltc_batch_feed_buffer(ltc_batch *batch, size_t size, int32_t last);
 
 /* Feeds one whole line: its size bytes as they stand, an LF among them part
  * of the line.  Not split, no byte order mark dropped, converted from UTF-8

@@ -550,6 +550,59 @@ std::string many_lines(std::size_t copies) {
     return s;
 }
 
+TEST(Batch, BytesWrittenIntoTheBatchGiveTheRowsOfOneChunk) {
+    // Lines that fill many blocks, lines too many for one block's count,
+    // lines longer than the kept bytes (a NUL beyond them), a detected
+    // UTF-8 file: fed through the lent room in reads of every size.
+    std::string long_lines;
+    for (int i = 0; i < 12; ++i) {
+        std::string line = baseline("091").str() + std::string(9000 + 517 * i, '7');
+        if (i % 3 == 1) line[6000 + i] = '\0';
+        long_lines += line + (i % 2 ? "\r\n" : "\n") + joined(mixed_cp949_lines(), true);
+    }
+    std::string short_lines(30000, '\n');
+    short_lines += joined(mixed_cp949_lines(), true) + std::string(20000, '\n') + "abc";
+    std::string utf8;
+    while (utf8.size() < (200 << 10)) utf8 += joined(mixed_utf8_lines(), true);
+    struct case_ {
+        const char *name;
+        int32_t encoding;
+        std::string input;
+    };
+    const case_ cases[] = {
+        {"many blocks", LTC_BATCH_ENCODING_CP949, many_lines(150)},
+        {"short lines", LTC_BATCH_ENCODING_CP949, short_lines},
+        {"long lines", LTC_BATCH_ENCODING_AUTO, long_lines},
+        {"UTF-8 detected", LTC_BATCH_ENCODING_AUTO, "\xef\xbb\xbf" + utf8},
+    };
+    const std::size_t reads[] = {1, 100, 5000, 333, std::size_t(-1)};
+    for (const case_ &c : cases) {
+        for (int threads : {0, 4}) {
+            const ltc_batch_options o = options_of(c.encoding, LTC_EXPLAIN_ALL_FINDINGS, 0, threads, 1 << 20);
+            const run_result whole = run(o, c.input);
+            ASSERT_FALSE(whole.rows.empty());
+            run_result r;
+            collector col{&r, std::this_thread::get_id()};
+            ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+            ASSERT_NE(b, nullptr);
+            std::size_t at = 0, k = 0;
+            for (bool last = false; !last; ++k) {
+                std::size_t room = 0;
+                char *to = ltc_batch_get_buffer(b, &room);
+                ASSERT_NE(to, nullptr) << c.name;
+                ASSERT_GE(room, std::size_t{4096}) << c.name;
+                const std::size_t n = std::min({room, reads[k % std::size(reads)], c.input.size() - at});
+                std::memcpy(to, c.input.data() + at, n);
+                at += n;
+                last = n == 0;
+                ASSERT_EQ(ltc_batch_feed_buffer(b, n, last ? 1 : 0), LTC_BATCH_OK) << c.name;
+            }
+            ltc_batch_destroy(b);
+            expect_same_rows(r.rows, whole.rows, std::string(c.name) + ", threads " + std::to_string(threads));
+        }
+    }
+}
+
 TEST(Batch, ThreadsGiveTheSameRowsInTheSameOrder) {
     const std::string input = many_lines(300);  // 3,900 lines
     const ltc_batch_options one = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, 1, 1 << 20);

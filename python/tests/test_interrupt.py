@@ -16,7 +16,10 @@ from conftest import SAMPLE
 # KeyboardInterrupt the child reports how it ended and the threads left in
 # the process.
 CHILD = r"""
-import os, sys, threading
+import os, signal, sys, threading
+# Python leaves SIGINT alone when it starts ignored (a test run started in
+# the background of a script): Ctrl-C must raise here whatever ran the tests.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import ltcgrouper
 from ltcgrouper import _core
 
