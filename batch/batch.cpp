@@ -923,6 +923,10 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         b->budget = budget;
 
         int threads = o.threads <= 1 ? 0 : std::min<int>(o.threads, most_threads);
+        // Workers beyond the processors only wait for each other (two are
+        // kept where the machine says it has one or does not say).
+        if (const unsigned cores = std::thread::hardware_concurrency(); threads > 0)
+            threads = std::min(threads, static_cast<int>(std::max(2u, cores)));
 #ifdef __EMSCRIPTEN__
         threads = 0;  // built without threads
 #endif

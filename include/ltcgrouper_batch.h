@@ -116,7 +116,8 @@ typedef struct ltc_batch_options {
     uint32_t explain_options; /* 0 (the first finding of a line) or LTC_EXPLAIN_ALL_FINDINGS */
     int32_t max_findings;     /* with all findings, at most this many per line (1 .. LTC_MAX_FINDINGS;
                                  0: LTC_MAX_FINDINGS); more_findings tells of the rest */
-    int32_t threads;          /* worker threads, 0 .. 1024 (at most 64 are started); 0 or 1: none, the
+    int32_t threads;          /* worker threads, 0 .. 1024 (at most 64 are started, and no more than the
+                                 machine has processors, two at least); 0 or 1: none, the
                                  feeding thread groups.  Builds without threads (WebAssembly) take any
                                  value as 0. */
     uint64_t memory_budget;   /* bytes the batch may hold at once (lines, rows, texts, converted text);
