@@ -59,9 +59,6 @@ constexpr int max_threads = 1024;
 // Below this many lines a list is grouped on the calling thread.
 constexpr std::size_t lines_for_threads = 512;
 
-// Bytes of a file read at a time.
-constexpr std::size_t read_size = 1 << 20;
-
 // ---- Ctrl-C ---------------------------------------------------------------
 
 // Thrown where a long call stops for a signal, with the Python error (the
@@ -912,11 +909,14 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
         py::gil_scoped_release unlocked;
         batch_ptr b = make_batch(choice, all_findings, threads, sink,
                                  sink.written_in_prepare() ? &frame_sink::prepare : nullptr);
-        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(read_size);
         try {
             for (;;) {
-                const std::size_t n = read_some(fd, regular, buffer.get(), read_size, watch);
-                sink.check(ltc_batch_feed(b.get(), buffer.get(), n, n == 0 ? 1 : 0));
+                // Read straight into the room the batch lends in its blocks.
+                std::size_t room = 0;
+                char *to = ltc_batch_get_buffer(b.get(), &room);
+                if (to == nullptr) sink.check(LTC_BATCH_ERROR_MEMORY);  // or what stopped it
+                const std::size_t n = read_some(fd, regular, to, room, watch);
+                sink.check(ltc_batch_feed_buffer(b.get(), n, n == 0 ? 1 : 0));
                 if (n == 0) break;
             }
         } catch (const read_failure &f) {
