@@ -51,6 +51,9 @@ protected:
         char dir_template[] = "/tmp/ltcgroup_test_XXXXXX";
         ASSERT_NE(::mkdtemp(dir_template), nullptr);
         dir_ = dir_template;
+        // The program speaks the user's language: these tests expect English
+        // unless a test asks for another (run_in).
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -72,9 +75,14 @@ protected:
     // Runs ltcgroup with the arguments (a shell fragment) and standard input
     // from stdin_path (or nothing).
     run_result run(const std::string &args, const std::string &stdin_path = "/dev/null") const {
+        return run_in("", args, stdin_path);
+    }
+    // The same with the environment variables given ("LANG=ko_KR.UTF-8 ...").
+    run_result run_in(const std::string &environment, const std::string &args,
+                      const std::string &stdin_path = "/dev/null") const {
         const std::string out = path("stdout"), err = path("stderr");
-        const std::string command =
-            std::string("'") + LTCGROUP_PATH + "' " + args + " <'" + stdin_path + "' >'" + out + "' 2>'" + err + "'";
+        const std::string command = "env " + environment + " '" + LTCGROUP_PATH + "' " + args + " <'" + stdin_path +
+                                    "' >'" + out + "' 2>'" + err + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
     }
@@ -437,6 +445,151 @@ TEST_F(Ltcgroup, VersionIsTheLibrarysOwn) {
     const run_result r = run("--version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string(ltc_version()) + "\n");
+}
+
+// Help, errors and the summary are in Korean for a user whose language is
+// Korean: LC_ALL, else LC_MESSAGES, else LANG (the first one set) starting
+// with "ko"; --lang chooses whatever the environment says.
+TEST_F(Ltcgroup, TheLanguageIsTheUsersUnlessLangChoosesOne) {
+    struct language_case {
+        std::string environment;
+        std::string option;  // before the other arguments
+        bool korean;
+    };
+    const language_case cases[] = {
+        {"", "", false},
+        {"LANG=ko_KR.UTF-8", "", true},
+        {"LANG=ko_KR.eucKR", "", true},
+        {"LANG=ko", "", true},
+        {"LANG=en_US.UTF-8", "", false},
+        {"LANG=kok_IN.UTF-8", "", false},  // Konkani
+        {"LC_MESSAGES=ko_KR.UTF-8 LANG=en_US.UTF-8", "", true},
+        {"LC_MESSAGES=C LANG=ko_KR.UTF-8", "", false},
+        {"LC_ALL=ko_KR.UTF-8 LC_MESSAGES=C LANG=C", "", true},
+        {"LC_ALL=C LANG=ko_KR.UTF-8", "", false},
+        {"LC_ALL= LC_MESSAGES= LANG=ko_KR.UTF-8", "", true},  // set but empty: not counted
+        {"", "--lang ko", true},
+        {"LANG=C", "--lang=ko", true},
+        {"LANG=ko_KR.UTF-8", "--lang en", false},
+        {"LC_ALL=ko_KR.UTF-8", "--lang=en", false},
+        {"LANG=ko_KR.UTF-8", "explain --lang en", false},
+        {"LANG=C", "verify --lang ko", true},
+    };
+    for (const language_case &c : cases) {
+        const std::string what = c.environment + " ltcgroup " + c.option;
+        const run_result help = run_in(c.environment, c.option + " --help");
+        EXPECT_EQ(help.status, 0) << what << ": " << help.err;
+        EXPECT_EQ(help.out.find("\nUsage: ltcgroup") != std::string::npos, !c.korean) << what << ":\n" << help.out;
+        EXPECT_EQ(help.out.find("\n사용법: ltcgroup") != std::string::npos, c.korean) << what << ":\n" << help.out;
+
+        const run_result error = run_in(c.environment, c.option + " --no-such-option");
+        EXPECT_EQ(error.status, 2) << what;
+        const std::string hint = c.korean ? "사용법은 'ltcgroup --help'로 볼 수 있습니다.\n"
+                                          : "Run 'ltcgroup --help' for usage.\n";
+        EXPECT_TRUE(error.err.ends_with(hint)) << what << ": " << error.err;
+    }
+    // An unknown language is a usage error, in the user's language.
+    const run_result r = run_in("LANG=ko_KR.UTF-8", "--lang fr --help");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.ends_with("사용법은 'ltcgroup --help'로 볼 수 있습니다.\n")) << r.err;
+}
+
+TEST_F(Ltcgroup, KoreanErrorsAreExactly) {
+    const std::string one = write_file("one.txt", baseline("091").str() + "\n");
+    const std::string missing = path("없는 파일.txt");
+    const std::string hint = "사용법은 'ltcgroup --help'로 볼 수 있습니다.\n";
+    struct error_case {
+        std::string args;
+        std::string err;  // standard error, whole
+    };
+    const error_case cases[] = {
+        {"'" + one + "' '" + missing + "'", "ltcgroup: " + missing + ": 열 수 없습니다 (파일이나 폴더가 없습니다)\n"},
+        {"'" + dir_.string() + "'", "ltcgroup: " + dir_.string() + ": 읽을 수 없습니다 (파일이 아니라 폴더입니다)\n"},
+        {"explain -n 5 '" + one + "'", "ltcgroup: " + one + ": 5번째 줄이 없습니다\n"},
+        {"--bom --format jsonl '" + one + "'", "ltcgroup: --bom은 CSV 출력에만 쓸 수 있습니다\n" + hint},
+        {"--no-such-option", "ltcgroup: 알 수 없는 옵션이나 인자입니다: --no-such-option\n" + hint},
+        {"-o '" + one + "' '" + one + "'",
+         "ltcgroup: 출력 파일이 입력 파일과 같습니다 (" + one + "). 아무것도 쓰지 않았습니다\n"},
+    };
+    for (const error_case &c : cases) {
+        const run_result r = run_in("LANG=ko_KR.UTF-8", c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+    }
+}
+
+TEST_F(Ltcgroup, TheKoreanSummaryIsExactly) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) lines.push_back(baseline("091").str());
+    for (int i = 0; i < 3; ++i) lines.push_back(baseline("090").set("a9_systolic_bp", "1.2").str());
+    lines.push_back("");
+    lines.push_back("");
+    const std::string input = write_file("in.txt", join_lines(lines) + "\n");
+    const std::string code = library_result(baseline("091").str()).code;
+    const std::string digits = library_result(lines[5]).message, version = library_result("").message;
+    const std::string expected = "요약\n"
+                                 "  줄 수               10\n"
+                                 "  통과                 5   50.0%\n"
+                                 "  반려                 5   50.0%\n"
+                                 "  인코딩    " + input + ": cp949\n"
+                                 "\n"
+                                 "분류군별 환자 수\n"
+                                 "  분류군         환자 수\n" +
+                                 fmt_group_line(code, 5) +
+                                 "\n"
+                                 "가장 많이 나온 오류 메시지\n"
+                                 "         줄 수  오류 메시지\n"
+                                 "             3  " + digits + "\n"
+                                 "             2  " + version + "\n";
+    const std::pair<std::string, std::string> hows[] = {{"LANG=C", "--lang ko"}, {"LC_MESSAGES=ko_KR.UTF-8", ""}};
+    for (const auto &[environment, option] : hows) {
+        const run_result r = run_in(environment, option + " --summary --no-rows '" + input + "'");
+        EXPECT_EQ(r.status, 0) << environment << " " << option;
+        EXPECT_EQ(r.out, expected) << environment << " " << option;
+    }
+}
+
+// explain and verify list the options they take, and no other; their exit
+// statuses are their own.
+TEST_F(Ltcgroup, ASubcommandsHelpListsOnlyItsOwnOptions) {
+    const char *const others[] = {"--summary", "--fail-on-reject", "--bom",     "--format", "--output",
+                                  "--threads", "--no-rows",        "--no-fsync", "--version", "-o "};
+    struct help_case {
+        std::string args;
+        std::vector<std::string> own;
+    };
+    const help_case cases[] = {
+        {"explain --help", {"--line", "--input-encoding", "--all-findings", "--lang", "--help"}},
+        {"verify --help", {"expected", "results", "--lang", "--help"}},
+    };
+    for (const char *lang : {"en", "ko"}) {
+        for (const help_case &c : cases) {
+            const run_result r = run("--lang " + std::string(lang) + " " + c.args);
+            EXPECT_EQ(r.status, 0) << lang << " " << c.args;
+            for (const std::string &own : c.own)
+                EXPECT_NE(r.out.find(own), std::string::npos) << lang << " " << c.args << ": " << own << "\n" << r.out;
+            for (const char *other : others)
+                EXPECT_EQ(r.out.find(other), std::string::npos) << lang << " " << c.args << ": " << other << "\n" << r.out;
+        }
+    }
+}
+
+// What a person reads follows the language; the rows do not.
+TEST_F(Ltcgroup, TheRowsAreTheSameBytesInEitherLanguage) {
+    const std::string input = write_file("in.txt", join_lines(mixed_lines()));
+    for (const char *options : {"", "--format jsonl", "--all-findings", "--bom", "--format jsonl --all-findings"}) {
+        const std::string args = std::string(options) + " '" + input + "'";
+        const run_result english = run_in("LANG=C", args);
+        ASSERT_EQ(english.status, 0) << options;
+        ASSERT_FALSE(english.out.empty());
+        const std::pair<std::string, std::string> koreans[] = {
+            {"LANG=ko_KR.UTF-8", ""}, {"LC_ALL=ko_KR.UTF-8", ""}, {"LANG=C", "--lang ko"}};
+        for (const auto &[environment, option] : koreans) {
+            const run_result r = run_in(environment, option + " " + args);
+            EXPECT_EQ(r.status, 0) << environment << " " << option << " " << options;
+            EXPECT_EQ(r.out, english.out) << environment << " " << option << " " << options;
+        }
+    }
 }
 
 TEST_F(Ltcgroup, ExplainShowsTheFailingFieldAndItsPosition) {
