@@ -1,8 +1,10 @@
 #include "explain_view.h"
 
+#include "console.h"
 #include "input.h"
 #include "output.h"
 #include "rows.h"
+#include "texts.h"
 
 #include "ltcgrouper.h"
 #include "ltcgrouper_batch.h"
@@ -77,7 +79,7 @@ public:
             window_.append(buffer.get(), n);
             const int32_t r = ltc_batch_feed(batch, buffer.get(), n, last ? 1 : 0);
             if (found_) break;
-            if (r != LTC_BATCH_OK) throw io_error(fmt::format("cannot read {}: {}", in.name(), ltc_batch_error_text(r)));
+            if (r != LTC_BATCH_OK) throw io_error(say(text_id::cannot_read, in.name(), ltc_batch_error_text(r)));
             // What the rows delivered so far were made from is no longer needed.
             window_.erase(0, static_cast<std::size_t>(done_ - window_start_));
             window_start_ = done_;
@@ -162,27 +164,25 @@ int run_explain(const explain_options &options) {
         int32_t error = LTC_BATCH_OK;
         const std::unique_ptr<ltc_batch, decltype(&ltc_batch_destroy)> batch(
             ltc_batch_create(&o, &line_search::deliver, nullptr, &search, &error), &ltc_batch_destroy);
-        if (!batch) throw io_error(fmt::format("cannot read {}: {}", source, ltc_batch_error_text(error)));
+        if (!batch) throw io_error(say(text_id::cannot_read, source, ltc_batch_error_text(error)));
         search.run(in, batch.get());
         ltc_batch_get_info(batch.get(), &info);
         if (info.encoding_detected && info.encoding == LTC_BATCH_ENCODING_UTF8)
-            std::fprintf(stderr, "%s\n", utf8_detected_note(source).c_str());
+            write_text(stderr, utf8_detected_note(source) + "\n");
         if (!search.found()) {
-            std::fprintf(stderr, "ltcgroup: %s has no line %llu\n", source.c_str(),
-                         static_cast<unsigned long long>(options.line_number));
+            report_error(say(text_id::no_such_line, source, options.line_number));
             return 2;
         }
     } catch (const io_error &x) {
-        std::fprintf(stderr, "ltcgroup: %s\n", x.what());
+        report_error(x.what());
         return 2;
     }
 
     const ltc_batch_row &e = search.row();
     const bool utf8 = info.encoding == LTC_BATCH_ENCODING_UTF8;
     if ((e.flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0)
-        std::fprintf(stderr, "%s\n",
-                     contradicting_line_warning(source, utf8 ? text_encoding::utf8 : text_encoding::cp949, e.line)
-                         .c_str());
+        write_text(stderr,
+                   contradicting_line_warning(source, utf8 ? text_encoding::utf8 : text_encoding::cp949, e.line) + "\n");
     const std::string cp949 = e.stage == LTC_STAGE_INPUT ? std::string()
                                                          : library_text(search.bytes(), utf8, (e.flags & LTC_BATCH_ROW_CUT) != 0);
 
@@ -238,9 +238,9 @@ int run_explain(const explain_options &options) {
                            f.position, f.width, value, f.label_utf8, bad ? mark_off : "");
         }
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    if (!write_text(stdout, out) || std::fflush(stdout) != 0) {
         if (reader_went_away(stdout, errno)) return exit_reader_gone;
-        std::perror("ltcgroup: cannot write standard output");
+        report_error(say(text_id::cannot_write, text(text_id::standard_output), error_reason(errno)));
         return 2;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include "file_names.h"
+#include "texts.h"
 
 #include "ltcgrouper_batch.h"
 
@@ -56,15 +57,15 @@ input_file::input_file(const std::string &path) : name_(path == "-" ? "standard 
         fd_ = STDIN_FILENO;
     } else {
         fd_ = file_names::open_file(path.c_str(), open_for_reading);
-        if (fd_ < 0) throw io_error(fmt::format("cannot open {}: {}", name_, std::strerror(errno)));
+        if (fd_ < 0) throw io_error(say(text_id::cannot_open, name_, error_reason(errno)));
         owned_ = true;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
+    if (::fstat(fd_, &st) != 0) throw io_error(say(text_id::cannot_read, name_, error_reason(errno)));
     if (S_ISDIR(st.st_mode)) {
         if (owned_) ::close(fd_);
         fd_ = -1;
-        throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(EISDIR)));
+        throw io_error(say(text_id::cannot_read, name_, error_reason(EISDIR)));
     }
     if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
     id_ = fd_id(fd_, st);
@@ -74,7 +75,7 @@ input_file::input_file(const input_info &checked) : input_file(checked.path) {
     // Standard input is the same whatever it is; a path may lead elsewhere
     // by now (a file saved anew, renamed, or a link changed).
     if (checked.path != "-" && id_ != checked.id)
-        throw io_error(fmt::format("cannot read {}: it was replaced after ltcgroup checked it", name_));
+        throw io_error(say(text_id::input_replaced, name_));
 }
 
 input_info check_input(const std::string &path) {
@@ -89,12 +90,12 @@ input_info check_input(const std::string &path) {
     if (path != "-") {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
-            throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
+            throw io_error(say(text_id::cannot_open, info.name, error_reason(errno)));
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             if (S_ISSOCK(st.st_mode))
-                throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(ENXIO)));
+                throw io_error(say(text_id::cannot_open, info.name, error_reason(ENXIO)));
             if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
-                throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
+                throw io_error(say(text_id::cannot_open, info.name, error_reason(errno)));
             return info;
         }
     }
@@ -102,7 +103,7 @@ input_info check_input(const std::string &path) {
     int fd = STDIN_FILENO;
     if (path != "-") {
         fd = file_names::open_file(path.c_str(), open_for_reading);
-        if (fd < 0) throw io_error(fmt::format("cannot open {}: {}", info.name, std::strerror(errno)));
+        if (fd < 0) throw io_error(say(text_id::cannot_open, info.name, error_reason(errno)));
     }
     struct stat st {};
     const int stat_error = ::fstat(fd, &st) != 0 ? errno : 0;
@@ -111,8 +112,8 @@ input_info check_input(const std::string &path) {
         info.id = fd_id(fd, st);
     }
     if (path != "-") ::close(fd);
-    if (stat_error != 0) throw io_error(fmt::format("cannot read {}: {}", info.name, std::strerror(stat_error)));
-    if (S_ISDIR(st.st_mode)) throw io_error(fmt::format("cannot read {}: {}", info.name, std::strerror(EISDIR)));
+    if (stat_error != 0) throw io_error(say(text_id::cannot_read, info.name, error_reason(stat_error)));
+    if (S_ISDIR(st.st_mode)) throw io_error(say(text_id::cannot_read, info.name, error_reason(EISDIR)));
     return info;
 }
 
@@ -143,20 +144,16 @@ std::size_t input_file::read(char *to, std::size_t size) {
     for (;;) {
         const auto n = ::read(fd_, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw io_error(fmt::format("cannot read {}: {}", name_, std::strerror(errno)));
+        if (errno != EINTR) throw io_error(say(text_id::cannot_read, name_, error_reason(errno)));
     }
 }
 
 std::string utf8_detected_note(const std::string &name) {
-    return fmt::format("ltcgroup: reading {} as UTF-8 (its start is UTF-8 text); --input-encoding cp949 reads it as CP949",
-                       name);
+    return say(text_id::note_read_as_utf8, name);
 }
 
 std::string contradicting_line_warning(const std::string &name, text_encoding chosen, std::uint64_t line) {
-    if (chosen == text_encoding::utf8)
-        return fmt::format("ltcgroup: warning: {} is read as UTF-8, but its line {} is not UTF-8 text", name, line);
-    return fmt::format("ltcgroup: warning: {} is read as CP949, but its line {} is UTF-8 text with Hangul", name,
-                       line);
+    return say(chosen == text_encoding::utf8 ? text_id::warning_not_utf8 : text_id::warning_utf8_in_cp949, name, line);
 }
 
 std::string cp949_for_display(std::string_view bytes) {

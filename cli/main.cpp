@@ -3,10 +3,12 @@
 //   ltcgroup [options] [FILE...]        one output row per input line
 //   ltcgroup explain [options] [FILE]   one line decoded and explained
 //   ltcgroup verify EXPECTED RESULTS    a results file compared with the expected one
+#include "console.h"
 #include "default_zone.h"
 #include "explain_view.h"
 #include "file_names.h"
 #include "pipeline.h"
+#include "texts.h"
 #include "verify.h"
 
 #include "ltcgrouper.h"
@@ -14,6 +16,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <memory>
+#include <string_view>
 #include <thread>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -26,6 +30,55 @@ ltcgroup::encoding_choice encoding_option(const std::string &value) {
     return value == "utf-8" ? encoding_choice::utf8 : value == "cp949" ? encoding_choice::cp949 : encoding_choice::detect;
 }
 
+// The columns a text takes in a terminal: Hangul and the other characters
+// of three UTF-8 bytes take two, every other character one.
+std::size_t columns(std::string_view utf8) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t bytes = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        n += bytes == 3 ? 2 : 1;
+        i += bytes;
+    }
+    return n;
+}
+
+// The help's options in two columns that line up in either language (the
+// parser's own formatter counts bytes, which Hangul outnumber).
+class help_formatter : public CLI::Formatter {
+public:
+    std::string make_option(const CLI::Option *opt, bool is_positional) const override {
+        const std::string name = "  " + make_option_name(opt, is_positional) + make_option_opts(opt);
+        const std::string description = make_option_desc(opt);
+        const std::size_t width = get_column_width();
+        std::string out = name;
+        if (description.empty()) return out + "\n";
+        const std::size_t used = columns(name);
+        out += used >= width ? "\n" + std::string(width, ' ') : std::string(width - used, ' ');
+        for (const char c : description) {
+            out += c;
+            if (c == '\n') out.append(width, ' ');
+        }
+        return out + "\n";
+    }
+};
+
+// A usage error as the parser reports it, in the language in use.
+std::string usage_error(const CLI::ParseError &e) {
+    using ltcgroup::text_id;
+    const std::string what = e.what();
+    if (dynamic_cast<const CLI::ExtrasError *>(&e) != nullptr) {
+        const std::size_t colon = what.find(": ");
+        return ltcgroup::say(text_id::usage_unexpected_arguments, what,
+                             colon == std::string::npos ? what : what.substr(colon + 2));
+    }
+    if (dynamic_cast<const CLI::ValidationError *>(&e) != nullptr ||
+        dynamic_cast<const CLI::ConversionError *>(&e) != nullptr ||
+        dynamic_cast<const CLI::ArgumentMismatch *>(&e) != nullptr)
+        return ltcgroup::say(text_id::usage_bad_value, what);
+    return ltcgroup::say(text_id::usage_other, what);
+}
+
 // The arguments are UTF-8 here, file names included.
 int ltcgroup_main(int argc, char **argv) {
     using namespace ltcgroup;
@@ -34,13 +87,28 @@ int ltcgroup_main(int argc, char **argv) {
     // Bytes in and out as they are: no CR LF translation, no end at Ctrl-Z.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    // "/?" asks for the help, as it does of every Windows program.  (A file
+    // name cannot hold a '?' there; on POSIX systems "/?" is a path.)
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+        if (std::string_view(argv[i]) == "/?") argv[i] = const_cast<char *>("--help");
 #endif
+    use_language(language_of_arguments(argc, argv));
 
-    CLI::App app{"Groups long-term care assessments (one fixed-width CP949 line each) into payment groups."};
+    CLI::App app{text(text_id::help_description)};
     app.name("ltcgroup");
-    app.set_version_flag("--version", std::string(ltc_version()));
-    app.footer("Exit status: 0 done; 1 with --fail-on-reject when a line was rejected; 2 usage or I/O error;\n"
-               "141 the reader of standard output went away (as with '| head'), quietly; -o files stay as they were.");
+    // Set before the subcommands are added: they take them over.
+    auto formatter = std::make_shared<help_formatter>();
+    for (const help_label &l : help_labels()) formatter->label(l.word, l.shown);
+    app.formatter(formatter);
+    app.option_defaults()->group(text(text_id::help_options));
+    app.set_help_flag("-h,--help", text(text_id::help_help_flag));
+    app.set_version_flag("--version", std::string(ltc_version()), text(text_id::help_version_flag));
+    app.footer(text(text_id::help_footer));
+    // Read before parsing (language_of_arguments); taken by every command.
+    std::string language_option;
+    const auto add_language_option = [&](CLI::App *command) {
+        command->add_option("--lang", language_option, text(text_id::help_lang))->check(CLI::IsMember({"ko", "en"}));
+    };
 
     run_options run;
     std::vector<std::string> inputs;
@@ -49,69 +117,56 @@ int ltcgroup_main(int argc, char **argv) {
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool no_rows = false;
 
-    app.add_option("files", inputs, "Input files; standard input when none or '-'");
-    app.add_option("--format", format, "Output rows: csv (RFC 4180, UTF-8) or jsonl")
+    app.add_option("files", inputs, text(text_id::help_files));
+    app.add_option("--format", format, text(text_id::help_format))
         ->check(CLI::IsMember({"csv", "jsonl"}))
         ->capture_default_str();
-    const char *const encoding_help =
-        "Encoding of the input lines: auto (each file's own: UTF-8 when it starts with a UTF-8 byte order mark "
-        "or its first 64 KiB are UTF-8 text with Hangul, CP949 otherwise), cp949 or utf-8. UTF-8 lines are "
-        "converted to CP949; a leading byte order mark is dropped";
-    app.add_option("--input-encoding", encoding, encoding_help)
+    app.add_option("--input-encoding", encoding, text(text_id::help_input_encoding))
         ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
         ->capture_default_str();
-    app.add_option("--threads", threads, "Worker threads (default: the machine's cores; at most 64 are used)")
-        ->check(CLI::Range(1u, 1024u));
-    CLI::Option *output = app.add_option(
-        "-o,--output", run.output_path,
-        "Write the rows to this file instead of standard output (replaced only when the run succeeds)");
+    app.add_option("--threads", threads, text(text_id::help_threads))->check(CLI::Range(1u, 1024u));
+    CLI::Option *output = app.add_option("-o,--output", run.output_path, text(text_id::help_output));
     bool no_fsync = false;
-    app.add_flag("--no-fsync", no_fsync,
-                 "With -o: put the file in place without waiting for the disk (a power loss soon after may then "
-                 "leave it empty or cut short)")
-        ->needs(output);
-    app.add_flag("--summary", run.summary, "Print totals, patients per group and the most frequent rejections");
-    app.add_flag("--no-rows", no_rows, "Write no rows (with --summary: the summary alone)")->excludes(output);
-    app.add_flag("--all-findings", run.rows.all_findings,
-                 "Report every failing rule of a line, not only the first (one CSV row each)");
-    app.add_flag("--bom", run.rows.bom,
-                 "Start the CSV with a UTF-8 byte order mark (spreadsheet programs then read it as UTF-8)");
-    app.add_flag("--fail-on-reject", run.fail_on_reject, "Exit with status 1 when any line was rejected");
+    app.add_flag("--no-fsync", no_fsync, text(text_id::help_no_fsync))->needs(output);
+    app.add_flag("--summary", run.summary, text(text_id::help_summary));
+    app.add_flag("--no-rows", no_rows, text(text_id::help_no_rows))->excludes(output);
+    app.add_flag("--all-findings", run.rows.all_findings, text(text_id::help_all_findings));
+    app.add_flag("--bom", run.rows.bom, text(text_id::help_bom));
+    app.add_flag("--fail-on-reject", run.fail_on_reject, text(text_id::help_fail_on_reject));
+    add_language_option(&app);
 
     explain_options explain;
     std::string explain_encoding = "auto";
-    CLI::App *explain_cmd = app.add_subcommand("explain", "Decode one line and show why it was grouped or rejected");
-    explain_cmd->add_option("file", explain.input, "Input file; standard input when none or '-'");
-    explain_cmd->add_option("-n,--line", explain.line_number, "Line number in the file (default 1)")
+    CLI::App *explain_cmd = app.add_subcommand("explain", text(text_id::help_explain));
+    explain_cmd->group(text(text_id::help_commands));
+    explain_cmd->add_option("file", explain.input, text(text_id::help_explain_file));
+    explain_cmd->add_option("-n,--line", explain.line_number, text(text_id::help_explain_line))
         ->check(CLI::PositiveNumber);
-    explain_cmd->add_option("--input-encoding", explain_encoding, "Encoding of the input: auto, cp949 or utf-8")
+    explain_cmd->add_option("--input-encoding", explain_encoding, text(text_id::help_explain_input_encoding))
         ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
         ->capture_default_str();
-    explain_cmd->add_flag("--all-findings", explain.all_findings, "List every failing rule");
+    explain_cmd->add_flag("--all-findings", explain.all_findings, text(text_id::help_explain_all_findings));
+    add_language_option(explain_cmd);
+    explain_cmd->footer(text(text_id::help_explain_footer));
 
     verify_options verify;
-    CLI::App *verify_cmd = app.add_subcommand(
-        "verify", "Compare a results file that a program wrote over a test file with the expected results");
-    verify_cmd
-        ->add_option("expected", verify.expected,
-                     "The expected results (CSV: line,result,group,message; '-' for standard input)")
-        ->required();
-    verify_cmd->add_option("results", verify.results,
-                           "The results to check, in the same form, UTF-8 or CP949 ('-' for standard input)")
-        ->required();
-    verify_cmd->footer("Prints each line that differs and a verdict.  Exit status: 0 every line matches; "
-                       "1 they differ;\n2 usage or I/O error, or a file that is not a results file.");
+    CLI::App *verify_cmd = app.add_subcommand("verify", text(text_id::help_verify));
+    verify_cmd->group(text(text_id::help_commands));
+    verify_cmd->add_option("expected", verify.expected, text(text_id::help_verify_expected))->required();
+    verify_cmd->add_option("results", verify.results, text(text_id::help_verify_results))->required();
+    add_language_option(verify_cmd);
+    verify_cmd->footer(text(text_id::help_verify_footer));
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+    } catch (const CLI::CallForHelp &) {
+        return write_text(stdout, app.help()) && std::fflush(stdout) == 0 ? 0 : 2;
+    } catch (const CLI::CallForAllHelp &) {
+        return write_text(stdout, app.help("", CLI::AppFormatMode::All)) && std::fflush(stdout) == 0 ? 0 : 2;
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        return write_text(stdout, std::string(e.what()) + "\n") && std::fflush(stdout) == 0 ? 0 : 2;
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "ltcgroup: %s\nRun 'ltcgroup --help' for usage.\n", e.what());
+        report_error(usage_error(e) + "\n" + text(text_id::usage_hint));
         return 2;
     }
 
@@ -125,7 +180,7 @@ int ltcgroup_main(int argc, char **argv) {
     run.inputs = inputs.empty() ? std::vector<std::string>{"-"} : inputs;
     run.rows.format = format == "jsonl" ? output_format::jsonl : output_format::csv;
     if (run.rows.bom && run.rows.format != output_format::csv) {
-        std::fprintf(stderr, "ltcgroup: --bom is for CSV output only\nRun 'ltcgroup --help' for usage.\n");
+        report_error(std::string(text(text_id::usage_bom_for_csv_only)) + "\n" + text(text_id::usage_hint));
         return 2;
     }
     run.input_encoding = encoding_option(encoding);

@@ -2,8 +2,7 @@
 
 #include "file_names.h"
 #include "input.h"
-
-#include <fmt/format.h>
+#include "texts.h"
 
 #include <atomic>
 #include <cerrno>
@@ -147,7 +146,7 @@ bool reader_went_away(std::FILE *stream, int error) {
 row_output::row_output(const std::string &path, bool durable) : durable_(durable) {
     if (path.empty()) {
         file_ = stdout;
-        name_ = "standard output";
+        name_ = text(text_id::standard_output);
         std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
         return;
     }
@@ -237,8 +236,8 @@ void row_output::discard() {
 }
 
 void row_output::fail(int error) {
-    if (file_ != nullptr && reader_went_away(file_, error)) throw reader_gone(fmt::format("cannot write {}: its reader went away", name_));
-    throw io_error(fmt::format("cannot write {}: {}", name_, std::strerror(error)));
+    if (file_ != nullptr && reader_went_away(file_, error)) throw reader_gone(say(text_id::reader_went_away, name_));
+    throw io_error(say(text_id::cannot_write, name_, error_reason(error)));
 }
 
 void row_output::write(std::string_view text) {
@@ -294,7 +293,7 @@ void row_output::write_in_place() {
     temporary_.clear();
     const int from = ::fileno(file_);
     const auto failed = [&](int error) {
-        throw io_error(fmt::format("cannot write {}: {}; the rows are in {}", name_, std::strerror(error), kept));
+        throw io_error(say(text_id::cannot_write_rows_kept, name_, error_reason(error), kept));
     };
     struct stat st {};
     // New rows make no program: set-user-id and set-group-id go (the kernel

@@ -1,7 +1,9 @@
 #include "pipeline.h"
 
+#include "console.h"
 #include "input.h"
 #include "output.h"
+#include "texts.h"
 
 #include "ltcgrouper_batch.h"
 
@@ -42,17 +44,17 @@ public:
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = static_cast<double>(lines) / seconds;
-        std::string text = fmt::format("{} lines, {:.0f} lines/s", lines, rate);
+        std::string shown = say(text_id::progress_lines, lines, rate);
         if (total_ && *total_ > 0) {
             const double fraction = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(*total_));
             const double left = fraction > 0 ? seconds * (1.0 - fraction) / fraction : 0.0;
-            text += fmt::format(", {:.0f}%, {:.0f} s left", fraction * 100.0, left);
+            shown += say(text_id::progress_left, fraction * 100.0, left);
         }
-        std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+        write_text(stderr, "\r" + shown + "\x1b[K");
         shown_ = true;
     }
     void clear() {
-        if (shown_) std::fprintf(stderr, "\r\x1b[K");
+        if (shown_) write_text(stderr, "\r\x1b[K");
         shown_ = false;
     }
 
@@ -80,27 +82,27 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
     const auto share = [&](std::uint64_t n) {
         return t.lines == 0 ? 0.0 : 100.0 * static_cast<double>(n) / static_cast<double>(t.lines);
     };
-    fmt::format_to(out, "Summary\n");
-    fmt::format_to(out, "  lines     {:>12}\n", thousands(t.lines));
-    fmt::format_to(out, "  accepted  {:>12}  {:5.1f}%\n", thousands(t.accepted), share(t.accepted));
-    fmt::format_to(out, "  rejected  {:>12}  {:5.1f}%\n", thousands(t.rejected), share(t.rejected));
-    for (const std::string &e : encodings) fmt::format_to(out, "  encoding  {}\n", e);
+    s += text(text_id::summary_title);
+    s += say(text_id::summary_lines, thousands(t.lines));
+    s += say(text_id::summary_accepted, thousands(t.accepted), share(t.accepted));
+    s += say(text_id::summary_rejected, thousands(t.rejected), share(t.rejected));
+    for (const std::string &e : encodings) s += say(text_id::summary_encoding, e);
 
-    fmt::format_to(out, "\nPatients per group\n  group     {:>12}\n", "patients");
+    s += text(text_id::summary_groups_title);
     for (const auto &[code, n] : t.groups)
-        fmt::format_to(out, "  {:<8}  {:>12}\n", code.empty() ? "(none)" : code, thousands(n));
-    if (t.groups.empty()) fmt::format_to(out, "  (no line was accepted)\n");
+        fmt::format_to(out, "  {:<8}  {:>12}\n", code.empty() ? text(text_id::summary_no_group) : code, thousands(n));
+    if (t.groups.empty()) s += text(text_id::summary_none_accepted);
 
     std::vector<std::pair<std::string, std::uint64_t>> rejections(t.rejections.begin(), t.rejections.end());
     std::stable_sort(rejections.begin(), rejections.end(),
                      [](const auto &a, const auto &b) { return a.second > b.second; });
     constexpr std::size_t shown = 10;
-    fmt::format_to(out, "\nMost frequent rejections\n  {:>12}  message\n", "lines");
+    s += text(text_id::summary_rejections_title);
     for (std::size_t i = 0; i < rejections.size() && i < shown; ++i)
         fmt::format_to(out, "  {:>12}  {}\n", thousands(rejections[i].second), rejections[i].first);
     if (rejections.size() > shown)
-        fmt::format_to(out, "  ({} other messages)\n", rejections.size() - shown);
-    if (rejections.empty()) fmt::format_to(out, "  (no line was rejected)\n");
+        s += say(text_id::summary_other_messages, rejections.size() - shown);
+    if (rejections.empty()) s += text(text_id::summary_none_rejected);
     return s;
 }
 
@@ -239,7 +241,7 @@ int LTC_CALL grouping_run::deliver(void *user, const ltc_batch_block *block) {
     } catch (const io_error &e) {
         self.error_ = e.what();
     } catch (const std::bad_alloc &) {
-        self.error_ = "out of memory";
+        self.error_ = text(text_id::out_of_memory);
     }
     return 1;
 }
@@ -254,7 +256,7 @@ void grouping_run::write(const block_text &t, std::uint64_t contradiction) {
         return;
     }
     if (contradiction != 0)
-        std::fprintf(stderr, "%s\n", contradicting_line_warning(*name_, encoding_, contradiction).c_str());
+        write_text(stderr, contradicting_line_warning(*name_, encoding_, contradiction) + "\n");
     if (rows_out_ && !t.text.empty()) rows_out_->write(t.text);
     if (t.end != 0) progress_->update(totals_.lines, bytes_before_ + t.end);
 }
@@ -269,10 +271,10 @@ void grouping_run::settle_encoding() {
     settled_ = true;
     encoding_ = info.encoding == LTC_BATCH_ENCODING_UTF8 ? text_encoding::utf8 : text_encoding::cp949;
     if (info.encoding_detected && encoding_ == text_encoding::utf8)
-        std::fprintf(stderr, "%s\n", utf8_detected_note(*name_).c_str());
+        write_text(stderr, utf8_detected_note(*name_) + "\n");
     encodings_.push_back(*name_ + ": " + encoding_name(encoding_));
     if (held_contradiction_ != 0)
-        std::fprintf(stderr, "%s\n", contradicting_line_warning(*name_, encoding_, held_contradiction_).c_str());
+        write_text(stderr, contradicting_line_warning(*name_, encoding_, held_contradiction_) + "\n");
     if (rows_out_ && !held_.empty()) rows_out_->write(held_);
     held_.clear();
     held_contradiction_ = 0;
@@ -301,8 +303,9 @@ int grouping_run::open_output() {
     if (const auto out_id = regular_file_id(options_.output_path)) {
         for (const input_info &input : inputs_) {
             if (input.id == out_id) {
-                const std::string out_name = options_.output_path.empty() ? "standard output" : options_.output_path;
-                return fail(fmt::format("the output {} is the input {}; nothing was written", out_name, input.name));
+                const std::string out_name =
+                    options_.output_path.empty() ? text(text_id::standard_output) : options_.output_path;
+                return fail(say(text_id::output_is_input, out_name, input.name));
             }
         }
     }
@@ -325,7 +328,7 @@ int grouping_run::make_batch() {
     o.memory_budget = batch_budget;
     int32_t error = LTC_BATCH_OK;
     batch_.reset(ltc_batch_create(&o, &deliver, &prepare, this, &error));
-    if (!batch_) return fail(fmt::format("cannot start grouping: {}", ltc_batch_error_text(error)));
+    if (!batch_) return fail(say(text_id::cannot_start_grouping, ltc_batch_error_text(error)));
     return 0;
 }
 
@@ -361,7 +364,7 @@ int grouping_run::group_input(const input_info &checked) {
             if (r == LTC_BATCH_OK) settle_encoding();
         }
         if (r == LTC_BATCH_STOPPED && error_) return error_->empty() ? exit_reader_gone : fail(*error_);
-        if (r != LTC_BATCH_OK) return fail(fmt::format("cannot group {}: {}", checked.name, ltc_batch_error_text(r)));
+        if (r != LTC_BATCH_OK) return fail(say(text_id::cannot_group_input, checked.name, ltc_batch_error_text(r)));
     } catch (const reader_gone &) {
         return exit_reader_gone;
     } catch (const io_error &e) {
@@ -369,7 +372,7 @@ int grouping_run::group_input(const input_info &checked) {
     }
     bytes_before_ += bytes;
     if (const int32_t r = ltc_batch_reset(batch_.get()); r != LTC_BATCH_OK)
-        return fail(fmt::format("cannot group: {}", ltc_batch_error_text(r)));
+        return fail(say(text_id::cannot_group, ltc_batch_error_text(r)));
     return 0;
 }
 
@@ -386,11 +389,11 @@ int grouping_run::finish() {
         }
     }
     if (options_.summary) {
-        std::string text = summary_text(totals_, encodings_);
-        if (options_.write_rows && options_.output_path.empty()) text = "\n" + text;
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        std::string summary = summary_text(totals_, encodings_);
+        if (options_.write_rows && options_.output_path.empty()) summary = "\n" + summary;
+        if (!write_text(stdout, summary) || std::fflush(stdout) != 0) {
             if (reader_went_away(stdout, errno)) return exit_reader_gone;
-            return fail(fmt::format("cannot write standard output: {}", std::strerror(errno)));
+            return fail(say(text_id::cannot_write, text(text_id::standard_output), error_reason(errno)));
         }
     }
     try {
@@ -407,7 +410,7 @@ int grouping_run::fail(const std::string &message) {
     if (progress_) progress_->clear();
     rows_out_.reset();
     std::fflush(stdout);
-    std::fprintf(stderr, "ltcgroup: %s\n", message.c_str());
+    report_error(message);
     return 2;
 }
 

@@ -2,8 +2,10 @@
 
 #include "file_names.h"
 #include "input.h"
+#include "console.h"
 #include "input_text.h"
 #include "output.h"
+#include "texts.h"
 
 #include "ltcgrouper_batch.h"
 
@@ -47,7 +49,7 @@ std::string read_whole(const std::string &path) {
 #endif
     const bool standard_input = path == "-";
     const int fd = standard_input ? STDIN_FILENO : file_names::open_file(path.c_str(), flags);
-    if (fd < 0) throw io_error(fmt::format("cannot open {}: {}", name, std::strerror(errno)));
+    if (fd < 0) throw io_error(say(text_id::cannot_open, name, error_reason(errno)));
     std::string bytes;
     char buffer[1 << 16];
     for (;;) {
@@ -56,7 +58,7 @@ std::string read_whole(const std::string &path) {
         if (n < 0) {
             const int error = errno;
             if (!standard_input) ::close(fd);
-            throw io_error(fmt::format("cannot read {}: {}", name, std::strerror(error)));
+            throw io_error(say(text_id::cannot_read, name, error_reason(error)));
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
@@ -431,7 +433,7 @@ bool compare(const results_file &expected, const results_file &got, std::string 
 int run_verify(const verify_options &options) {
     try {
         if (options.expected == "-" && options.results == "-")
-            throw io_error("standard input can be one of the two files, not both");
+            throw io_error(text(text_id::both_standard_input));
         const results_file expected = read_results(options.expected);
         for (const row &r : expected.rows) {
             if (!r.group_cp949 || !r.message_cp949)
@@ -440,14 +442,14 @@ int run_verify(const verify_options &options) {
         const results_file got = read_results(options.results);
         std::string out;
         const bool pass = compare(expected, got, out);
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        if (!write_text(stdout, out) || std::fflush(stdout) != 0) {
             if (reader_went_away(stdout, errno)) return exit_reader_gone;
-            std::perror("ltcgroup: cannot write standard output");
+            report_error(say(text_id::cannot_write, text(text_id::standard_output), error_reason(errno)));
             return 2;
         }
         return pass ? 0 : 1;
     } catch (const std::runtime_error &e) {
-        std::fprintf(stderr, "ltcgroup: %s\n", e.what());
+        report_error(e.what());
         return 2;
     }
 }

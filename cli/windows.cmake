@@ -27,6 +27,8 @@ endforeach()
 
 add_executable(ltcgroup
   main.cpp
+  console.cpp
+  texts.cpp
   default_zone.cpp
   input.cpp
   rows.cpp
