@@ -11,6 +11,10 @@ foreach(var LTCGROUP HELP2MAN GZIP OUT)
   endif()
 endforeach()
 
+# The page is English whatever the language of whoever builds it: ltcgroup
+# answers in the user's language (LC_ALL first, then LC_MESSAGES and LANG).
+set(ENV{LC_ALL} C)
+
 execute_process(COMMAND ${LTCGROUP} --version OUTPUT_VARIABLE version_text
                 RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT status EQUAL 0 OR NOT version_text MATCHES "^ltcgrouper ([0-9]+\\.[0-9]+\\.[0-9]+) *\\((.*)\\)$")
