@@ -16,6 +16,10 @@ if [ -x /usr/lib/wine/wine64 ]; then export LTC_WINE=/usr/lib/wine/wine64; else 
 "$here/windows/run_wine.sh" --win64 --start
 trap '"$here/windows/run_wine.sh" --win64 --stop' EXIT
 export WINEARCH=win64 WINEPREFIX="$LTC_WINEPREFIX" WINELOADER="$LTC_WINE" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" TZ=KST-9
+# Both speak English unless a run asks otherwise (Wine takes the user's
+# display language from the locale variables).
+export LC_ALL=C
+unset LC_MESSAGES LANG
 [ -x /usr/lib/wine/wineserver64 ] && export WINESERVER=/usr/lib/wine/wineserver64
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -154,6 +158,37 @@ if cmp -s native/홍길동/결과.csv exe/홍길동/결과.csv && cmp -s "native
 else
   echo "FAIL ltcgroup -o 홍길동/결과.csv: the files differ, or a temporary file was left"; failures=$((failures + 1))
 fi
+
+# The help and the language: "/?" asks for the help on Windows; a Korean
+# user (display language Korean) gets what --lang ko gives natively; Korean
+# text is the same bytes in a file or a pipe.  Standard output, standard
+# error and the exit status must be those of the native run.
+exe_vs_native() {  # DESCRIPTION LOCALE_OF_THE_EXE EXE_ARGS NATIVE_ARGS
+  local what=$1 locale=$2 exe_args=$3 native_args=$4
+  i=$((i + 1))
+  set -f  # "/?" is no pattern
+  # shellcheck disable=SC2086
+  (cd native && "$native" $native_args </dev/null >"run$i.out" 2>"run$i.err"; echo $? >"run$i.rc") || true
+  # shellcheck disable=SC2086
+  (cd exe && LC_ALL=$locale "$LTC_WINE" "$exe" $exe_args </dev/null >"run$i.out" 2>"run$i.err"; echo $? >"run$i.rc") || true
+  set +f
+  if cmp -s "native/run$i.out" "exe/run$i.out" && cmp -s "native/run$i.err" "exe/run$i.err" &&
+     cmp -s "native/run$i.rc" "exe/run$i.rc" && { [ "$(cat "exe/run$i.rc")" != 0 ] || [ -s "exe/run$i.out" ]; }; then
+    echo "ok   $what"
+  else
+    echo "FAIL $what: exit $(cat "exe/run$i.rc") on Windows, $(cat "native/run$i.rc") natively;" \
+         "standard output $(cmp "native/run$i.out" "exe/run$i.out" 2>&1 | head -1);" \
+         "standard error: $(head -c 200 "exe/run$i.err")"
+    failures=$((failures + 1))
+  fi
+}
+exe_vs_native "ltcgroup.exe /? prints the help" C "/?" "--help"
+exe_vs_native "ltcgroup.exe explain /? prints explain's help" C "explain /?" "explain --help"
+exe_vs_native "a Korean user gets the Korean help" ko_KR.UTF-8 "--help" "--lang ko --help"
+exe_vs_native "--lang en beats a Korean user's language" ko_KR.UTF-8 "--lang en --help" "--help"
+exe_vs_native "the Korean summary" ko_KR.UTF-8 "--summary --no-rows sample.txt varied.txt" \
+  "--lang ko --summary --no-rows sample.txt varied.txt"
+exe_vs_native "a Korean error" C "--lang ko sample.txt missing.txt" "--lang ko sample.txt missing.txt"
 
 # A reader that goes away ends the run quietly (141, as a shell gives SIGPIPE,
 # and nothing on standard error), leaving an -o file as it was: head -1 once
