@@ -17,8 +17,9 @@ if [ -x /usr/lib/wine/wine64 ]; then export LTC_WINE=/usr/lib/wine/wine64; else 
 trap '"$here/windows/run_wine.sh" --win64 --stop' EXIT
 export WINEARCH=win64 WINEPREFIX="$LTC_WINEPREFIX" WINELOADER="$LTC_WINE" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" TZ=KST-9
 # Both speak English unless a run asks otherwise (Wine takes the user's
-# display language from the locale variables).
-export LC_ALL=C
+# display language from the locale variables, and the character set of file
+# names and arguments: UTF-8).
+export LC_ALL=C.UTF-8
 unset LC_MESSAGES LANG
 [ -x /usr/lib/wine/wineserver64 ] && export WINESERVER=/usr/lib/wine/wineserver64
 unset DISPLAY WAYLAND_DISPLAY
@@ -162,7 +163,8 @@ fi
 # The help and the language: "/?" asks for the help on Windows; a Korean
 # user (display language Korean) gets what --lang ko gives natively; Korean
 # text is the same bytes in a file or a pipe.  Standard output, standard
-# error and the exit status must be those of the native run.
+# error (whose lines end in CR LF on Windows) and the exit status must be
+# those of the native run.
 exe_vs_native() {  # DESCRIPTION LOCALE_OF_THE_EXE EXE_ARGS NATIVE_ARGS
   local what=$1 locale=$2 exe_args=$3 native_args=$4
   i=$((i + 1))
@@ -172,7 +174,7 @@ exe_vs_native() {  # DESCRIPTION LOCALE_OF_THE_EXE EXE_ARGS NATIVE_ARGS
   # shellcheck disable=SC2086
   (cd exe && LC_ALL=$locale "$LTC_WINE" "$exe" $exe_args </dev/null >"run$i.out" 2>"run$i.err"; echo $? >"run$i.rc") || true
   set +f
-  if cmp -s "native/run$i.out" "exe/run$i.out" && cmp -s "native/run$i.err" "exe/run$i.err" &&
+  if cmp -s "native/run$i.out" "exe/run$i.out" && cmp -s "native/run$i.err" <(tr -d '\r' <"exe/run$i.err") &&
      cmp -s "native/run$i.rc" "exe/run$i.rc" && { [ "$(cat "exe/run$i.rc")" != 0 ] || [ -s "exe/run$i.out" ]; }; then
     echo "ok   $what"
   else
@@ -182,13 +184,13 @@ exe_vs_native() {  # DESCRIPTION LOCALE_OF_THE_EXE EXE_ARGS NATIVE_ARGS
     failures=$((failures + 1))
   fi
 }
-exe_vs_native "ltcgroup.exe /? prints the help" C "/?" "--help"
-exe_vs_native "ltcgroup.exe explain /? prints explain's help" C "explain /?" "explain --help"
+exe_vs_native "ltcgroup.exe /? prints the help" C.UTF-8 "/?" "--help"
+exe_vs_native "ltcgroup.exe explain /? prints explain's help" C.UTF-8 "explain /?" "explain --help"
 exe_vs_native "a Korean user gets the Korean help" ko_KR.UTF-8 "--help" "--lang ko --help"
 exe_vs_native "--lang en beats a Korean user's language" ko_KR.UTF-8 "--lang en --help" "--help"
 exe_vs_native "the Korean summary" ko_KR.UTF-8 "--summary --no-rows sample.txt varied.txt" \
   "--lang ko --summary --no-rows sample.txt varied.txt"
-exe_vs_native "a Korean error" C "--lang ko sample.txt missing.txt" "--lang ko sample.txt missing.txt"
+exe_vs_native "a Korean error" C.UTF-8 "--lang ko sample.txt missing.txt" "--lang ko sample.txt missing.txt"
 
 # A reader that goes away ends the run quietly (141, as a shell gives SIGPIPE,
 # and nothing on standard error), leaving an -o file as it was: head -1 once
