@@ -33,6 +33,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -650,6 +652,59 @@ constexpr const char *number_names[7] = {"rule_set",
                                          "parenteral_nutrition_indicator",
                                          "category1_tier_count"};
 
+// A text column's renumbering: its numbers as first met (-1: none) become
+// the numbers of its texts in sorted order.
+struct recoding {
+    int column;
+    std::int16_t *codes;
+    std::vector<std::int16_t> to;  // by number as first met
+    py::list categories;           // the texts in sorted order
+};
+
+// pandas keeps the codes of a categorical with fewer than 127 categories as
+// int8 and copies any others into int8; such a column is written as int8
+// from the start of its own memory, so that it is taken over as it is.
+bool narrow(const recoding &r) { return r.to.size() < 127; }
+
+void renumber_one(const recoding &r, std::size_t n) {
+    std::int16_t *const v = r.codes;
+    const std::int16_t *const to = r.to.data();
+    if (!narrow(r)) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (v[i] >= 0) v[i] = to[v[i]];
+        return;
+    }
+    // Byte i is written after the number at bytes 2i, 2i + 1 has been read,
+    // block by block: a block of k numbers from number s on is read whole
+    // before its bytes s .. s + k are written, and k <= s past the first.
+    constexpr std::size_t block = 4096;
+    auto *const out = reinterpret_cast<unsigned char *>(v);
+    std::int16_t in[block];
+    for (std::size_t s = 0; s < n; s += block) {
+        const std::size_t k = std::min(block, n - s);
+        std::memcpy(in, v + s, k * sizeof *in);
+        for (std::size_t j = 0; j < k; ++j)
+            out[s + j] = static_cast<unsigned char>(static_cast<std::int8_t>(in[j] < 0 ? -1 : to[in[j]]));
+    }
+}
+
+// Renumbers the columns on up to `threads` threads, a column each.
+void renumber(const std::vector<recoding> &columns, std::size_t n, int threads) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t c; (c = next.fetch_add(1)) < columns.size();) renumber_one(columns[c], n);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), columns.size());
+    try {
+        while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads: the ones there (and this one) do the rest.
+    }
+    work();
+    for (std::thread &t : helpers) t.join();
+}
+
 // The columns of read_file, a row for each line or, with every finding, for
 // each finding of a rejected line (and one more when the library left
 // findings out).  With one row a line, a line's row has its own place (its
@@ -660,8 +715,8 @@ public:
     // file_size: of a regular file, 0 otherwise.  The room for its rows is
     // made when the first block shows how long its lines are; without a
     // size, for 65536 rows.  Either way it grows as needed.
-    frame_sink(signal_watch &watch, bool all_findings, std::uint64_t file_size)
-        : row_sink(watch), all_findings_(all_findings), file_size_(file_size) {}
+    frame_sink(signal_watch &watch, bool all_findings, std::uint64_t file_size, int threads)
+        : row_sink(watch), all_findings_(all_findings), file_size_(file_size), threads_(threads) {}
 
     static void LTC_CALL prepare(void *user, ltc_batch_block *block) {
         auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
@@ -708,42 +763,57 @@ public:
         const auto masked = [&]<typename T>(int c, T zero, const char *kind) {
             return py::make_tuple(kind, array(c, zero), array(c + 1, bool{}));
         };
-        const auto category = [&](int c, text_numbers &numbers) {
+        // The texts of a column become categories in sorted order, its
+        // numbers renumbered to match, all columns at once.
+        std::vector<recoding> recodings;
+        const auto sorted = [&](int c, text_numbers &numbers) {
             const std::vector<std::string> &texts = numbers.texts();
             std::vector<std::uint32_t> order(texts.size());
             for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
             std::sort(order.begin(), order.end(),
                       [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
-            std::vector<std::int16_t> sorted_index(texts.size());
-            py::list categories;
+            recoding r{c, m.at<std::int16_t>(c), std::vector<std::int16_t>(texts.size()), py::list()};
             for (std::size_t k = 0; k < order.size(); ++k) {
-                sorted_index[order[k]] = static_cast<std::int16_t>(k);
-                categories.append(py::str(texts[order[k]]));
+                r.to[order[k]] = static_cast<std::int16_t>(k);
+                r.categories.append(py::str(texts[order[k]]));
             }
-            std::int16_t *v = m.at<std::int16_t>(c);
-            for (std::size_t i = 0; i < n; ++i)
-                if (v[i] >= 0) v[i] = sorted_index[static_cast<std::size_t>(v[i])];
-            return py::make_tuple("category", array(c, std::int16_t{}), categories);
+            recodings.push_back(std::move(r));
         };
+        sorted(c_group, groups_);
+        sorted(c_field, fields_);
+        sorted(c_message, messages_);
+        for (int k = 0; k < 6; ++k) sorted(c_labels + k, labels_);
+        sorted(c_major, majors_);
+        {
+            py::gil_scoped_release unlocked;
+            renumber(recodings, n, threads_);
+        }
+        std::unordered_map<int, py::tuple> categorical;
+        for (recoding &r : recodings) {
+            py::object codes = narrow(r) ? py::object(py::array_t<std::int8_t>(static_cast<py::ssize_t>(n),
+                                                                                 m.at<std::int8_t>(r.column), owner))
+                                         : py::object(array(r.column, std::int16_t{}));
+            categorical[r.column] = py::make_tuple("category", codes, r.categories);
+        }
         py::list stage_names;
         for (int k = 0; k <= LTC_STAGE_INPUT; ++k) stage_names.append(stage_name(k));
         py::dict out;
         out["line"] = array(c_line, std::int64_t{});
         out["length"] = array(c_length, std::int64_t{});
         out["result"] = array(c_result, std::int8_t{});
-        out["group"] = category(c_group, groups_);
+        out["group"] = categorical.at(c_group);
         out["stage"] = py::make_tuple("category", array(c_stage, std::int8_t{}), stage_names);
         out["finding"] = masked(c_finding, std::int16_t{}, "int");
-        out["field"] = category(c_field, fields_);
+        out["field"] = categorical.at(c_field);
         out["position"] = masked(c_position, std::int16_t{}, "int");
         out["width"] = masked(c_width, std::int16_t{}, "int");
-        out["message"] = category(c_message, messages_);
+        out["message"] = categorical.at(c_message);
         for (int k = 0; k < 6; ++k) out[number_names[k]] = masked(c_numbers + 2 * k, std::int16_t{}, "int");
         for (int k = 0; k < 6; ++k) {
             out[("category" + std::to_string(k + 1) + "_met").c_str()] = masked(c_met + 2 * k, bool{}, "bool");
-            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = category(c_labels + k, labels_);
+            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = categorical.at(c_labels + k);
         }
-        out["major_category"] = category(c_major, majors_);
+        out["major_category"] = categorical.at(c_major);
         out[number_names[6]] = masked(c_numbers + 12, std::int16_t{}, "int");
         return out;
     }
@@ -854,6 +924,7 @@ private:
 
     bool all_findings_;
     std::uint64_t file_size_;
+    int threads_;
     std::size_t size_ = 0;  // rows delivered
     std::shared_ptr<column_memory> memory_;
     std::shared_mutex growing_;  // held shared by each worker writing rows
@@ -901,7 +972,7 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
     signal_watch watch;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    frame_sink sink(watch, all_findings, regular ? static_cast<std::uint64_t>(st.st_size) : 0);
+    frame_sink sink(watch, all_findings, regular ? static_cast<std::uint64_t>(st.st_size) : 0, threads);
     ltc_batch_info info{};
     info.size = sizeof info;
     int error = 0;
