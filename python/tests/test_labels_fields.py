@@ -1,0 +1,112 @@
+"""Korean labels, chosen fields and the group categories of the frame."""
+from __future__ import annotations
+
+import pandas as pd
+import pytest
+
+import ltcgrouper
+from conftest import sample_lines
+
+CHOSEN = ["form_version", "a0_institution_code", "a1_patient_name", "a2_resident_number", "a3_admission_date",
+          "a5_assessment_type", "a8_education_level"]
+
+
+def varied_lines() -> list[bytes]:
+    """The sample's lines, and each of them cut short, with a field
+    overwritten, with a NUL byte; an empty line and a blank one."""
+    lines = [line.rstrip(b"\r") for line in sample_lines() if line.strip()]
+    out = list(lines)
+    for k, line in enumerate(lines):
+        fields = ltcgrouper.explain(line).fields
+        out.append(line[: len(line) * (k % 12) // 12])
+        f = fields[(5 * k + 3) % len(fields)]
+        out.append(line[: f.position] + b"X" * f.width + line[f.position + f.width:])
+        out.append(line[:40] + b"\0" + line[41:])
+    return out + [b"", b" " * 30]
+
+
+@pytest.fixture(scope="module")
+def varied(tmp_path_factory):
+    lines = varied_lines()
+    path = tmp_path_factory.mktemp("varied") / "varied.txt"
+    path.write_bytes(b"".join(line + b"\r\n" for line in lines))
+    return path, lines
+
+
+def values(df: pd.DataFrame, column: str) -> list:
+    return [None if pd.isna(v) else v for v in df[column]]
+
+
+def test_labels_are_those_of_explain(varied):
+    path, lines = varied
+    results = ltcgrouper.group_lines(lines, threads=4)
+    assert results == [ltcgrouper.group(line) for line in lines]
+    assert values(ltcgrouper.read_file(path, threads=4), "label") == [r.label for r in results]
+    named = 0
+    for line, r in zip(lines, results):
+        e = ltcgrouper.explain(line, all_findings=True)
+        assert r.label == (None if e.failure is None else e.failure.label)
+        layout = {f.name: f.label for f in e.fields}
+        for finding in e.findings:
+            assert (finding.label is None) == (finding.field is None)
+            if finding.field in layout:
+                assert finding.label == layout[finding.field]
+                named += 1
+    assert named > len(lines) // 4
+    assert "A.8 교육수준" in {r.label for r in results}
+
+    every = ltcgrouper.read_file(path, all_findings=True)
+    expected = []
+    for line in lines:
+        e = ltcgrouper.explain(line, all_findings=True)
+        if e.accepted:
+            expected.append(None)
+        else:
+            expected += [f.label for f in e.findings] or [e.failure.label]
+            expected += [None] if e.more_findings else []
+    assert values(every, "label") == expected
+
+
+@pytest.mark.parametrize("threads,all_findings,encoding", [
+    (1, False, "cp949"), (4, False, "cp949"), (4, True, "cp949"), (3, False, "utf-8")])
+def test_chosen_fields_are_those_of_the_layout(varied, tmp_path, threads, all_findings, encoding):
+    path, lines = varied
+    if encoding == "utf-8":
+        path = tmp_path / "utf8.txt"
+        path.write_bytes(b"\xef\xbb\xbf" + b"".join(line.decode("cp949").encode("utf-8") + b"\r\n" for line in lines))
+    df = ltcgrouper.read_file(path, threads=threads, all_findings=all_findings, fields=CHOSEN)
+    assert list(df.columns[-len(CHOSEN):]) == CHOSEN
+    expected = {name: [] for name in CHOSEN}
+    for number in df["line"]:
+        layout = {f.name: f for f in ltcgrouper.explain(lines[number - 1]).fields}
+        for name in CHOSEN:
+            f = layout.get(name)
+            expected[name].append(f.raw if f is not None and f.present > 0 else None)
+    for name in CHOSEN:
+        assert values(df, name) == expected[name], name
+    # Blanks are kept, and a short line has no value.
+    assert any(v is not None and v.endswith(" ") for v in expected["a1_patient_name"])
+    assert None in expected["a8_education_level"]
+
+
+def test_group_categories_are_every_code_in_order(tmp_path):
+    lines = sample_lines()[:3]
+    path = tmp_path / "few.txt"
+    path.write_bytes(b"\n".join(lines) + b"\n")
+    df = ltcgrouper.read_file(path)
+    codes = [ltcgrouper.group(line).code for line in lines]
+    assert len(set(codes)) < 15
+    assert list(df["group"].cat.categories) == list(ltcgrouper.GROUP_CODES)
+    assert len(ltcgrouper.GROUP_CODES) == 15 and list(ltcgrouper.GROUP_CODES) == sorted(ltcgrouper.GROUP_CODES)
+    assert values(df, "group") == codes
+
+
+@pytest.mark.parametrize("fields,error,match", [
+    (["a0_institution"], ValueError, "unknown field 'a0_institution'.*'a0_institution_code'"),
+    (["a3_admission_date", "nonsense"], ValueError, "unknown field 'nonsense'.*FIELD_NAMES"),
+    ("a0_institution_code", TypeError, "list of field names"),
+    ([3], TypeError, "must be a str"),
+])
+def test_bad_field_names_are_refused(varied, fields, error, match):
+    with pytest.raises(error, match=match):
+        ltcgrouper.read_file(varied[0], fields=fields)
