@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -611,12 +612,14 @@ enum column_id : int {
     c_labels = c_met + 12,              // 6 rule labels
     c_major = c_labels + 6,
     c_field_label,
-    c_offset,                           // of the row's line in the file; written when fields are asked for
+    c_offset,                           // of the row's line in the file, and
+    c_line_length,                      // the bytes grouping read of it: written when fields are asked for
     column_count
 };
 
 constexpr std::size_t column_width(int c) {
     if (c == c_line || c == c_length || c == c_offset) return 8;
+    if (c == c_line_length) return 4;
     if (c == c_result || c == c_stage) return 1;
     if (c == c_finding_mask || c == c_position_mask || c == c_width_mask) return 1;
     if (c >= c_numbers && c < c_met) return (c - c_numbers) % 2 == 0 ? 2 : 1;
@@ -750,6 +753,8 @@ public:
     std::size_t size() const { return size_; }
     const std::int64_t *offsets() { return memory_ ? memory_->at<std::int64_t>(c_offset) : nullptr; }
     const std::int64_t *lengths() { return memory_ ? memory_->at<std::int64_t>(c_length) : nullptr; }
+    // -1 for a line at stage input
+    const std::int32_t *line_lengths() { return memory_ ? memory_->at<std::int32_t>(c_line_length) : nullptr; }
 
     static void LTC_CALL prepare(void *user, ltc_batch_block *block) {
         auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
@@ -913,7 +918,10 @@ private:
              const ltc_batch_finding *f, bool more) {
         m.at<std::int64_t>(c_line)[i] = static_cast<std::int64_t>(r.line);
         m.at<std::int64_t>(c_length)[i] = static_cast<std::int64_t>(r.length);
-        if (offsets_) m.at<std::int64_t>(c_offset)[i] = static_cast<std::int64_t>(r.offset);
+        if (offsets_) {
+            m.at<std::int64_t>(c_offset)[i] = static_cast<std::int64_t>(r.offset);
+            m.at<std::int32_t>(c_line_length)[i] = r.stage == LTC_STAGE_INPUT ? -1 : r.line_length;
+        }
         m.at<std::int8_t>(c_result)[i] = static_cast<std::int8_t>(r.result);
         m.at<std::int8_t>(c_stage)[i] =
             static_cast<std::int8_t>(r.stage >= 0 && r.stage <= LTC_STAGE_INPUT ? r.stage : -1);
@@ -1034,13 +1042,16 @@ struct field_values {
 
 class field_reader {
 public:
+    // The first version of ltc_field: the labels are not written.
+    static constexpr std::uint32_t without_labels = offsetof(ltc_field, label_utf8);
+
     field_reader(int fd, bool utf8, const std::vector<std::string> &names) : fd_(fd), utf8_(utf8), names_(names) {}
 
     // Reads the lines of rows [first, last) again from the file and
     // decodes the chosen fields; a row whose line is the one before
     // (several findings of one line) repeats its values.
-    void read(const std::int64_t *offsets, const std::int64_t *lengths, std::size_t first, std::size_t last,
-              field_values &out) {
+    void read(const std::int64_t *offsets, const std::int64_t *lengths, const std::int32_t *line_lengths,
+              std::size_t first, std::size_t last, field_values &out) {
         const std::size_t k = names_.size();
         out.ends.reserve((last - first) * k);
         out.kinds.reserve((last - first) * k);
@@ -1060,9 +1071,10 @@ public:
             previous = offsets[i];
             previous_row = i;
             const char *text = line(offsets[i], lengths[i]);
+            grouped_length_ = line_lengths[i];
             for (std::size_t c = 0; c < k; ++c) {
                 field_values::kind kind = field_values::none;
-                if (text != nullptr && find(text, c)) kind = value(out.bytes);
+                if (text != nullptr) kind = value(find(text, c), out.bytes);
                 out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
                 out.kinds.push_back(kind);
             }
@@ -1074,19 +1086,13 @@ private:
     // nullptr when they cannot be read or converted.
     const char *line(std::int64_t offset, std::int64_t length) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(length, LTC_BATCH_KEPT_BYTES));
-        raw_.resize(n + 1);
-        std::size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd_, raw_.data() + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return nullptr;
-            got += static_cast<std::size_t>(r);
-        }
-        // The line end is not part of the last field: a CR before the LF
-        // goes, as grouping cuts it.
+        const char *bytes = from_file(static_cast<std::uint64_t>(offset), n);
+        if (bytes == nullptr) return nullptr;
+        raw_.assign(bytes, bytes + n);
+        raw_.push_back('\0');
+        // As the batch gave it to grouping: a CR before the LF stays (the
+        // length grouping read leaves it out).
         std::size_t whole = n;
-        if (static_cast<std::uint64_t>(length) == n && n > 0 && raw_[n - 1] == '\r') --whole;
-        raw_[whole] = '\0';
         if (!utf8_) return raw_.data();
         if (static_cast<std::uint64_t>(length) > n) {
             // A line cut in the middle of a character keeps the characters before it.
@@ -1106,62 +1112,101 @@ private:
         return converted_.data();
     }
 
-    // Fills field_ with chosen field c of the line; false when its layout has none.
-    bool find(const char *text, std::size_t c) {
+    // The n bytes from offset on, read with the lines after them (rows come
+    // in file order); nullptr when the file holds fewer.
+    const char *from_file(std::uint64_t offset, std::size_t n) {
+        if (offset < span_start_ || offset + n > span_start_ + span_.size()) {
+            span_.resize(std::max<std::size_t>(n, std::size_t{1} << 20));
+            std::size_t got = 0;
+            while (got < span_.size()) {
+                const ssize_t r = ::pread(fd_, span_.data() + got, span_.size() - got, static_cast<off_t>(offset + got));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) break;
+                got += static_cast<std::size_t>(r);
+            }
+            span_.resize(got);
+            span_start_ = offset;
+            if (got < n) return nullptr;
+        }
+        return span_.data() + (offset - span_start_);
+    }
+
+    // Chosen field c of the line: the bytes the line holds there (none when
+    // its layout has no such field).
+    std::string_view find(const char *text, std::size_t c) {
         if (c == 0) {
             // The layout follows the version code, the first field: the
             // chosen fields' places are looked up once per code met.
-            field_.size = sizeof field_;
-            if (ltc_layout_field(text, 0, &field_) != 1) return false;
+            field_.size = without_labels;
+            if (ltc_layout_field(text, 0, &field_) != 1) return {};
             std::string key(field_.name);
             key.append(1, '\0').append(field_.raw, static_cast<std::size_t>(std::max(field_.present, 0)));
             auto it = places_.find(key);
             if (it == places_.end()) {
-                std::vector<std::int32_t> places(names_.size(), -1);
+                std::vector<place> places(names_.size(), place{0, 0, -1});
                 for (std::int32_t i = 0; ; ++i) {
-                    field_.size = sizeof field_;
+                    field_.size = without_labels;
                     if (ltc_layout_field(text, i, &field_) != 1) break;
                     for (std::size_t k = 0; k < names_.size(); ++k)
-                        if (names_[k] == field_.name) places[k] = i;
+                        if (names_[k] == field_.name)
+                            places[k] = place{static_cast<std::size_t>(field_.position),
+                                              static_cast<std::size_t>(field_.width), i};
                 }
                 if (places_.size() >= 64) places_.clear();  // lines of many different codes
                 it = places_.emplace(std::move(key), std::move(places)).first;
             }
             current_ = &it->second;
         }
-        const std::int32_t index = (*current_)[c];
-        field_.size = sizeof field_;
-        return index >= 0 && ltc_layout_field(text, index, &field_) == 1;
+        const place &p = (*current_)[c];
+        if (p.width == 0) return {};
+        if (grouped_length_ < 0) {
+            // A line that was not grouped (a NUL byte): the library reads it here.
+            field_.size = without_labels;
+            if (ltc_layout_field(text, p.index, &field_) != 1) return {};
+            return std::string_view(field_.raw, static_cast<std::size_t>(std::clamp(field_.present, 0, LTC_FIELD_RAW_SIZE - 1)));
+        }
+        // The bytes of the field that grouping read (the line without its
+        // end, at most LTC_MAX_LINE bytes).
+        const std::size_t length = static_cast<std::size_t>(grouped_length_);
+        if (p.position >= length) return {};
+        return std::string_view(text + p.position,
+                                std::min({p.width, length - p.position, std::size_t{LTC_FIELD_RAW_SIZE - 1}}));
     }
 
-    field_values::kind value(std::string &bytes) {
-        const std::size_t present = static_cast<std::size_t>(std::clamp(field_.present, 0, LTC_FIELD_RAW_SIZE - 1));
-        if (present == 0) return field_values::none;
+    static field_values::kind value(std::string_view raw, std::string &bytes) {
+        if (raw.empty()) return field_values::none;
         const std::size_t at = bytes.size();
-        bytes.resize(at + 3 * present / 2 + 1);
-        const std::int64_t n = ltc_cp949_to_utf8(field_.raw, present, bytes.data() + at, bytes.size() - at, nullptr);
+        bytes.resize(at + 3 * raw.size() / 2 + 1);
+        const std::int64_t n = ltc_cp949_to_utf8(raw.data(), raw.size(), bytes.data() + at, bytes.size() - at, nullptr);
         if (n >= 0) {
             bytes.resize(at + static_cast<std::size_t>(n));
             return field_values::utf8;
         }
         bytes.resize(at);
-        bytes.append(field_.raw, present);
+        bytes.append(raw);
         return field_values::cp949;
     }
+
+    struct place {
+        std::size_t position, width;  // width 0: the layout has no such field
+        std::int32_t index;
+    };
 
     int fd_;
     bool utf8_;
     const std::vector<std::string> &names_;
-    std::vector<char> raw_, converted_;
+    std::vector<char> span_, raw_, converted_;
+    std::uint64_t span_start_ = 0;
     ltc_field field_;
-    std::unordered_map<std::string, std::vector<std::int32_t>> places_;
-    const std::vector<std::int32_t> *current_ = nullptr;
+    std::unordered_map<std::string, std::vector<place>> places_;
+    const std::vector<place> *current_ = nullptr;
+    std::int32_t grouped_length_ = 0;
 };
 
 // The chosen fields of every row as lists of str (None where the line
 // holds none of the field), read on `threads` threads.
 py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, const std::int64_t *offsets,
-                     const std::int64_t *lengths, std::size_t n, int threads) {
+                     const std::int64_t *lengths, const std::int32_t *line_lengths, std::size_t n, int threads) {
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), n / 4096 + 1));
     std::vector<field_values> values(parts);
     std::vector<std::exception_ptr> failures(parts);
@@ -1170,7 +1215,7 @@ py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, c
         const auto work = [&](std::size_t p) {
             try {
                 field_reader reader(fd, utf8, names);
-                reader.read(offsets, lengths, n * p / parts, n * (p + 1) / parts, values[p]);
+                reader.read(offsets, lengths, line_lengths, n * p / parts, n * (p + 1) / parts, values[p]);
             } catch (...) {
                 failures[p] = std::current_exception();
             }
@@ -1202,16 +1247,20 @@ py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, c
                 const std::string_view text(v.bytes.data() + begin, v.ends[at] - begin);
                 py::object value = py::none();
                 if (v.kinds[at] != field_values::none) {
-                    auto found = seen[c].find(text);
+                    // A field of many different values (a resident number)
+                    // is not worth the table: past 65536, each its own text.
+                    auto found = seen[c].size() < 65536 ? seen[c].find(text) : seen[c].end();
                     if (found == seen[c].end()) {
                         PyObject *o = v.kinds[at] == field_values::utf8
                                           ? PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "strict")
                                           : PyUnicode_Decode(text.data(), static_cast<py::ssize_t>(text.size()), "cp949",
                                                              "backslashreplace");
                         if (o == nullptr) throw py::error_already_set();
-                        found = seen[c].emplace(text, py::reinterpret_steal<py::object>(o)).first;
+                        value = py::reinterpret_steal<py::object>(o);
+                        if (seen[c].size() < 65536) seen[c].emplace(text, value);
+                    } else {
+                        value = found->second;
                     }
-                    value = found->second;
                 }
                 PyList_SET_ITEM(columns[c].ptr(), static_cast<py::ssize_t>(row), value.release().ptr());
             }
@@ -1277,7 +1326,7 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
     py::dict columns = sink.columns();
     if (!fields.empty()) {
         const py::dict chosen =
-            read_fields(fd, utf8, fields, sink.offsets(), sink.lengths(), sink.size(), threads);
+            read_fields(fd, utf8, fields, sink.offsets(), sink.lengths(), sink.line_lengths(), sink.size(), threads);
         for (const auto item : chosen) columns[item.first] = item.second;
     }
     return py::make_tuple(columns, utf8 ? "utf-8" : "cp949",

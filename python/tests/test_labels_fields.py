@@ -13,7 +13,7 @@ CHOSEN = ["form_version", "a0_institution_code", "a1_patient_name", "a2_resident
 
 def varied_lines() -> list[bytes]:
     """The sample's lines, and each of them cut short, with a field
-    overwritten, with a NUL byte; an empty line and a blank one."""
+    overwritten, with a NUL byte; an empty line, a blank one, a long one."""
     lines = [line.rstrip(b"\r") for line in sample_lines() if line.strip()]
     out = list(lines)
     for k, line in enumerate(lines):
@@ -22,7 +22,7 @@ def varied_lines() -> list[bytes]:
         f = fields[(5 * k + 3) % len(fields)]
         out.append(line[: f.position] + b"X" * f.width + line[f.position + f.width:])
         out.append(line[:40] + b"\0" + line[41:])
-    return out + [b"", b" " * 30]
+    return out + [b"", b" " * 30, lines[0] + b"9" * 700]
 
 
 @pytest.fixture(scope="module")
@@ -78,7 +78,8 @@ def test_chosen_fields_are_those_of_the_layout(varied, tmp_path, threads, all_fi
     assert list(df.columns[-len(CHOSEN):]) == CHOSEN
     expected = {name: [] for name in CHOSEN}
     for number in df["line"]:
-        layout = {f.name: f for f in ltcgrouper.explain(lines[number - 1]).fields}
+        # The line as grouping is given it: with the CR before its LF.
+        layout = {f.name: f for f in ltcgrouper.explain(lines[number - 1] + b"\r").fields}
         for name in CHOSEN:
             f = layout.get(name)
             expected[name].append(f.raw if f is not None and f.present > 0 else None)
