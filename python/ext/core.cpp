@@ -1131,9 +1131,16 @@ private:
         return span_.data() + (offset - span_start_);
     }
 
-    // Chosen field c of the line: the bytes the line holds there (none when
-    // its layout has no such field).
+    // Chosen field c of the line: the bytes the line holds there, without a
+    // line end (none when its layout has no such field).
     std::string_view find(const char *text, std::size_t c) {
+        std::string_view bytes = place_of(text, c);
+        // Grouping reads a line of no other bytes as its CR: no value.
+        while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n')) bytes.remove_suffix(1);
+        return bytes;
+    }
+
+    std::string_view place_of(const char *text, std::size_t c) {
         if (c == 0) {
             // The layout follows the version code, the first field: the
             // chosen fields' places are looked up once per code met.

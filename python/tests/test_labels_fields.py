@@ -82,7 +82,9 @@ def test_chosen_fields_are_those_of_the_layout(varied, tmp_path, threads, all_fi
         layout = {f.name: f for f in ltcgrouper.explain(lines[number - 1] + b"\r").fields}
         for name in CHOSEN:
             f = layout.get(name)
-            expected[name].append(f.raw if f is not None and f.present > 0 else None)
+            # Without a line end: an empty line's CR is no value.
+            raw = "" if f is None else f.raw.rstrip("\r")
+            expected[name].append(raw or None)
     for name in CHOSEN:
         assert values(df, name) == expected[name], name
     # Blanks are kept, and a short line has no value.

@@ -364,8 +364,8 @@ def read_file(
     "a0_institution_code", "a3_admission_date"; FIELD_NAMES lists them all)
     whose values are added as columns of that name, after the others: the
     field's bytes on the line, decoded from CP949 exactly as they stand
-    (blanks kept, as Field.raw shows them), or None where the line holds
-    none of them (a short line, a layout without that field, a line of a
+    (blanks kept, as Field.raw shows them; the line end is no part of a
+    value), or None where the line holds none of them (a short line, a layout without that field, a line of a
     UTF-8 file that could not be converted).  The lines are read again for
     them, so `path` must be a regular file.  An unknown name raises
     ValueError.
