@@ -1,6 +1,9 @@
 """Korean labels, chosen fields and the group categories of the frame."""
 from __future__ import annotations
 
+import os
+import threading
+
 import pandas as pd
 import pytest
 
@@ -113,3 +116,24 @@ def test_group_categories_are_every_code_in_order(tmp_path):
 def test_bad_field_names_are_refused(varied, fields, error, match):
     with pytest.raises(error, match=match):
         ltcgrouper.read_file(varied[0], fields=fields)
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs named pipes")
+def test_fields_of_a_pipe_are_refused(tmp_path):
+    """Its lines cannot be read again: a clear error, no hang."""
+    fifo = tmp_path / "lines"
+    os.mkfifo(fifo)
+
+    def write():
+        try:
+            with open(fifo, "wb") as f:
+                f.write(sample_lines()[0] + b"\n")
+        except BrokenPipeError:
+            pass
+
+    writer = threading.Thread(target=write, daemon=True)
+    writer.start()
+    with pytest.raises(ValueError, match="regular file"):
+        ltcgrouper.read_file(fifo, fields=["a0_institution_code"])
+    writer.join(timeout=5)
+    assert not writer.is_alive()
