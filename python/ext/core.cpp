@@ -1119,7 +1119,8 @@ private:
             span_.resize(std::max<std::size_t>(n, std::size_t{1} << 20));
             std::size_t got = 0;
             while (got < span_.size()) {
-                const ssize_t r = ::pread(fd_, span_.data() + got, span_.size() - got, static_cast<off_t>(offset + got));
+                const ssize_t r =
+                    ::pread(fd_, span_.data() + got, span_.size() - got, static_cast<off_t>(offset + got));
                 if (r < 0 && errno == EINTR) continue;
                 if (r <= 0) break;
                 got += static_cast<std::size_t>(r);
@@ -1170,7 +1171,8 @@ private:
             // A line that was not grouped (a NUL byte): the library reads it here.
             field_.size = without_labels;
             if (ltc_layout_field(text, p.index, &field_) != 1) return {};
-            return std::string_view(field_.raw, static_cast<std::size_t>(std::clamp(field_.present, 0, LTC_FIELD_RAW_SIZE - 1)));
+            const int present = std::clamp(field_.present, 0, LTC_FIELD_RAW_SIZE - 1);
+            return std::string_view(field_.raw, static_cast<std::size_t>(present));
         }
         // The bytes of the field that grouping read (the line without its
         // end, at most LTC_MAX_LINE bytes).
@@ -1214,7 +1216,8 @@ private:
 // holds none of the field), read on `threads` threads.
 py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, const std::int64_t *offsets,
                      const std::int64_t *lengths, const std::int32_t *line_lengths, std::size_t n, int threads) {
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads), n / 4096 + 1));
+    // Parts of at least 4096 rows, one a thread.
+    const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n / 4096 + 1);
     std::vector<field_values> values(parts);
     std::vector<std::exception_ptr> failures(parts);
     {
@@ -1258,10 +1261,10 @@ py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, c
                     // is not worth the table: past 65536, each its own text.
                     auto found = seen[c].size() < 65536 ? seen[c].find(text) : seen[c].end();
                     if (found == seen[c].end()) {
+                        const auto size = static_cast<py::ssize_t>(text.size());
                         PyObject *o = v.kinds[at] == field_values::utf8
-                                          ? PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "strict")
-                                          : PyUnicode_Decode(text.data(), static_cast<py::ssize_t>(text.size()), "cp949",
-                                                             "backslashreplace");
+                                          ? PyUnicode_DecodeUTF8(text.data(), size, "strict")
+                                          : PyUnicode_Decode(text.data(), size, "cp949", "backslashreplace");
                         if (o == nullptr) throw py::error_already_set();
                         value = py::reinterpret_steal<py::object>(o);
                         if (seen[c].size() < 65536) seen[c].emplace(text, value);

@@ -16,7 +16,8 @@ CHOSEN = ["form_version", "a0_institution_code", "a1_patient_name", "a2_resident
 
 def varied_lines() -> list[bytes]:
     """The sample's lines, and each of them cut short, with a field
-    overwritten, with a NUL byte; an empty line, a blank one, a long one."""
+    overwritten, with a NUL byte, with bytes that are not CP949 text; an
+    empty line, a blank one, a long one."""
     lines = [line.rstrip(b"\r") for line in sample_lines() if line.strip()]
     out = list(lines)
     for k, line in enumerate(lines):
@@ -25,6 +26,8 @@ def varied_lines() -> list[bytes]:
         f = fields[(5 * k + 3) % len(fields)]
         out.append(line[: f.position] + b"X" * f.width + line[f.position + f.width:])
         out.append(line[:40] + b"\0" + line[41:])
+        name = next(f for f in fields if f.name == "a1_patient_name")
+        out.append(line[: name.position] + b"\xff\x41" + line[name.position + 2:])  # not CP949 text
     return out + [b"", b" " * 30, lines[0] + b"9" * 700]
 
 
@@ -75,6 +78,8 @@ def test_labels_are_those_of_explain(varied):
 def test_chosen_fields_are_those_of_the_layout(varied, tmp_path, threads, all_findings, encoding):
     path, lines = varied
     if encoding == "utf-8":
+        # (A UTF-8 file cannot hold the bytes that are not CP949 text.)
+        lines = [line if _decodes(line) else b"" for line in lines]
         path = tmp_path / "utf8.txt"
         path.write_bytes(b"\xef\xbb\xbf" + b"".join(line.decode("cp949").encode("utf-8") + b"\r\n" for line in lines))
     df = ltcgrouper.read_file(path, threads=threads, all_findings=all_findings, fields=CHOSEN)
@@ -90,9 +95,18 @@ def test_chosen_fields_are_those_of_the_layout(varied, tmp_path, threads, all_fi
             expected[name].append(raw or None)
     for name in CHOSEN:
         assert values(df, name) == expected[name], name
-    # Blanks are kept, and a short line has no value.
+    # Blanks are kept, a short line has no value, bytes that are not text are shown as such.
     assert any(v is not None and v.endswith(" ") for v in expected["a1_patient_name"])
     assert None in expected["a8_education_level"]
+    assert any(v is not None and "\\xff" in v for v in expected["a1_patient_name"]) == (encoding == "cp949")
+
+
+def _decodes(line: bytes) -> bool:
+    try:
+        line.decode("cp949")
+        return True
+    except UnicodeDecodeError:
+        return False
 
 
 def test_group_categories_are_every_code_in_order(tmp_path):
