@@ -15,15 +15,18 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,6 +36,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -234,9 +239,11 @@ py::object place_or_none(bool has_place, std::int32_t value) {
     return has_place ? py::object(py::int_(value)) : py::object(py::none());
 }
 
-py::tuple finding_tuple(const ltc_finding &f) {
+// (message, message_cp949, field, position, width, label)
+py::tuple finding_tuple(const ltc_finding &f, const char *label) {
     return py::make_tuple(py::str(f.message_utf8), py::bytes(f.message_cp949), str_or_none(f.field_name),
-                          place_or_none(placed(f), f.field_position), place_or_none(placed(f), f.field_width));
+                          place_or_none(placed(f), f.field_position), place_or_none(placed(f), f.field_width),
+                          str_or_none(f.field_name[0] == '\0' ? "" : label));
 }
 
 PyObject *stage_object(int stage) {
@@ -286,14 +293,14 @@ bool holds_nul(std::string_view line) { return std::memchr(line.data(), '\0', li
 
 // ---- The one-line functions ----------------------------------------------------
 
-// (accepted, code, message, message_cp949, field, position, width, stage)
+// (accepted, code, message, message_cp949, field, position, width, stage, label)
 py::tuple group_one(const py::bytes &line) {
     const std::string_view bytes = line_bytes(line);
     if (holds_nul(bytes)) {
         const lone_row r = guarded([&] { return batch_row_of(bytes, false); });
         const auto &[utf8, cp949] = r.messages.at(0);
         return py::make_tuple(false, py::none(), py::str(utf8), py::bytes(cp949), py::none(), py::none(), py::none(),
-                              stage_name(r.row.stage));
+                              stage_name(r.row.stage), py::none());
     }
     ltc_explanation e;
     e.size = sizeof e;
@@ -303,11 +310,12 @@ py::tuple group_one(const py::bytes &line) {
     }
     if (e.result == 1)
         return py::make_tuple(true, str_or_none(e.group_code), py::none(), py::none(), py::none(), py::none(),
-                              py::none(), stage_name(e.stage));
+                              py::none(), stage_name(e.stage), py::none());
     const ltc_finding &f = e.failure;
     return py::make_tuple(false, py::none(), py::str(f.message_utf8), py::bytes(f.message_cp949),
                           str_or_none(f.field_name), place_or_none(placed(f), f.field_position),
-                          place_or_none(placed(f), f.field_width), stage_name(e.stage));
+                          place_or_none(placed(f), f.field_width), stage_name(e.stage),
+                          str_or_none(f.field_name[0] == '\0' ? "" : e.failure_label_utf8));
 }
 
 // (result, stage, code, layout, line_length, failure, classification, findings, more_findings)
@@ -323,7 +331,8 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
         e->size = sizeof *e;
         ltc_explain(whole.c_str(), 0, e.get());
         const auto &[utf8, cp949] = r.messages.at(0);
-        const py::tuple failure = py::make_tuple(py::str(utf8), py::bytes(cp949), py::none(), py::none(), py::none());
+        const py::tuple failure =
+            py::make_tuple(py::str(utf8), py::bytes(cp949), py::none(), py::none(), py::none(), py::none());
         py::list findings;
         if (all_findings) findings.append(failure);
         const char layout[4] = {e->layout[0], e->layout[1], e->layout[2], '\0'};
@@ -337,7 +346,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
         ltc_explain(bytes.data(), all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
     }
     py::object failure = py::none();
-    if (e->result != 1) failure = finding_tuple(e->failure);
+    if (e->result != 1) failure = finding_tuple(e->failure, e->failure_label_utf8);
     py::object classification = py::none();
     if (e->stage == LTC_STAGE_CLASSIFIED) {
         py::list met, labels;
@@ -354,7 +363,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
     }
     py::list findings;
     const int count = std::clamp(e->finding_count, 0, LTC_MAX_FINDINGS);
-    for (int i = 0; i < count; ++i) findings.append(finding_tuple(e->findings[i]));
+    for (int i = 0; i < count; ++i) findings.append(finding_tuple(e->findings[i], e->finding_labels_utf8[i]));
     const char code[4] = {e->group_code[0], e->group_code[1], e->group_code[2], '\0'};
     const char layout[4] = {e->layout[0], e->layout[1], e->layout[2], '\0'};
     return py::make_tuple(e->result, stage_name(e->stage), str_or_none(code), py::str(layout), e->line_length,
@@ -397,6 +406,7 @@ public:
     std::vector<result_row> rows;
     message_table messages;
     std::vector<const char *> field_names;  // by field id; nullptr: not met
+    std::vector<const char *> field_labels; // by field id, with the names
 
 private:
     void take(const ltc_batch_block &block) override {
@@ -411,8 +421,12 @@ private:
             out.message = messages.of(f);
             if (f.field_id >= 0 && f.field_name[0] != '\0') {
                 const auto id = static_cast<std::size_t>(f.field_id);
-                if (id >= field_names.size()) field_names.resize(id + 1, nullptr);
+                if (id >= field_names.size()) {
+                    field_names.resize(id + 1, nullptr);
+                    field_labels.resize(id + 1, nullptr);
+                }
                 field_names[id] = f.field_name;
+                field_labels[id] = f.field_label_utf8;
                 out.field = f.field_id;
             }
             if (placed(f)) {
@@ -423,7 +437,7 @@ private:
     }
 };
 
-// The results as instances of result_type, a tuple subclass of 8 fields
+// The results as instances of result_type, a tuple subclass of 9 fields
 // (the package's Result), made as tuple.__new__ makes them.
 py::list group_many(const py::list &lines, int threads, const py::type &result_type) {
     auto *type = reinterpret_cast<PyTypeObject *>(result_type.ptr());
@@ -452,13 +466,16 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
     if (sink.rows.size() != n) throw std::logic_error("the batch gave a row count other than the lines'");
 
     // One object per distinct text.
-    std::vector<py::object> messages, messages_cp949, fields(sink.field_names.size());
+    std::vector<py::object> messages, messages_cp949, fields(sink.field_names.size()), labels(fields.size());
     for (const auto &m : sink.messages.entries()) {
         messages.push_back(py::str(m.utf8));
         messages_cp949.push_back(py::bytes(m.cp949));
     }
     for (std::size_t id = 0; id < fields.size(); ++id)
-        if (sink.field_names[id] != nullptr) fields[id] = py::str(sink.field_names[id]);
+        if (sink.field_names[id] != nullptr) {
+            fields[id] = py::str(sink.field_names[id]);
+            labels[id] = str_or_none(sink.field_labels[id]);
+        }
     std::unordered_map<std::uint32_t, py::object> codes;
     const auto code_object = [&](const char *code) -> PyObject * {
         if (code[0] == '\0') return Py_None;
@@ -480,21 +497,22 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
     for (std::size_t i = 0; i < n; ++i) {
         const result_row &r = sink.rows[i];
         if (i % 16384 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-        PyObject *const items[8] = {new_ref(r.accepted ? Py_True : Py_False),
+        PyObject *const items[9] = {new_ref(r.accepted ? Py_True : Py_False),
                                     new_ref(code_object(r.code)),
                                     new_ref(text(messages, r.message)),
                                     new_ref(text(messages_cp949, r.message)),
                                     new_ref(text(fields, r.field)),
                                     place(r.position),
                                     place(r.width),
-                                    new_ref(stage_object(r.stage))};
-        PyObject *result = type->tp_alloc(type, 8);
+                                    new_ref(stage_object(r.stage)),
+                                    new_ref(text(labels, r.field))};
+        PyObject *result = type->tp_alloc(type, 9);
         if (result == nullptr || items[5] == nullptr || items[6] == nullptr) {
             for (PyObject *item : items) Py_XDECREF(item);
             Py_XDECREF(result);
             throw py::error_already_set();
         }
-        for (int k = 0; k < 8; ++k) PyTuple_SET_ITEM(result, k, items[k]);
+        for (int k = 0; k < 9; ++k) PyTuple_SET_ITEM(result, k, items[k]);
         PyList_SET_ITEM(out.ptr(), static_cast<py::ssize_t>(i), result);
     }
     return out;
@@ -551,6 +569,12 @@ public:
         return add(text);
     }
 
+    text_numbers() = default;
+    // The texts from first to last numbered before any other, in that order.
+    text_numbers(const std::string_view *first, const std::string_view *last) {
+        for (; first != last; ++first) add(*first);
+    }
+
     // The texts in number order (once no thread adds any).
     const std::vector<std::string> &texts() const { return texts_; }
 
@@ -587,11 +611,15 @@ enum column_id : int {
     c_met = c_numbers + 14,             // 6 flags, each with its mask
     c_labels = c_met + 12,              // 6 rule labels
     c_major = c_labels + 6,
+    c_field_label,
+    c_offset,                           // of the row's line in the file, and
+    c_line_length,                      // the bytes grouping read of it: written when fields are asked for
     column_count
 };
 
 constexpr std::size_t column_width(int c) {
-    if (c == c_line || c == c_length) return 8;
+    if (c == c_line || c == c_length || c == c_offset) return 8;
+    if (c == c_line_length) return 4;
     if (c == c_result || c == c_stage) return 1;
     if (c == c_finding_mask || c == c_position_mask || c == c_width_mask) return 1;
     if (c >= c_numbers && c < c_met) return (c - c_numbers) % 2 == 0 ? 2 : 1;
@@ -650,6 +678,63 @@ constexpr const char *number_names[7] = {"rule_set",
                                          "parenteral_nutrition_indicator",
                                          "category1_tier_count"};
 
+// A text column's renumbering: its numbers as first met (-1: none) become
+// the numbers of its texts in sorted order.
+struct recoding {
+    int column;
+    std::int16_t *codes;
+    std::vector<std::int16_t> to;  // by number as first met
+    py::list categories;           // the texts in sorted order
+};
+
+// pandas keeps the codes of a categorical with fewer than 127 categories as
+// int8 and copies any others into int8; such a column is written as int8
+// from the start of its own memory, so that it is taken over as it is.
+bool narrow(const recoding &r) { return r.to.size() < 127; }
+
+void renumber_one(const recoding &r, std::size_t n) {
+    std::int16_t *const v = r.codes;
+    const std::int16_t *const to = r.to.data();
+    if (!narrow(r)) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (v[i] >= 0) v[i] = to[v[i]];
+        return;
+    }
+    // Byte i is written after the number at bytes 2i, 2i + 1 has been read,
+    // block by block: a block of k numbers from number s on is read whole
+    // before its bytes s .. s + k are written, and k <= s past the first.
+    constexpr std::size_t block = 4096;
+    auto *const out = reinterpret_cast<unsigned char *>(v);
+    std::int16_t in[block];
+    for (std::size_t s = 0; s < n; s += block) {
+        const std::size_t k = std::min(block, n - s);
+        std::memcpy(in, v + s, k * sizeof *in);
+        for (std::size_t j = 0; j < k; ++j)
+            out[s + j] = static_cast<unsigned char>(static_cast<std::int8_t>(in[j] < 0 ? -1 : to[in[j]]));
+    }
+}
+
+// Renumbers the columns on up to `threads` threads, a column each.
+void renumber(const std::vector<recoding> &columns, std::size_t n, int threads) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t c; (c = next.fetch_add(1)) < columns.size();) renumber_one(columns[c], n);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), columns.size());
+    try {
+        while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads: the ones there (and this one) do the rest.
+    }
+    work();
+    for (std::thread &t : helpers) t.join();
+}
+
+// The group codes, in order: every one is a category of the group column.
+constexpr std::string_view group_codes[15] = {"A11", "A12", "A21", "A22", "A23", "A31", "A32", "A33",
+                                              "A41", "A51", "A61", "A62", "A71", "A72", "A73"};
+
 // The columns of read_file, a row for each line or, with every finding, for
 // each finding of a rejected line (and one more when the library left
 // findings out).  With one row a line, a line's row has its own place (its
@@ -660,8 +745,16 @@ public:
     // file_size: of a regular file, 0 otherwise.  The room for its rows is
     // made when the first block shows how long its lines are; without a
     // size, for 65536 rows.  Either way it grows as needed.
-    frame_sink(signal_watch &watch, bool all_findings, std::uint64_t file_size)
-        : row_sink(watch), all_findings_(all_findings), file_size_(file_size) {}
+    frame_sink(signal_watch &watch, bool all_findings, std::uint64_t file_size, int threads, bool offsets)
+        : row_sink(watch), all_findings_(all_findings), file_size_(file_size), threads_(threads),
+          offsets_(offsets) {}
+
+    // Rows delivered, and the offset of each row's line (with offsets).
+    std::size_t size() const { return size_; }
+    const std::int64_t *offsets() { return memory_ ? memory_->at<std::int64_t>(c_offset) : nullptr; }
+    const std::int64_t *lengths() { return memory_ ? memory_->at<std::int64_t>(c_length) : nullptr; }
+    // -1 for a line at stage input
+    const std::int32_t *line_lengths() { return memory_ ? memory_->at<std::int32_t>(c_line_length) : nullptr; }
 
     static void LTC_CALL prepare(void *user, ltc_batch_block *block) {
         auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
@@ -708,42 +801,59 @@ public:
         const auto masked = [&]<typename T>(int c, T zero, const char *kind) {
             return py::make_tuple(kind, array(c, zero), array(c + 1, bool{}));
         };
-        const auto category = [&](int c, text_numbers &numbers) {
+        // The texts of a column become categories in sorted order, its
+        // numbers renumbered to match, all columns at once.
+        std::vector<recoding> recodings;
+        const auto sorted = [&](int c, text_numbers &numbers) {
             const std::vector<std::string> &texts = numbers.texts();
             std::vector<std::uint32_t> order(texts.size());
             for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
             std::sort(order.begin(), order.end(),
                       [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
-            std::vector<std::int16_t> sorted_index(texts.size());
-            py::list categories;
+            recoding r{c, m.at<std::int16_t>(c), std::vector<std::int16_t>(texts.size()), py::list()};
             for (std::size_t k = 0; k < order.size(); ++k) {
-                sorted_index[order[k]] = static_cast<std::int16_t>(k);
-                categories.append(py::str(texts[order[k]]));
+                r.to[order[k]] = static_cast<std::int16_t>(k);
+                r.categories.append(py::str(texts[order[k]]));
             }
-            std::int16_t *v = m.at<std::int16_t>(c);
-            for (std::size_t i = 0; i < n; ++i)
-                if (v[i] >= 0) v[i] = sorted_index[static_cast<std::size_t>(v[i])];
-            return py::make_tuple("category", array(c, std::int16_t{}), categories);
+            recodings.push_back(std::move(r));
         };
+        sorted(c_group, groups_);
+        sorted(c_field, fields_);
+        sorted(c_field_label, field_labels_);
+        sorted(c_message, messages_);
+        for (int k = 0; k < 6; ++k) sorted(c_labels + k, labels_);
+        sorted(c_major, majors_);
+        {
+            py::gil_scoped_release unlocked;
+            renumber(recodings, n, threads_);
+        }
+        std::unordered_map<int, py::tuple> categorical;
+        for (recoding &r : recodings) {
+            py::object codes = narrow(r) ? py::object(py::array_t<std::int8_t>(static_cast<py::ssize_t>(n),
+                                                                                 m.at<std::int8_t>(r.column), owner))
+                                         : py::object(array(r.column, std::int16_t{}));
+            categorical[r.column] = py::make_tuple("category", codes, r.categories);
+        }
         py::list stage_names;
         for (int k = 0; k <= LTC_STAGE_INPUT; ++k) stage_names.append(stage_name(k));
         py::dict out;
         out["line"] = array(c_line, std::int64_t{});
         out["length"] = array(c_length, std::int64_t{});
         out["result"] = array(c_result, std::int8_t{});
-        out["group"] = category(c_group, groups_);
+        out["group"] = categorical.at(c_group);
         out["stage"] = py::make_tuple("category", array(c_stage, std::int8_t{}), stage_names);
         out["finding"] = masked(c_finding, std::int16_t{}, "int");
-        out["field"] = category(c_field, fields_);
+        out["field"] = categorical.at(c_field);
+        out["label"] = categorical.at(c_field_label);
         out["position"] = masked(c_position, std::int16_t{}, "int");
         out["width"] = masked(c_width, std::int16_t{}, "int");
-        out["message"] = category(c_message, messages_);
+        out["message"] = categorical.at(c_message);
         for (int k = 0; k < 6; ++k) out[number_names[k]] = masked(c_numbers + 2 * k, std::int16_t{}, "int");
         for (int k = 0; k < 6; ++k) {
             out[("category" + std::to_string(k + 1) + "_met").c_str()] = masked(c_met + 2 * k, bool{}, "bool");
-            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = category(c_labels + k, labels_);
+            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = categorical.at(c_labels + k);
         }
-        out["major_category"] = category(c_major, majors_);
+        out["major_category"] = categorical.at(c_major);
         out[number_names[6]] = masked(c_numbers + 12, std::int16_t{}, "int");
         return out;
     }
@@ -808,16 +918,23 @@ private:
              const ltc_batch_finding *f, bool more) {
         m.at<std::int64_t>(c_line)[i] = static_cast<std::int64_t>(r.line);
         m.at<std::int64_t>(c_length)[i] = static_cast<std::int64_t>(r.length);
+        if (offsets_) {
+            m.at<std::int64_t>(c_offset)[i] = static_cast<std::int64_t>(r.offset);
+            m.at<std::int32_t>(c_line_length)[i] = r.stage == LTC_STAGE_INPUT ? -1 : r.line_length;
+        }
         m.at<std::int8_t>(c_result)[i] = static_cast<std::int8_t>(r.result);
         m.at<std::int8_t>(c_stage)[i] =
             static_cast<std::int8_t>(r.stage >= 0 && r.stage <= LTC_STAGE_INPUT ? r.stage : -1);
         m.at<std::int16_t>(c_group)[i] = groups_.of_code(r.group_code, LTC_CODE_SIZE);
         set(m, c_finding, i, finding, finding == 0);
-        std::int16_t field = -1, message = -1;
+        std::int16_t field = -1, label = -1, message = -1;
         bool has_place = false;
         if (f != nullptr) {
-            if (f->field_id >= 0 && f->field_name[0] != '\0')
+            if (f->field_id >= 0 && f->field_name[0] != '\0') {
                 field = fields_.of_id(f->field_id, [f] { return std::string_view(f->field_name); });
+                if (f->field_label_utf8[0] != '\0')
+                    label = field_labels_.of_id(f->field_id, [f] { return std::string_view(f->field_label_utf8); });
+            }
             // An input-stage message names its line's byte: it is told by its text.
             message = f->message_id >= 1
                           ? messages_.of_id(f->message_id, [f] { return std::string_view(f->message_utf8); })
@@ -827,6 +944,7 @@ private:
             message = messages_.of_text("more findings than the " + std::to_string(LTC_MAX_FINDINGS) + " shown");
         }
         m.at<std::int16_t>(c_field)[i] = field;
+        m.at<std::int16_t>(c_field_label)[i] = label;
         m.at<std::int16_t>(c_message)[i] = message;
         set(m, c_position, i, static_cast<std::int16_t>(has_place ? f->position : 0), !has_place);
         set(m, c_width, i, static_cast<std::int16_t>(has_place ? f->width : 0), !has_place);
@@ -854,10 +972,14 @@ private:
 
     bool all_findings_;
     std::uint64_t file_size_;
+    int threads_;
+    bool offsets_;
     std::size_t size_ = 0;  // rows delivered
     std::shared_ptr<column_memory> memory_;
     std::shared_mutex growing_;  // held shared by each worker writing rows
-    text_numbers groups_, fields_, messages_, labels_, majors_;
+    // Every group code is a category, met or not, in their order.
+    text_numbers groups_{std::begin(group_codes), std::end(group_codes)};
+    text_numbers fields_, field_labels_, messages_, labels_, majors_;
     std::atomic<bool> failed_{false};
     std::mutex failure_lock_;
     std::exception_ptr prepare_failure_;
@@ -884,6 +1006,281 @@ std::size_t read_some(int fd, bool regular, char *to, std::size_t room, signal_w
     }
 }
 
+// ---- Chosen fields of each line ----------------------------------------------
+
+// The record field names of every layout, each once, in the order of the
+// layouts (089, 090, 091, 092, then the line without a version code) and
+// of their fields on the line.
+std::vector<std::string> all_field_names() {
+    ltc_field f;
+    f.size = sizeof f;
+    std::vector<std::string> names;
+    if (ltc_layout_field("", 0, &f) != 1) return names;
+    const int at = f.position, width = f.width;
+    for (const char *code : {"089", "090", "091", "092", ""}) {
+        std::string line(LTC_MAX_LINE, ' ');
+        line.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(width),
+                     std::string(code).append(static_cast<std::size_t>(width) - std::strlen(code), ' '));
+        for (std::int32_t i = 0; ; ++i) {
+            f.size = sizeof f;
+            if (ltc_layout_field(line.c_str(), i, &f) != 1) break;
+            if (std::find(names.begin(), names.end(), f.name) == names.end()) names.emplace_back(f.name);
+        }
+    }
+    return names;
+}
+
+// The chosen fields' values of rows [first, last): each the bytes the line
+// holds in the field, as UTF-8 (or as the CP949 bytes, when they are not
+// CP949 text, for Python to show), or none when the line holds none of them.
+struct field_values {
+    enum kind : std::uint8_t { none, utf8, cp949 };
+    std::string bytes;
+    std::vector<std::uint32_t> ends;  // of each value in bytes, row by row, field by field
+    std::vector<std::uint8_t> kinds;
+};
+
+class field_reader {
+public:
+    // The first version of ltc_field: the labels are not written.
+    static constexpr std::uint32_t without_labels = offsetof(ltc_field, label_utf8);
+
+    field_reader(int fd, bool utf8, const std::vector<std::string> &names) : fd_(fd), utf8_(utf8), names_(names) {}
+
+    // Reads the lines of rows [first, last) again from the file and
+    // decodes the chosen fields; a row whose line is the one before
+    // (several findings of one line) repeats its values.
+    void read(const std::int64_t *offsets, const std::int64_t *lengths, const std::int32_t *line_lengths,
+              std::size_t first, std::size_t last, field_values &out) {
+        const std::size_t k = names_.size();
+        out.ends.reserve((last - first) * k);
+        out.kinds.reserve((last - first) * k);
+        std::int64_t previous = -1;
+        std::size_t previous_row = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            if (offsets[i] == previous) {
+                for (std::size_t c = 0; c < k; ++c) {
+                    const std::size_t at = (previous_row - first) * k + c;
+                    const std::uint32_t begin = at == 0 ? 0 : out.ends[at - 1];
+                    out.bytes.append(out.bytes, begin, out.ends[at] - begin);
+                    out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+                    out.kinds.push_back(out.kinds[at]);
+                }
+                continue;
+            }
+            previous = offsets[i];
+            previous_row = i;
+            const char *text = line(offsets[i], lengths[i]);
+            grouped_length_ = line_lengths[i];
+            for (std::size_t c = 0; c < k; ++c) {
+                field_values::kind kind = field_values::none;
+                if (text != nullptr) kind = value(find(text, c), out.bytes);
+                out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+                out.kinds.push_back(kind);
+            }
+        }
+    }
+
+private:
+    // The line's kept bytes as the library was given them (CP949), NUL-terminated;
+    // nullptr when they cannot be read or converted.
+    const char *line(std::int64_t offset, std::int64_t length) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(length, LTC_BATCH_KEPT_BYTES));
+        const char *bytes = from_file(static_cast<std::uint64_t>(offset), n);
+        if (bytes == nullptr) return nullptr;
+        raw_.assign(bytes, bytes + n);
+        raw_.push_back('\0');
+        // As the batch gave it to grouping: a CR before the LF stays (the
+        // length grouping read leaves it out).
+        std::size_t whole = n;
+        if (!utf8_) return raw_.data();
+        if (static_cast<std::uint64_t>(length) > n) {
+            // A line cut in the middle of a character keeps the characters before it.
+            std::size_t lead = n;
+            while (lead > 0 && n - lead < 4 && (static_cast<unsigned char>(raw_[lead - 1]) & 0xC0) == 0x80) --lead;
+            if (lead > 0) {
+                const unsigned char b = static_cast<unsigned char>(raw_[lead - 1]);
+                const std::size_t size = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                if (lead - 1 + size > n) whole = lead - 1;
+            }
+        }
+        converted_.resize(2 * whole + 1);
+        const std::int64_t m =
+            ltc_utf8_to_cp949(raw_.data(), whole, converted_.data(), converted_.size() - 1, nullptr);
+        if (m < 0) return nullptr;
+        converted_[static_cast<std::size_t>(m)] = '\0';
+        return converted_.data();
+    }
+
+    // The n bytes from offset on, read with the lines after them (rows come
+    // in file order); nullptr when the file holds fewer.
+    const char *from_file(std::uint64_t offset, std::size_t n) {
+        if (offset < span_start_ || offset + n > span_start_ + span_.size()) {
+            span_.resize(std::max<std::size_t>(n, std::size_t{1} << 20));
+            std::size_t got = 0;
+            while (got < span_.size()) {
+                const ssize_t r =
+                    ::pread(fd_, span_.data() + got, span_.size() - got, static_cast<off_t>(offset + got));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) break;
+                got += static_cast<std::size_t>(r);
+            }
+            span_.resize(got);
+            span_start_ = offset;
+            if (got < n) return nullptr;
+        }
+        return span_.data() + (offset - span_start_);
+    }
+
+    // Chosen field c of the line: the bytes the line holds there, without a
+    // line end (none when its layout has no such field).
+    std::string_view find(const char *text, std::size_t c) {
+        std::string_view bytes = place_of(text, c);
+        // Grouping reads a line of no other bytes as its CR: no value.
+        while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n')) bytes.remove_suffix(1);
+        return bytes;
+    }
+
+    std::string_view place_of(const char *text, std::size_t c) {
+        if (c == 0) {
+            // The layout follows the version code, the first field: the
+            // chosen fields' places are looked up once per code met.
+            field_.size = without_labels;
+            if (ltc_layout_field(text, 0, &field_) != 1) return {};
+            std::string key(field_.name);
+            key.append(1, '\0').append(field_.raw, static_cast<std::size_t>(std::max(field_.present, 0)));
+            auto it = places_.find(key);
+            if (it == places_.end()) {
+                std::vector<place> places(names_.size(), place{0, 0, -1});
+                for (std::int32_t i = 0; ; ++i) {
+                    field_.size = without_labels;
+                    if (ltc_layout_field(text, i, &field_) != 1) break;
+                    for (std::size_t k = 0; k < names_.size(); ++k)
+                        if (names_[k] == field_.name)
+                            places[k] = place{static_cast<std::size_t>(field_.position),
+                                              static_cast<std::size_t>(field_.width), i};
+                }
+                if (places_.size() >= 64) places_.clear();  // lines of many different codes
+                it = places_.emplace(std::move(key), std::move(places)).first;
+            }
+            current_ = &it->second;
+        }
+        const place &p = (*current_)[c];
+        if (p.width == 0) return {};
+        if (grouped_length_ < 0) {
+            // A line that was not grouped (a NUL byte): the library reads it here.
+            field_.size = without_labels;
+            if (ltc_layout_field(text, p.index, &field_) != 1) return {};
+            const int present = std::clamp(field_.present, 0, LTC_FIELD_RAW_SIZE - 1);
+            return std::string_view(field_.raw, static_cast<std::size_t>(present));
+        }
+        // The bytes of the field that grouping read (the line without its
+        // end, at most LTC_MAX_LINE bytes).
+        const std::size_t length = static_cast<std::size_t>(grouped_length_);
+        if (p.position >= length) return {};
+        return std::string_view(text + p.position,
+                                std::min({p.width, length - p.position, std::size_t{LTC_FIELD_RAW_SIZE - 1}}));
+    }
+
+    static field_values::kind value(std::string_view raw, std::string &bytes) {
+        if (raw.empty()) return field_values::none;
+        const std::size_t at = bytes.size();
+        bytes.resize(at + 3 * raw.size() / 2 + 1);
+        const std::int64_t n = ltc_cp949_to_utf8(raw.data(), raw.size(), bytes.data() + at, bytes.size() - at, nullptr);
+        if (n >= 0) {
+            bytes.resize(at + static_cast<std::size_t>(n));
+            return field_values::utf8;
+        }
+        bytes.resize(at);
+        bytes.append(raw);
+        return field_values::cp949;
+    }
+
+    struct place {
+        std::size_t position, width;  // width 0: the layout has no such field
+        std::int32_t index;
+    };
+
+    int fd_;
+    bool utf8_;
+    const std::vector<std::string> &names_;
+    std::vector<char> span_, raw_, converted_;
+    std::uint64_t span_start_ = 0;
+    ltc_field field_;
+    std::unordered_map<std::string, std::vector<place>> places_;
+    const std::vector<place> *current_ = nullptr;
+    std::int32_t grouped_length_ = 0;
+};
+
+// The chosen fields of every row as lists of str (None where the line
+// holds none of the field), read on `threads` threads.
+py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, const std::int64_t *offsets,
+                     const std::int64_t *lengths, const std::int32_t *line_lengths, std::size_t n, int threads) {
+    // Parts of at least 4096 rows, one a thread.
+    const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n / 4096 + 1);
+    std::vector<field_values> values(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    {
+        py::gil_scoped_release unlocked;
+        const auto work = [&](std::size_t p) {
+            try {
+                field_reader reader(fd, utf8, names);
+                reader.read(offsets, lengths, line_lengths, n * p / parts, n * (p + 1) / parts, values[p]);
+            } catch (...) {
+                failures[p] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (std::size_t p = 1; p < parts; ++p) helpers.emplace_back(work, p);
+        } catch (const std::system_error &) {
+        }
+        work(0);
+        for (std::thread &t : helpers) t.join();
+        for (std::size_t p = helpers.size() + 1; p < parts; ++p) work(p);  // those no thread took
+    }
+    for (const std::exception_ptr &e : failures)
+        if (e) std::rethrow_exception(e);
+    const std::size_t k = names.size();
+    std::vector<py::list> columns;
+    for (std::size_t c = 0; c < k; ++c) columns.emplace_back(n);
+    // The same text once per column.
+    std::vector<std::unordered_map<std::string_view, py::object>> seen(k);
+    std::size_t row = 0;
+    for (const field_values &v : values) {
+        const std::size_t rows = v.kinds.size() / std::max<std::size_t>(k, 1);
+        for (std::size_t i = 0; i < rows; ++i, ++row) {
+            if (row % 16384 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+            for (std::size_t c = 0; c < k; ++c) {
+                const std::size_t at = i * k + c;
+                const std::uint32_t begin = at == 0 ? 0 : v.ends[at - 1];
+                const std::string_view text(v.bytes.data() + begin, v.ends[at] - begin);
+                py::object value = py::none();
+                if (v.kinds[at] != field_values::none) {
+                    // A field of many different values (a resident number)
+                    // is not worth the table: past 65536, each its own text.
+                    auto found = seen[c].size() < 65536 ? seen[c].find(text) : seen[c].end();
+                    if (found == seen[c].end()) {
+                        const auto size = static_cast<py::ssize_t>(text.size());
+                        PyObject *o = v.kinds[at] == field_values::utf8
+                                          ? PyUnicode_DecodeUTF8(text.data(), size, "strict")
+                                          : PyUnicode_Decode(text.data(), size, "cp949", "backslashreplace");
+                        if (o == nullptr) throw py::error_already_set();
+                        value = py::reinterpret_steal<py::object>(o);
+                        if (seen[c].size() < 65536) seen[c].emplace(text, value);
+                    } else {
+                        value = found->second;
+                    }
+                }
+                PyList_SET_ITEM(columns[c].ptr(), static_cast<py::ssize_t>(row), value.release().ptr());
+            }
+        }
+    }
+    py::dict out;
+    for (std::size_t c = 0; c < k; ++c) out[py::str(names[c])] = columns[c];
+    return out;
+}
+
 std::int32_t parse_encoding(const std::string &name) {
     if (name == "auto") return LTC_BATCH_ENCODING_AUTO;
     if (name == "cp949") return LTC_BATCH_ENCODING_CP949;
@@ -895,13 +1292,16 @@ std::int32_t parse_encoding(const std::string &name) {
 // columns (see frame_sink::columns), the encoding the file was read in, and
 // with encoding "auto" the first line that reads as the other encoding
 // (None: none does).
-py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, int threads, bool all_findings) {
+py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, int threads, bool all_findings,
+                  const std::vector<std::string> &fields) {
     const std::int32_t choice = parse_encoding(encoding);
     checked_threads(threads);
     signal_watch watch;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    frame_sink sink(watch, all_findings, regular ? static_cast<std::uint64_t>(st.st_size) : 0);
+    if (!fields.empty() && !regular) throw py::value_error("fields= needs a regular file (its lines are read again)");
+    frame_sink sink(watch, all_findings, regular ? static_cast<std::uint64_t>(st.st_size) : 0, threads,
+                    !fields.empty());
     ltc_batch_info info{};
     info.size = sizeof info;
     int error = 0;
@@ -933,7 +1333,13 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
     }
     const bool utf8 = info.encoding == LTC_BATCH_ENCODING_UTF8;
     const std::uint64_t contradiction = choice == LTC_BATCH_ENCODING_AUTO ? info.first_contradicting_line : 0;
-    return py::make_tuple(sink.columns(), utf8 ? "utf-8" : "cp949",
+    py::dict columns = sink.columns();
+    if (!fields.empty()) {
+        const py::dict chosen =
+            read_fields(fd, utf8, fields, sink.offsets(), sink.lengths(), sink.line_lengths(), sink.size(), threads);
+        for (const auto item : chosen) columns[item.first] = item.second;
+    }
+    return py::make_tuple(columns, utf8 ? "utf-8" : "cp949",
                           contradiction == 0 ? py::object(py::none()) : py::object(py::int_(contradiction)));
 }
 
@@ -962,6 +1368,9 @@ PYBIND11_MODULE(_core, m) {
     m.attr("version") = LTC_VERSION_TEXT;
     m.attr("max_line") = LTC_MAX_LINE;
     m.attr("max_findings") = LTC_MAX_FINDINGS;
+    py::list codes;
+    for (const std::string_view code : group_codes) codes.append(py::str(code.data(), code.size()));
+    m.attr("group_codes") = codes;
     m.def("library_version", [] { return std::string(ltc_version()); });
     m.def("group", &group_one, py::arg("line"));
     m.def("group_many", &group_many, py::arg("lines"), py::arg("threads"), py::arg("result_type"));
@@ -969,5 +1378,6 @@ PYBIND11_MODULE(_core, m) {
     m.def("layout_fields", &layout_fields, py::arg("line"));
     m.def("library_seconds", &library_seconds, py::arg("lines"));
     m.def("read_fd", &read_fd, py::arg("fd"), py::arg("name"), py::arg("encoding"), py::arg("threads"),
-          py::arg("all_findings"));
+          py::arg("all_findings"), py::arg("fields"));
+    m.def("field_names", &all_field_names);
 }

@@ -229,7 +229,9 @@ def test_empty_file(tmp_path):
     path = tmp_path / "empty.txt"
     path.write_bytes(b"")
     df = ltcgrouper.read_file(path)
-    assert len(df) == 0 and list(df.columns[:9]) == COLUMNS
+    frame_columns = COLUMNS[:6] + ["label"] + COLUMNS[6:]
+    assert len(df) == 0 and list(df.columns[:10]) == frame_columns
+    assert list(df["group"].cat.categories) == list(ltcgrouper.GROUP_CODES)
 
 
 def test_file_errors(tmp_path):

@@ -108,7 +108,7 @@ def test_a_line_with_a_nul_byte_is_rejected_whole(case, make, offset):
     assert ltcgrouper.group(base).accepted
     line = make(base)
     at = len(base) if offset is None else offset
-    expected = ltcgrouper.Result(False, None, nul_message(at), cp949(nul_message(at)), None, None, None, "input")
+    expected = ltcgrouper.Result(False, None, nul_message(at), cp949(nul_message(at)), None, None, None, "input", None)
     text = line.decode("cp949")
     assert ltcgrouper.group(line) == ltcgrouper.group(text) == expected
     # Also among other lines, on the calling thread and on several.

@@ -29,6 +29,8 @@ if TYPE_CHECKING:  # pandas is needed by read_file only
     import pandas
 
 __all__ = [
+    "FIELD_NAMES",
+    "GROUP_CODES",
     "Classification",
     "Explanation",
     "Field",
@@ -50,6 +52,9 @@ MAX_LINE: int = _core.max_line
 
 Line = Union[str, bytes, bytearray]
 
+#: The fifteen group codes, in order: the categories of read_file's group column.
+GROUP_CODES: tuple[str, ...] = tuple(_core.group_codes)
+
 
 class Result(NamedTuple):
     """The result of grouping one line (a named tuple).
@@ -69,6 +74,8 @@ class Result(NamedTuple):
                    library, because it holds a NUL byte (message "입력 줄에
                    NUL 바이트(0x00)가 있습니다 (N번째 바이트)") or is a line
                    of a UTF-8 file that could not be converted to CP949.
+    label          the Korean label of the item `field` names, as the form
+                   names it, e.g. "A.8 교육수준"; None when it names none.
     """
 
     accepted: bool
@@ -79,17 +86,20 @@ class Result(NamedTuple):
     position: Optional[int]
     width: Optional[int]
     stage: str
+    label: Optional[str]
 
 
 @dataclass(frozen=True, slots=True)
 class Finding:
-    """One failing rule: its message and the form item it names (see Result)."""
+    """One failing rule: its message and the form item it names, with the
+    item's Korean label (see Result)."""
 
     message: str
     message_cp949: bytes
     field: Optional[str]
     position: Optional[int]
     width: Optional[int]
+    label: Optional[str]
 
 
 @dataclass(frozen=True, slots=True)
@@ -278,6 +288,31 @@ def library_version() -> str:
     return _core.library_version()
 
 
+#: Every record field name that read_file's fields= takes.
+FIELD_NAMES: tuple[str, ...] = tuple(_core.field_names())
+
+
+def _chosen_fields(fields: Iterable[str]) -> list[str]:
+    if isinstance(fields, (str, bytes)):
+        raise TypeError("fields takes a list of field names, e.g. fields=['a0_institution_code']")
+    chosen = []
+    for field in fields:
+        if not isinstance(field, str):
+            raise TypeError(f"a field name must be a str, not {type(field).__name__}")
+        if field not in FIELD_NAMES:
+            import difflib
+
+            near = difflib.get_close_matches(field, FIELD_NAMES, n=3, cutoff=0.5)
+            shown = near or list(FIELD_NAMES[:3])
+            raise ValueError(
+                f"unknown field {field!r}; valid names include {', '.join(map(repr, shown))} "
+                f"(ltcgrouper.FIELD_NAMES lists all {len(FIELD_NAMES)})"
+            )
+        if field not in chosen:
+            chosen.append(field)
+    return chosen
+
+
 _CP949_NAMES = {"cp949", "ms949", "uhc", "euc-kr", "euckr"}
 _UTF8_NAMES = {"utf-8", "utf8"}
 
@@ -287,6 +322,7 @@ def read_file(
     encoding: str = "auto",
     threads: Optional[int] = None,
     all_findings: bool = False,
+    fields: Iterable[str] = (),
 ) -> "pandas.DataFrame":
     """Groups every line of a file into a pandas DataFrame (pandas is needed).
 
@@ -305,7 +341,8 @@ def read_file(
     encoding was used ("cp949" or "utf-8").
 
     Columns, as in ltcgroup's CSV: line (1-based), length (bytes, without the
-    LF), result (1 or -1), group, stage, field, position, width, message;
+    LF), result (1 or -1), group, stage, field, label (the Korean label of
+    the item `field` names, e.g. "A.8 교육수준"), position, width, message;
     then the classification of classified lines: rule_set, adl_score,
     ulcer_total, skin_care_count, tube_feeding_indicator,
     parenteral_nutrition_indicator, category1_met .. category6_met with
@@ -313,13 +350,25 @@ def read_file(
     category1_tier_count (missing for lines not classified).
 
     Types: line and length int64, result int8; the texts (group, stage,
-    field, message, the subgroup codes, major_category) are categoricals,
-    missing where the CSV is empty; the other numbers are nullable Int16 and
+    field, label, message, the subgroup codes, major_category) are
+    categoricals, missing where the CSV is empty; the group column's
+    categories are the fifteen codes of GROUP_CODES in order, whether or not
+    they occur; the other numbers are nullable Int16 and
     the category flags nullable booleans, missing (<NA>) where the CSV is
     empty or the line was not classified.
 
     With all_findings=True a rejected line gives one row per failing rule
     with a `finding` column numbering them, as `ltcgroup --all-findings`.
+
+    fields: record field names (as Explanation.fields names them, e.g.
+    "a0_institution_code", "a3_admission_date"; FIELD_NAMES lists them all)
+    whose values are added as columns of that name, after the others: the
+    field's bytes on the line, decoded from CP949 exactly as they stand
+    (blanks kept, as Field.raw shows them; the line end is no part of a
+    value), or None where the line holds none of them (a short line, a layout without that field, a line of a
+    UTF-8 file that could not be converted).  The lines are read again for
+    them, so `path` must be a regular file.  An unknown name raises
+    ValueError.
 
     The lines are grouped on `threads` threads (default: every core; 1 to
     1024, at most 64 started) without the GIL; the frame does not depend on
@@ -343,9 +392,10 @@ def read_file(
     n = _threads(threads)
     import pandas as pd
 
+    chosen = _chosen_fields(fields)
     name = os.fsdecode(path)
     with open(path, "rb") as f:
-        columns, used, other_line = _core.read_fd(f.fileno(), name, kind, n, all_findings)
+        columns, used, other_line = _core.read_fd(f.fileno(), name, kind, n, all_findings, chosen)
     if other_line is not None:
         other = "CP949" if used == "utf-8" else "UTF-8"
         warnings.warn(

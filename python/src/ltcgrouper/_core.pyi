@@ -8,9 +8,12 @@ _T = TypeVar("_T", bound=tuple)
 version: str
 max_line: int
 max_findings: int
+group_codes: list[str]
 
-_Finding = tuple[str, bytes, Optional[str], Optional[int], Optional[int]]
-_Result = tuple[bool, Optional[str], Optional[str], Optional[bytes], Optional[str], Optional[int], Optional[int], str]
+_Finding = tuple[str, bytes, Optional[str], Optional[int], Optional[int], Optional[str]]
+_Result = tuple[
+    bool, Optional[str], Optional[str], Optional[bytes], Optional[str], Optional[int], Optional[int], str, Optional[str]
+]
 
 def library_version() -> str: ...
 def group(line: bytes) -> _Result: ...
@@ -22,6 +25,12 @@ def layout_fields(line: bytes) -> list[tuple[str, int, int, int, bytes, str]]: .
 def library_seconds(lines: list[bytes]) -> float: ...
 # encoding: "auto", "cp949" or "utf-8".  Returns (columns, the encoding used,
 # with "auto" the first line that reads as the other encoding or None).
+# fields: record field names, each added as a column (a list of str or None).
 def read_fd(
-    fd: int, name: str, encoding: str, threads: int, all_findings: bool
-) -> tuple[dict[str, numpy.ndarray | tuple[str, numpy.ndarray, numpy.ndarray | list[str]]], str, Optional[int]]: ...
+    fd: int, name: str, encoding: str, threads: int, all_findings: bool, fields: list[str]
+) -> tuple[
+    dict[str, numpy.ndarray | list[Optional[str]] | tuple[str, numpy.ndarray, numpy.ndarray | list[str]]],
+    str,
+    Optional[int],
+]: ...
+def field_names() -> list[str]: ...
