@@ -36,6 +36,25 @@ std::string decimal_text(double value) {
 
 } // namespace
 
+const char *subject_particle(std::string_view text) {
+    if (text.empty()) return "이(가)";
+    const char last = text.back();
+    if (last >= '0' && last <= '9') {
+        // 영 일 이 삼 사 오 육 칠 팔 구
+        static constexpr bool consonant[10] = {true, true, false, true, false, false, true, true, true, false};
+        return consonant[last - '0'] ? "이" : "가";
+    }
+    // The last UTF-8 sequence: a Hangul syllable takes three bytes.
+    if (text.size() >= 3) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[text.size() - 3 + k]); };
+        if ((b(0) & 0xF0) == 0xE0 && (b(1) & 0xC0) == 0x80 && (b(2) & 0xC0) == 0x80) {
+            const char32_t code = ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+            if (code >= 0xAC00 && code <= 0xD7A3) return (code - 0xAC00) % 28 != 0 ? "이" : "가";
+        }
+    }
+    return "이(가)";
+}
+
 std::string accepts_code_range(char lo, char hi) {
     return lo == hi ? std::string(1, lo) : std::string(1, lo) + "~" + std::string(1, hi);
 }
@@ -52,7 +71,8 @@ std::string accepts_name_length(int limit) {
 std::string accepts_name_present() { return "공백을 뺀 이름이 한 글자 이상"; }
 std::string accepts_valid_date() { return "YYYYMMDD 형식의 있는 날짜"; }
 std::string accepts_date_order(field_id admission, field_id care_start, field_id written) {
-    return std::string(field_label_utf8(admission)) + "이(가) " + field_label_utf8(care_start) + ", " +
+    const char *label = field_label_utf8(admission);
+    return std::string(label) + subject_particle(label) + " " + field_label_utf8(care_start) + ", " +
            field_label_utf8(written) + "보다 늦지 않은 날짜";
 }
 std::string accepts_zero(bool several) { return several ? "모두 0" : "0"; }
@@ -66,7 +86,8 @@ std::string accepts_sites(bool required) {
 }
 std::string accepts_at_least_one() { return "함께 읽는 값 중 하나 이상이 0이 아님"; }
 std::string accepts_cutoff(field_id written, const char *cutoff) {
-    return std::string("1이 아니거나, ") + field_label_utf8(written) + "이(가) " + cutoff + " 이후";
+    const char *label = field_label_utf8(written);
+    return std::string("1이 아니거나, ") + label + subject_particle(label) + " " + cutoff + " 이후";
 }
 std::string accepts_frequency(bool given, const char *wrong) {
     return std::string(given ? "함께 읽는 값 중 0보다 큰 것이 있으면 " : "함께 읽는 값이 모두 0이면 ") + listed(wrong) +

@@ -32,6 +32,7 @@
 #include <initializer_list>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -80,6 +81,10 @@ text_ref field_ref(char (&text)[N], field_id id) { return {text, id}; }
 //
 // The plain-Korean text (UTF-8) of what each idiom lets pass, for the rule
 // catalogue: one text per idiom, made from the call's arguments.
+
+// The subject particle after a UTF-8 text: 이 after a final consonant, 가
+// after a vowel (digits read as Korean numbers), 이(가) when it cannot tell.
+const char *subject_particle(std::string_view text);
 
 std::string accepts_code_range(char lo, char hi);        // "1~7"
 std::string accepts_code_set(const char *allowed);       // "0, 1, 3 중 하나"
