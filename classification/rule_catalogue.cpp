@@ -95,10 +95,11 @@ private:
         for (char code = '0'; code <= '9'; ++code) {
             const std::int32_t p = adl_points(code);
             if (p == 0) continue;
-            points += (points.empty() ? "" : ", ") + std::string("답 ") + code + "이면 " + std::to_string(p) + "점";
+            points += (points.empty() ? "" : ", ") + std::string(1, code) + "→" + std::to_string(p) + "점";
         }
         add("ind:adl-score",
-            labels_of(adl_items) + " 네 항목 점수의 합 (" + points + ", 그 밖의 답은 0점; 8은 그 활동이 없었음)",
+            labels_of(adl_items) + " 네 항목 점수의 합. 답에 따라 " + points +
+                ", 그 밖의 답은 0점 (8은 그 활동이 없었음)",
             "지표: ADL 점수", {std::begin(adl_items), std::end(adl_items)}, all);
         add("ind:ulcer-total", labels_of(ulcer_count_items) + " 개수 중 1 이상인 것의 합", "지표: 욕창·궤양 개수 합",
             {std::begin(ulcer_count_items), std::end(ulcer_count_items)}, all);

@@ -106,7 +106,10 @@ namespace {
 
 // The subject particle after a word: "이" after a closed syllable, "가"
 // after an open one (the digits as read aloud: 영 일 이 삼 ...).
-const char *subject_particle(const std::string &word) {
+const char *subject_particle(const std::string &text) {
+    // "2단계(욕창(압박성 궤양))": the word before the closing brackets.
+    std::string word = text;
+    while (!word.empty() && word.back() == ')') word.pop_back();
     if (word.empty()) return "이(가)";
     const unsigned char last = static_cast<unsigned char>(word.back());
     if (last >= '0' && last <= '9') return std::strchr("013678", last) != nullptr ? "이" : "가";
@@ -132,10 +135,11 @@ std::string listed(const std::vector<std::string> &parts, const char *last_joint
     return out;
 }
 
+// "1"; "2 또는 3 중 하나"
 std::string answers(const char *codes) {
     std::vector<std::string> parts;
     for (const char *c = codes; *c != '\0'; ++c) parts.emplace_back(1, *c);
-    return listed(parts, " 또는 ");
+    return parts.size() > 1 ? listed(parts, " 또는 ") + " 중 하나" : listed(parts, "");
 }
 
 std::string number_text(std::int32_t v, bool in_tenths) {
@@ -153,7 +157,7 @@ std::string number_name(const term *t) {
     case number_source::skin_care_count: return "피부관리 처치 수";
     case number_source::tube_feeding: return "경관영양 지표";
     case number_source::parenteral_nutrition: return "정맥영양 지표";
-    case number_source::category1_criteria: return "범주 1 기준 수(ind:cat1-criteria)";
+    case number_source::category1_criteria: return "범주 1 기준(ind:cat1-criteria) 중 맞는 것의 수";
     }
     return "";
 }
@@ -168,7 +172,7 @@ std::string number_condition(const term *t) {
     const bool in_tenths = t->source == number_source::tenths_field;
     const std::string subject = with_subject(number_name(t));
     const std::string low = number_text(t->low, in_tenths), high = number_text(t->high, in_tenths);
-    if (t->kind == term_kind::number_out) return subject + " " + low + " 미만 또는 " + high + " 초과";
+    if (t->kind == term_kind::number_out) return subject + " " + low + "~" + high + " 범위 밖";
     if (t->low == t->high) return subject + " " + low;
     if (t->high == build::highest) return subject + " " + low + " 이상";
     if (t->low == build::lowest) return subject + " " + high + " 이하";
