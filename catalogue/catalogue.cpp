@@ -22,6 +22,7 @@
 #include "line_layouts.h"
 #include "messages.h"
 #include "parser.h"
+#include "rule_catalogue.h"
 #include "result_parts.h"
 #include "text_convert.h"
 
@@ -107,6 +108,7 @@ public:
     std::vector<recorded_rule> rules;
     std::unordered_map<std::string_view, std::size_t> rule_index;
     std::vector<std::string> condition_texts;
+    std::vector<condition_ref> conditions;
 
     // The current run.
     version_set version = 0;
@@ -132,7 +134,10 @@ public:
                    const char *answers) override {
         const site_key key{where.file_name(), where.line(), where.column()};
         auto [at, added] = sites_.try_emplace(key, static_cast<int>(condition_texts.size()));
-        if (added) condition_texts.push_back(condition_text(kind, item, second, answers));
+        if (added) {
+            condition_texts.push_back(condition_text(kind, item, second, answers));
+            conditions.push_back(condition_ref{kind, item, second, answers});
+        }
         const int c = at->second;
         if (forced_false->count(c) != 0) return false;
         held.push_back(c);
@@ -258,21 +263,31 @@ constexpr version_set every_version = [] {
     return all;
 }();
 
-// Checks that no line can make fail, and why.  The agreement test finds
-// them: every other check is made to fail by a line of its cases.
-struct unreachable_note {
-    const char *id;
-    const char *why;
+// Range rules that no line can make fail: intake takes only digits in
+// their fields, and every value that many digits can write lies in the
+// range.  (The agreement test holds this list to the rules: every other
+// rule is made to fail by one of its lines, and none of these is.)
+constexpr const char *ranges_held_by_intake[] = {
+    "C.6.score:range",      "C.7.b-1:range",        "C.7.d-1:range",        "F.1.a.fbs:range",
+    "F.1.a.pp2:range",      "G.1.a.1:range",        "I.1.a.pressure:range", "I.1.a.stasis:range",
+    "I.1.b.pressure:range", "I.1.b.stasis:range",   "I.1.c.pressure:range", "I.1.c.stasis:range",
+    "I.1.d.pressure:range", "I.1.d.stasis:range",   "K.1.e.1:range",        "K.1.e.2:range",
 };
-constexpr unreachable_note unreachable_notes[] = {
-    {"", ""},  // (none so far)
-};
+
+std::string held_by_intake_note(const rule_entry &e) {
+    int width = 0;
+    for (const form_version_row &row : form_versions)
+        if ((e.versions & row.bit) != 0 && width == 0) width = place_of(row.layout, e.items.front()).width;
+    return "읽기 단계에서 이 칸은 숫자 " + std::to_string(width) + "자리만 받으므로 값이 언제나 " + e.accepts_utf8 +
+           " 안에 있음";
+}
 
 rule_entry intake_entry(const char *id, msg message, std::vector<field_id> items, version_set versions,
                         std::string accepts) {
     rule_entry e;
     e.id = id;
     e.kind = LTC_RULE_INTAKE;
+    e.message = message;
     e.message_utf8 = message_utf8(message);
     e.message_cp949 = message_cp949(message);
     e.section_utf8 = section_of(e.message_utf8.c_str());
@@ -337,6 +352,12 @@ std::vector<rule_entry> build_catalogue() {
         rule_entry e;
         e.id = rule.id;
         e.kind = LTC_RULE_VALIDATION;
+        e.message = rule.message;
+        for (const auto &path : rule.paths) {
+            std::vector<condition_ref> conditions;
+            for (int c : path) conditions.push_back(recorder.conditions[static_cast<std::size_t>(c)]);
+            e.paths.push_back(std::move(conditions));
+        }
         e.message_utf8 = message_utf8(rule.message);
         e.message_cp949 = message_cp949(rule.message);
         e.section_utf8 = section_of(e.message_utf8.c_str());
@@ -347,9 +368,21 @@ std::vector<rule_entry> build_catalogue() {
         out.push_back(std::move(e));
     }
 
+    // The classification's rules, in the order a run evaluates them.
+    for (const classification_rule_info &rule : classification_rules()) {
+        rule_entry e;
+        e.id = rule.id;
+        e.kind = LTC_RULE_CLASSIFICATION;
+        e.versions = rule.versions;
+        e.items.assign(rule.items, rule.items + rule.item_count);
+        e.accepts_utf8 = rule.condition_utf8;
+        e.leads_to_utf8 = rule.leads_to_utf8;
+        out.push_back(std::move(e));
+    }
+
     for (rule_entry &e : out)
-        for (const unreachable_note &note : unreachable_notes)
-            if (e.id == note.id) e.note_utf8 = note.why;
+        for (const char *id : ranges_held_by_intake)
+            if (e.id == id) e.note_utf8 = held_by_intake_note(e);
     return out;
 }
 
