@@ -230,7 +230,7 @@ LTC_API int32_t LTC_CALL ltc_layout_field(const char *input_line, int32_t index,
 #define LTC_RULE_INTAKE 1          /* reading the line */
 #define LTC_RULE_VALIDATION 2      /* a rule of the form */
 #define LTC_RULE_CLASSIFICATION 3  /* indicators, categories, major category, group */
-#define LTC_RULE_TEXT_SIZE 512
+#define LTC_RULE_TEXT_SIZE 1024  /* the longest text of the catalogue + NUL, with room to grow */
 
 typedef struct ltc_rule {
     uint32_t size;                            /* set by the caller: sizeof(ltc_rule) */

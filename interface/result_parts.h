@@ -42,9 +42,8 @@ inline void copy_text(char *destination, std::size_t room, const char *source) {
 // The id of the rule that met category `index` (0 for category 1), "" when
 // it was not met.
 inline const char *category_rule_id(const classification_state &c, int index) {
-    (void)c;
-    (void)index;
-    return "";
+    const char *id = c.category_rule[index];
+    return id != nullptr ? id : "";
 }
 
 // The classification of an accepted line into a result that has the
