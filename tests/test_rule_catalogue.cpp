@@ -292,7 +292,7 @@ struct produced {
 // and its items take trial values; every finding of every line is checked
 // against the catalogue, and the rules met are returned.
 std::set<std::string> run_rules_on_trial_lines(const std::map<std::string, ltc_rule> &by_id) {
-    std::set<std::string> met;
+    std::set<std::string> met, checked;
     auto e = std::make_unique<ltc_explanation>();
     const auto check_line = [&](const std::string &text, const std::string &version) {
         e->size = sizeof *e;
@@ -312,7 +312,9 @@ std::set<std::string> run_rules_on_trial_lines(const std::map<std::string, ltc_r
             ASSERT_NE(at, by_id.end()) << "\"" << id << "\" (" << e->findings[i].message_utf8
                                        << ") is not in the catalogue";
             const ltc_rule &r = at->second;
-            if (met.insert(id).second) {  // checked once per id: the lines are many
+            met.insert(id);
+            // Checked once for each id, version and field: the lines are many.
+            if (checked.insert(id + " " + version + " " + e->findings[i].field_name).second) {
                 EXPECT_STREQ(r.message_utf8, e->findings[i].message_utf8) << id;
                 EXPECT_STREQ(r.message_cp949, e->findings[i].message_cp949) << id;
                 EXPECT_EQ(words_of(r.versions).count(version), 1u) << id << " met on " << version;
