@@ -300,8 +300,8 @@ rule_entry intake_entry(const char *id, msg message, std::vector<field_id> items
 // An input-stage message with its number shown as N.
 std::string with_n(std::string text, const std::string &number) {
     const auto at = text.find(number);
-    if (at != std::string::npos) text.replace(at, number.size(), "N");
-    return text;
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + 'N' + text.substr(at + number.size());
 }
 
 std::vector<rule_entry> build_catalogue() {

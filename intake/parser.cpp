@@ -5,6 +5,7 @@
 #include "text.h"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <cstring>
 
@@ -45,12 +46,16 @@ std::span<const digit_rule> intake_digit_rules() { return digit_rules; }
 
 namespace {
 
-// The digit rule of each field, nullptr for fields not digit-tested.
-constexpr auto digit_rule_table = [] {
-    std::array<const digit_rule *, field_count> table{};
-    for (const auto &rule : digit_rules) table[static_cast<std::size_t>(rule.field)] = &rule;
+// The row of each field in digit_rules, -1 for fields not digit-tested
+// (one byte a field: the table is read for every numeric field of a line).
+constexpr auto digit_rule_row = [] {
+    std::array<std::int8_t, field_count> table{};
+    for (auto &row : table) row = -1;
+    for (std::size_t i = 0; i < std::size(digit_rules); ++i)
+        table[static_cast<std::size_t>(digit_rules[i].field)] = static_cast<std::int8_t>(i);
     return table;
 }();
+static_assert(std::size(digit_rules) < 128);
 
 inline bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
@@ -65,7 +70,7 @@ void report(char *error_text, finding *failure, msg message, field_id field, con
 bool number_of_text(field_id field, const char *source, int width, std::int32_t &number) {
     char digits[8] = {};
     std::memcpy(digits, source, static_cast<std::size_t>(width));
-    if (digit_rule_table[static_cast<std::size_t>(field)] != nullptr && check_numeric(digits) < 0) return false;
+    if (digit_rule_row[static_cast<std::size_t>(field)] >= 0 && check_numeric(digits) < 0) return false;
     number = decimal_value(digits);
     return true;
 }
@@ -120,7 +125,7 @@ int parse_line_into(char *line, int &line_length, assessment_record &record_of_c
 
     const field_id failed = layout.move_fields(line, *record);
     if (failed != field_id::count) {
-        const digit_rule &rule = *digit_rule_table[static_cast<std::size_t>(failed)];
+        const digit_rule &rule = digit_rules[static_cast<std::size_t>(digit_rule_row[static_cast<std::size_t>(failed)])];
         report(error_text, failure, rule.message, failed, rule.id);
         return -1;
     }
