@@ -54,7 +54,8 @@ void check_habits_and_grade(V &v) {
         v.must_be_blank("A.10.d:blank", v_current, F(a10d_regular_meals), msg::a10d_regular_meals_blank);
     }
     if (v.is(F(a5_assessment_type), '1'))
-        v.code_range("A.11:range", v_current, F(a11_ltc_grade_application), '1', '6', msg::a11_ltc_grade_application_range);
+        v.code_range("A.11:range", v_current, F(a11_ltc_grade_application), '1', '6',
+                     msg::a11_ltc_grade_application_range);
     if (v.is_not(F(a5_assessment_type), '1'))
         v.must_be_blank("A.11:blank", v_current, F(a11_ltc_grade_application), msg::a11_ltc_grade_application_blank);
 }
@@ -71,8 +72,10 @@ void check_services(V &v) {
         v.code_range("A.12.b.3:range", v_current, F(a12b3_home_nursing), '0', '1', msg::a12b3_home_nursing_range);
         v.code_range("A.12.b.4:range", v_current, F(a12b4_home_bathing), '0', '1', msg::a12b4_home_bathing_range);
         v.code_range("A.12.b.5:range", v_current, F(a12b5_short_term_care), '0', '1', msg::a12b5_short_term_care_range);
-        v.code_range("A.12.b.6:range", v_current, F(a12b6_welfare_equipment), '0', '1', msg::a12b6_welfare_equipment_range);
-        v.code_range("A.12.b.7:range", v_current, F(a12b7_facility_admission), '0', '1', msg::a12b7_facility_admission_range);
+        v.code_range("A.12.b.6:range", v_current, F(a12b6_welfare_equipment), '0', '1',
+                     msg::a12b6_welfare_equipment_range);
+        v.code_range("A.12.b.7:range", v_current, F(a12b7_facility_admission), '0', '1',
+                     msg::a12b7_facility_admission_range);
         v.code_range("A.12.b.8:range", v_current, F(a12b8_other_service), '0', '1', msg::a12b8_other_service_range);
     }
     if (v.is_not(F(a11_ltc_grade_application), '5')) {
@@ -100,19 +103,26 @@ void check_social_screening(V &v) {
     if (v.is(F(a5_assessment_type), '1')) {
         v.code_range("A.14.a:range", v_current, F(a14a_refused), '0', '1', msg::a14a_refused_range);
         if (v.is(F(a14a_refused), '1')) {
-            v.must_be_blank("A.14.b:blank-refused", v_current, F(a14b_no_support_person), msg::a14b_no_support_person_blank);
-            v.must_be_blank("A.14.c:blank-refused", v_current, F(a14c_utility_arrears), msg::a14c_utility_arrears_blank);
-            v.must_be_blank("A.14.d:blank-refused", v_current, F(a14d_no_stable_housing), msg::a14d_no_stable_housing_blank);
+            v.must_be_blank("A.14.b:blank-refused", v_current, F(a14b_no_support_person),
+                            msg::a14b_no_support_person_blank);
+            v.must_be_blank("A.14.c:blank-refused", v_current, F(a14c_utility_arrears),
+                            msg::a14c_utility_arrears_blank);
+            v.must_be_blank("A.14.d:blank-refused", v_current, F(a14d_no_stable_housing),
+                            msg::a14d_no_stable_housing_blank);
             v.must_be_blank("A.14.e:blank-refused", v_current, F(a14e_cost_hardship), msg::a14e_cost_hardship_blank);
-            v.must_be_blank("A.14.f:blank-refused", v_current, F(a14f_transport_difficulty), msg::a14f_transport_difficulty_blank);
+            v.must_be_blank("A.14.f:blank-refused", v_current, F(a14f_transport_difficulty),
+                            msg::a14f_transport_difficulty_blank);
             v.must_be_blank("A.14.g:blank-refused", v_current, F(a14g_urgent_need), msg::a14g_urgent_need_blank);
         }
         if (v.is(F(a14a_refused), '0')) {
-            v.code_range("A.14.b:range", v_current, F(a14b_no_support_person), '0', '1', msg::a14b_no_support_person_range);
+            v.code_range("A.14.b:range", v_current, F(a14b_no_support_person), '0', '1',
+                         msg::a14b_no_support_person_range);
             v.code_range("A.14.c:range", v_current, F(a14c_utility_arrears), '0', '1', msg::a14c_utility_arrears_range);
-            v.code_range("A.14.d:range", v_current, F(a14d_no_stable_housing), '0', '1', msg::a14d_no_stable_housing_range);
+            v.code_range("A.14.d:range", v_current, F(a14d_no_stable_housing), '0', '1',
+                         msg::a14d_no_stable_housing_range);
             v.code_range("A.14.e:range", v_current, F(a14e_cost_hardship), '0', '1', msg::a14e_cost_hardship_range);
-            v.code_range("A.14.f:range", v_current, F(a14f_transport_difficulty), '0', '1', msg::a14f_transport_difficulty_range);
+            v.code_range("A.14.f:range", v_current, F(a14f_transport_difficulty), '0', '1',
+                         msg::a14f_transport_difficulty_range);
             v.code_range("A.14.g:range", v_current, F(a14g_urgent_need), '0', '1', msg::a14g_urgent_need_range);
         }
     }

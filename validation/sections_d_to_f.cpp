@@ -67,7 +67,8 @@ void check_section_e(V &v) {
         if (v.is(F(e3g_indwelling_catheter), '1'))
             v.valid_date("E.3.g.date:date", v_catheter_date, F(e3g_catheter_date), msg::e3g_catheter_date_invalid);
         if (v.is(F(e3g_indwelling_catheter), '0'))
-            v.date_if_not_done("E.3.g.date:not-done", v_catheter_date, F(e3g_catheter_date), msg::e3g_catheter_date_must_be_zeros);
+            v.date_if_not_done("E.3.g.date:not-done", v_catheter_date, F(e3g_catheter_date),
+                               msg::e3g_catheter_date_must_be_zeros);
     }
 
     v.code_range("E.3.h:range", v_all, F(e3h_none), '0', '1', msg::e3h_none_range);
@@ -81,7 +82,8 @@ void check_section_e(V &v) {
         v.code_range("E.4:range", v_current, F(e4_voiding_diary), '0', '1', msg::e4_voiding_diary_range);
     if (v.runs(v_diary_days)) {
         if (v.is(F(e4_voiding_diary), '1'))
-            v.number_range("E.4.days:range", v_diary_days, F(e4_voiding_diary_days), 0, 99, msg::e4_voiding_diary_days_range);
+            v.number_range("E.4.days:range", v_diary_days, F(e4_voiding_diary_days), 0, 99,
+                           msg::e4_voiding_diary_days_range);
         if (v.is(F(e4_voiding_diary), '0'))
             v.zero_unless_marked("E.4.days:unmarked", v_diary_days, F(e4_voiding_diary_days),
                                  msg::e4_voiding_diary_days_zero_unless_kept);
@@ -99,8 +101,10 @@ void check_diabetes(V &v) {
         v.code_range("F.1.a.test:range", v_all, F(f1a_glucose_test_done), '0', '1', msg::f1a_glucose_test_done_range);
         if (v.is(F(f1a_glucose_test_done), '1')) {
             v.number_range("F.1.a.fbs:range", v_all, F(f1a_fasting_glucose), 0, 999, msg::f1a_fasting_glucose_range);
-            v.number_range("F.1.a.pp2:range", v_all, F(f1a_postprandial_glucose), 0, 999, msg::f1a_postprandial_glucose_range);
-            v.at_least_one("F.1.a.test:at-least-one", v_all, F(f1a_glucose_test_done), {F(f1a_fasting_glucose), F(f1a_postprandial_glucose)},
+            v.number_range("F.1.a.pp2:range", v_all, F(f1a_postprandial_glucose), 0, 999,
+                           msg::f1a_postprandial_glucose_range);
+            v.at_least_one("F.1.a.test:at-least-one", v_all, F(f1a_glucose_test_done),
+                           {F(f1a_fasting_glucose), F(f1a_postprandial_glucose)},
                            msg::f1a_glucose_at_least_one);
         }
         if (v.is(F(f1a_glucose_test_done), '0'))
@@ -135,7 +139,8 @@ template <class V>
 void check_diseases(V &v) {
     auto &r = v.record;
     v.code_range("F.1.b:range", v_all, F(f1b_hypertension), '0', '1', msg::f1b_hypertension_range);
-    v.code_range("F.1.c:range", v_all, F(f1c_urinary_tract_infection), '0', '1', msg::f1c_urinary_tract_infection_range);
+    v.code_range("F.1.c:range", v_all, F(f1c_urinary_tract_infection), '0', '1',
+                 msg::f1c_urinary_tract_infection_range);
     v.code_range("F.1.d:range", v_all, F(f1d_peripheral_vascular), '0', '1', msg::f1d_peripheral_vascular_range);
     v.code_range("F.1.e:range", v_all, F(f1e_paraplegia), '0', '1', msg::f1e_paraplegia_range);
     v.code_range("F.1.f:range", v_all, F(f1f_quadriplegia), '0', '1', msg::f1f_quadriplegia_range);
@@ -145,11 +150,13 @@ void check_diseases(V &v) {
     v.code_range("F.1.j:range", v_all, F(f1j_parkinsons), '0', '1', msg::f1j_parkinsons_range);
     v.code_range("F.1.k:range", v_all, F(f1k_spinal_cord_injury), '0', '1', msg::f1k_spinal_cord_injury_range);
     v.code_range("F.1.l:range", v_all, F(f1l_myasthenia), '0', '1', msg::f1l_myasthenia_range);
-    v.code_range("F.1.m:range", v_all, F(f1m_primary_muscle_disorder), '0', '1', msg::f1m_primary_muscle_disorder_range);
+    v.code_range("F.1.m:range", v_all, F(f1m_primary_muscle_disorder), '0', '1',
+                 msg::f1m_primary_muscle_disorder_range);
     v.code_range("F.1.n:range", v_all, F(f1n_multiple_sclerosis), '0', '1', msg::f1n_multiple_sclerosis_range);
     v.code_range("F.1.o:range", v_all, F(f1o_huntingtons), '0', '1', msg::f1o_huntingtons_range);
     v.code_range("F.1.p:range", v_all, F(f1p_hereditary_ataxia), '0', '1', msg::f1p_hereditary_ataxia_range);
-    v.code_range("F.1.q:range", v_all, F(f1q_spinal_muscular_atrophy), '0', '1', msg::f1q_spinal_muscular_atrophy_range);
+    v.code_range("F.1.q:range", v_all, F(f1q_spinal_muscular_atrophy), '0', '1',
+                 msg::f1q_spinal_muscular_atrophy_range);
     v.code_range("F.1.r:range", v_all, F(f1r_systemic_atrophy), '0', '1', msg::f1r_systemic_atrophy_range);
     v.code_range("F.1.s:range", v_all, F(f1s_progressive_supranuclear_palsy), '0', '1',
                  msg::f1s_progressive_supranuclear_palsy_range);
@@ -172,7 +179,8 @@ void check_diseases(V &v) {
         v.code_range("F.1.w.none:range", v_old, F(f1w_none), '0', '1', msg::f1w_none_range);
         // AIDS was added to the old form from 1 March 2015 on.
         if (v.is(F(f1v_aids), '1'))
-            v.cutoff_date("F.1.v:cutoff", v_old, F(f1v_aids), F(a6_written_date), "20150301", msg::f1v_aids_before_cutoff_date);
+            v.cutoff_date("F.1.v:cutoff", v_old, F(f1v_aids), F(a6_written_date), "20150301",
+                          msg::f1v_aids_before_cutoff_date);
     }
     // On the unversioned line F.1.v is the none item.
     v.code_range("F.1.v.none:range", v_unversioned, F(f1v_aids), '0', '1', msg::f1v_none_range);

@@ -28,14 +28,17 @@ void check_fever(V &v) {
     auto &r = v.record;
     v.code_range("G.1.a:range", v_all, F(g1a_fever), '0', '1', msg::g1a_fever_range);
     if (v.is(F(g1a_fever), '1')) {
-        v.number_range("G.1.a.1:range", v_current, F(g1a1_body_temperature), 0.0, 99.9, msg::g1a1_body_temperature_range);
+        v.number_range("G.1.a.1:range", v_current, F(g1a1_body_temperature), 0.0, 99.9,
+                       msg::g1a1_body_temperature_range);
         v.code_range("G.1.a.2:range", v_current, F(g1a2_fever_workup), '0', '1', msg::g1a2_fever_workup_range);
         v.number_range("G.1.a.3:range", layout_091, F(g1a3_fever_days), 0, 99, msg::g1a3_fever_days_range);
     }
     if (v.is(F(g1a_fever), '0')) {
-        v.zero_unless_marked("G.1.a.1:unmarked", v_current, F(g1a1_body_temperature), msg::g1a1_body_temperature_zero_without_fever);
+        v.zero_unless_marked("G.1.a.1:unmarked", v_current, F(g1a1_body_temperature),
+                             msg::g1a1_body_temperature_zero_without_fever);
         v.must_be_blank("G.1.a.2:blank", v_current, F(g1a2_fever_workup), msg::g1a2_fever_workup_blank_without_fever);
-        v.zero_unless_marked("G.1.a.3:unmarked", layout_091, F(g1a3_fever_days), msg::g1a3_fever_days_zero_without_fever);
+        v.zero_unless_marked("G.1.a.3:unmarked", layout_091, F(g1a3_fever_days),
+                             msg::g1a3_fever_days_zero_without_fever);
     }
 }
 
@@ -48,10 +51,12 @@ void check_other_problems(V &v) {
     // Internal bleeding is checked wherever the layout carries it: the
     // none-of-the-above item of the old layout counts it as well, and an
     // answer other than 0 or 1 would otherwise pass as "not marked".
-    v.code_range("G.1.d:range-089", layout_old | layout_090, F(g1d_internal_bleeding), '0', '1', msg::g1d_internal_bleeding_range);
+    v.code_range("G.1.d:range-089", layout_old | layout_090, F(g1d_internal_bleeding), '0', '1',
+                 msg::g1d_internal_bleeding_range);
 
     v.code_range("G.1.e:range-090", layout_090, F(g1e_recent_ostomy_care), '0', '1', msg::g1e_recent_ostomy_care_range);
-    v.code_range("G.1.f:range-090", layout_090, F(g1f_problem_ostomy_care), '0', '1', msg::g1f_problem_ostomy_care_range);
+    v.code_range("G.1.f:range-090", layout_090, F(g1f_problem_ostomy_care), '0', '1',
+                 msg::g1f_problem_ostomy_care_range);
     v.code_range("G.1.g:range", layout_090, F(g1g_none), '0', '1', msg::g1g_none_range);
     v.none_of_above("G.1.g:must-be-0", "G.1.g:must-be-1", layout_090, F(g1g_none),
                     {F(g1a_fever), F(g1b_dehydration), F(g1c_vomiting), F(g1d_internal_bleeding),
@@ -59,7 +64,8 @@ void check_other_problems(V &v) {
                     msg::g1g_none_must_be_0, msg::g1g_none_must_be_1);
 
     v.code_range("G.1.d:range-091", layout_091, F(g1d_recent_ostomy_care), '0', '1', msg::g1d_recent_ostomy_care_range);
-    v.code_range("G.1.e:range-091", layout_091, F(g1e_problem_ostomy_care), '0', '1', msg::g1e_problem_ostomy_care_range);
+    v.code_range("G.1.e:range-091", layout_091, F(g1e_problem_ostomy_care), '0', '1',
+                 msg::g1e_problem_ostomy_care_range);
     v.code_range("G.1.f:range-091", layout_091, F(g1f_none), '0', '1', msg::g1f_none_range);
     v.none_of_above("G.1.f:must-be-0", "G.1.f:must-be-1", layout_091, F(g1f_none),
                     {F(g1a_fever), F(g1b_dehydration), F(g1c_vomiting), F(g1d_recent_ostomy_care),
@@ -86,11 +92,13 @@ void check_pain(V &v) {
 
     if (v.runs(v_current)) {
         const auto scales = {F(g2b1_visual_pain_scale), F(g2b2_numeric_pain_scale), F(g2b3_face_pain_scale)};
-        v.frequency_match("G.2.a:must-be-0-090", layout_090, F(g2a_pain_frequency_090), scales, any_above_zero::no, "12",
+        v.frequency_match("G.2.a:must-be-0-090", layout_090, F(g2a_pain_frequency_090), scales, any_above_zero::no,
+                          "12",
                           msg::g2a_pain_frequency_must_be_0);
         v.frequency_match("G.2.a:must-be-0-091", layout_091, F(g2a_pain_frequency), scales, any_above_zero::no, "12",
                           msg::g2a_pain_frequency_must_be_0);
-        v.frequency_match("G.2.a:must-be-1-2-090", layout_090, F(g2a_pain_frequency_090), scales, any_above_zero::yes, "0",
+        v.frequency_match("G.2.a:must-be-1-2-090", layout_090, F(g2a_pain_frequency_090), scales, any_above_zero::yes,
+                          "0",
                           msg::g2a_pain_frequency_must_be_1_or_2);
         v.frequency_match("G.2.a:must-be-1-2-091", layout_091, F(g2a_pain_frequency), scales, any_above_zero::yes, "0",
                           msg::g2a_pain_frequency_must_be_1_or_2);
@@ -101,9 +109,11 @@ void check_pain(V &v) {
     v.number_range("G.2.b.2:range", v_current, F(g2b2_numeric_pain_scale), 0, 10, msg::g2b2_numeric_pain_scale_range);
     v.number_range("G.2.b.3:range", v_current, F(g2b3_face_pain_scale), 0, 5, msg::g2b3_face_pain_scale_range);
 
-    v.code_range("G.2.c:range", layout_090, F(g2c_cancer_pain_treatment), '0', '1', msg::g2c_cancer_pain_treatment_range);
+    v.code_range("G.2.c:range", layout_090, F(g2c_cancer_pain_treatment), '0', '1',
+                 msg::g2c_cancer_pain_treatment_range);
     v.code_range("G.2.c.1:range", layout_091, F(g2c1_pain_treatment), '0', '1', msg::g2c1_pain_treatment_range);
-    v.code_range("G.2.c.2:range", layout_091, F(g2c2_cancer_pain_treatment), '0', '1', msg::g2c2_cancer_pain_treatment_range);
+    v.code_range("G.2.c.2:range", layout_091, F(g2c2_cancer_pain_treatment), '0', '1',
+                 msg::g2c2_cancer_pain_treatment_range);
 }
 
 template <class V>
@@ -138,7 +148,8 @@ void check_swallowing_weight_and_height(V &v) {
     }
     if (v.is(F(h23a_height_measured), '0')) {
         v.zero_if_not_done("H.2.3.b-1:not-done", v_current, F(h23b1_height), msg::h23b1_height_zero_if_not_measured);
-        v.date_if_not_done("H.2.3.b-2:not-done", v_current, F(h23b2_height_date), msg::h23b2_height_date_zeros_if_not_measured);
+        v.date_if_not_done("H.2.3.b-2:not-done", v_current, F(h23b2_height_date),
+                           msg::h23b2_height_date_zeros_if_not_measured);
     }
 }
 
@@ -158,7 +169,8 @@ void check_feeding(V &v) {
         v.must_be_blank("H.4.b:blank", v_all, F(h4b_fluid_intake), msg::h4b_fluid_intake_blank_without_feeding);
     }
     if (v.is(F(h3b_tube_feeding), '1'))
-        v.number_range("H.3.b.2:range", layout_091, F(h3b2_tube_feeding_days), 0, 99, msg::h3b2_tube_feeding_days_range);
+        v.number_range("H.3.b.2:range", layout_091, F(h3b2_tube_feeding_days), 0, 99,
+                       msg::h3b2_tube_feeding_days_range);
     if (v.is(F(h3b_tube_feeding), '0'))
         v.zero_unless_marked("H.3.b.2:unmarked", layout_091, F(h3b2_tube_feeding_days),
                              msg::h3b2_tube_feeding_days_zero_without_tube_feeding);

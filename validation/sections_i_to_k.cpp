@@ -30,10 +30,14 @@ template <class V>
 void check_ulcers_and_skin_problems(V &v) {
     auto &r = v.record;
 
-    v.number_range("I.1.a.pressure:range", v_all, F(i1a_pressure_ulcer_stage1), 0, 99, msg::i1a_pressure_ulcer_stage1_range);
-    v.number_range("I.1.b.pressure:range", v_all, F(i1b_pressure_ulcer_stage2), 0, 99, msg::i1b_pressure_ulcer_stage2_range);
-    v.number_range("I.1.c.pressure:range", v_all, F(i1c_pressure_ulcer_stage3), 0, 99, msg::i1c_pressure_ulcer_stage3_range);
-    v.number_range("I.1.d.pressure:range", v_all, F(i1d_pressure_ulcer_stage4), 0, 99, msg::i1d_pressure_ulcer_stage4_range);
+    v.number_range("I.1.a.pressure:range", v_all, F(i1a_pressure_ulcer_stage1), 0, 99,
+                   msg::i1a_pressure_ulcer_stage1_range);
+    v.number_range("I.1.b.pressure:range", v_all, F(i1b_pressure_ulcer_stage2), 0, 99,
+                   msg::i1b_pressure_ulcer_stage2_range);
+    v.number_range("I.1.c.pressure:range", v_all, F(i1c_pressure_ulcer_stage3), 0, 99,
+                   msg::i1c_pressure_ulcer_stage3_range);
+    v.number_range("I.1.d.pressure:range", v_all, F(i1d_pressure_ulcer_stage4), 0, 99,
+                   msg::i1d_pressure_ulcer_stage4_range);
     v.number_range("I.1.a.stasis:range", v_all, F(i1a_stasis_ulcer_stage1), 0, 99, msg::i1a_stasis_ulcer_stage1_range);
     v.number_range("I.1.b.stasis:range", v_all, F(i1b_stasis_ulcer_stage2), 0, 99, msg::i1b_stasis_ulcer_stage2_range);
     v.number_range("I.1.c.stasis:range", v_all, F(i1c_stasis_ulcer_stage3), 0, 99, msg::i1c_stasis_ulcer_stage3_range);
@@ -50,12 +54,16 @@ void check_ulcers_and_skin_problems(V &v) {
     v.code_range("I.4.a:range", v_all, F(i4a_burns), '0', '1', msg::i4a_burns_range);
     v.code_range("I.4.b:range", v_all, F(i4b_open_lesion), '0', '1', msg::i4b_open_lesion_range);
     if (v.is(F(i4b_open_lesion), '1')) {
-        v.code_range("I.4.b.foot:range", v_lesion_sites, F(i4b1_open_lesion_foot), '0', '1', msg::i4b1_open_lesion_foot_range);
-        v.code_range("I.4.b.other:range", v_lesion_sites, F(i4b2_open_lesion_other), '0', '1', msg::i4b2_open_lesion_other_range);
-        v.sites_required("I.4.b:sites", v_lesion_sites, F(i4b_open_lesion), {F(i4b1_open_lesion_foot), F(i4b2_open_lesion_other)},
+        v.code_range("I.4.b.foot:range", v_lesion_sites, F(i4b1_open_lesion_foot), '0', '1',
+                     msg::i4b1_open_lesion_foot_range);
+        v.code_range("I.4.b.other:range", v_lesion_sites, F(i4b2_open_lesion_other), '0', '1',
+                     msg::i4b2_open_lesion_other_range);
+        v.sites_required("I.4.b:sites", v_lesion_sites, F(i4b_open_lesion),
+                         {F(i4b1_open_lesion_foot), F(i4b2_open_lesion_other)},
                          msg::i4b_open_lesion_sites_required);
     } else if (v.is(F(i4b_open_lesion), '0')) {
-        v.sites_zero("I.4.b:sites-zero", v_lesion_sites, F(i4b_open_lesion), {F(i4b1_open_lesion_foot), F(i4b2_open_lesion_other)},
+        v.sites_zero("I.4.b:sites-zero", v_lesion_sites, F(i4b_open_lesion),
+                     {F(i4b1_open_lesion_foot), F(i4b2_open_lesion_other)},
                      msg::i4b_open_lesion_sites_zero);
     }
     v.code_range("I.4.c:range", v_all, F(i4c_surgical_wound), '0', '1', msg::i4c_surgical_wound_range);
@@ -78,23 +86,31 @@ void check_skin_treatments(V &v) {
     // dressing is given; otherwise anything but '0' is a stray site.
     v.code_range("I.5.d:range", v_all, F(i5d_ulcer_dressing), '0', '1', msg::i5d_ulcer_dressing_range);
     if (v.is(F(i5d_ulcer_dressing), '1')) {
-        v.code_range("I.5.d.foot:range", v_all, F(i5d1_ulcer_dressing_foot), '0', '1', msg::i5d1_ulcer_dressing_foot_range);
-        v.code_range("I.5.d.other:range", v_all, F(i5d2_ulcer_dressing_other), '0', '1', msg::i5d2_ulcer_dressing_other_range);
-        v.sites_required("I.5.d:sites", v_all, F(i5d_ulcer_dressing), {F(i5d1_ulcer_dressing_foot), F(i5d2_ulcer_dressing_other)},
+        v.code_range("I.5.d.foot:range", v_all, F(i5d1_ulcer_dressing_foot), '0', '1',
+                     msg::i5d1_ulcer_dressing_foot_range);
+        v.code_range("I.5.d.other:range", v_all, F(i5d2_ulcer_dressing_other), '0', '1',
+                     msg::i5d2_ulcer_dressing_other_range);
+        v.sites_required("I.5.d:sites", v_all, F(i5d_ulcer_dressing),
+                         {F(i5d1_ulcer_dressing_foot), F(i5d2_ulcer_dressing_other)},
                          msg::i5d_ulcer_dressing_sites_required);
     } else if (v.is(F(i5d_ulcer_dressing), '0')) {
-        v.sites_zero("I.5.d:sites-zero", v_all, F(i5d_ulcer_dressing), {F(i5d1_ulcer_dressing_foot), F(i5d2_ulcer_dressing_other)},
+        v.sites_zero("I.5.d:sites-zero", v_all, F(i5d_ulcer_dressing),
+                     {F(i5d1_ulcer_dressing_foot), F(i5d2_ulcer_dressing_other)},
                      msg::i5d_ulcer_dressing_sites_zero);
     }
 
     v.code_range("I.5.e:range", v_all, F(i5e_other_dressing), '0', '1', msg::i5e_other_dressing_range);
     if (v.is(F(i5e_other_dressing), '1')) {
-        v.code_range("I.5.e.foot:range", v_all, F(i5e1_other_dressing_foot), '0', '1', msg::i5e1_other_dressing_foot_range);
-        v.code_range("I.5.e.other:range", v_all, F(i5e2_other_dressing_other), '0', '1', msg::i5e2_other_dressing_other_range);
-        v.sites_required("I.5.e:sites", v_all, F(i5e_other_dressing), {F(i5e1_other_dressing_foot), F(i5e2_other_dressing_other)},
+        v.code_range("I.5.e.foot:range", v_all, F(i5e1_other_dressing_foot), '0', '1',
+                     msg::i5e1_other_dressing_foot_range);
+        v.code_range("I.5.e.other:range", v_all, F(i5e2_other_dressing_other), '0', '1',
+                     msg::i5e2_other_dressing_other_range);
+        v.sites_required("I.5.e:sites", v_all, F(i5e_other_dressing),
+                         {F(i5e1_other_dressing_foot), F(i5e2_other_dressing_other)},
                          msg::i5e_other_dressing_sites_required);
     } else if (v.is(F(i5e_other_dressing), '0')) {
-        v.sites_zero("I.5.e:sites-zero", v_all, F(i5e_other_dressing), {F(i5e1_other_dressing_foot), F(i5e2_other_dressing_other)},
+        v.sites_zero("I.5.e:sites-zero", v_all, F(i5e_other_dressing),
+                     {F(i5e1_other_dressing_foot), F(i5e2_other_dressing_other)},
                      msg::i5e_other_dressing_sites_zero);
     }
 
@@ -129,7 +145,8 @@ void check_special_treatments(V &v) {
 
     v.code_range("K.1.a:range", v_all, F(k1a_iv_medication), '0', '1', msg::k1a_iv_medication_range);
     if (v.is(F(k1a_iv_medication), '1'))
-        v.number_range("K.1.a.days:range", v_from_091, F(k1a_iv_medication_days), 0, 99, msg::k1a_iv_medication_days_range);
+        v.number_range("K.1.a.days:range", v_from_091, F(k1a_iv_medication_days), 0, 99,
+                       msg::k1a_iv_medication_days_range);
     else if (v.is(F(k1a_iv_medication), '0'))
         v.zero_unless_marked("K.1.a.days:unmarked", v_from_091, F(k1a_iv_medication_days),
                              msg::k1a_iv_medication_days_zero_unless_marked);
@@ -141,12 +158,15 @@ void check_special_treatments(V &v) {
     // Saturation and days are compared on the tenths and digits intake read.
     v.code_range("K.1.e:range", v_all, F(k1e_oxygen_therapy), '0', '1', msg::k1e_oxygen_therapy_range);
     if (v.is(F(k1e_oxygen_therapy), '1')) {
-        v.number_range("K.1.e.1:range", v_current, F(k1e1_oxygen_saturation), 0.0, 999.9, msg::k1e1_oxygen_saturation_range);
+        v.number_range("K.1.e.1:range", v_current, F(k1e1_oxygen_saturation), 0.0, 999.9,
+                       msg::k1e1_oxygen_saturation_range);
         v.number_range("K.1.e.2:range", v_current, F(k1e2_oxygen_days), 0, 99, msg::k1e2_oxygen_days_range);
     } else if (v.is(F(k1e_oxygen_therapy), '0')) {
         // A saturation without oxygen therapy must be exactly 0.
-        v.zero_if_not_done("K.1.e.1:not-done", v_current, F(k1e1_oxygen_saturation), msg::k1e1_oxygen_saturation_zero_unless_marked);
-        v.zero_unless_marked("K.1.e.2:unmarked", v_current, F(k1e2_oxygen_days), msg::k1e2_oxygen_days_zero_unless_marked);
+        v.zero_if_not_done("K.1.e.1:not-done", v_current, F(k1e1_oxygen_saturation),
+                           msg::k1e1_oxygen_saturation_zero_unless_marked);
+        v.zero_unless_marked("K.1.e.2:unmarked", v_current, F(k1e2_oxygen_days),
+                             msg::k1e2_oxygen_days_zero_unless_marked);
     }
 
     v.code_range("K.1.f:range", v_all, F(k1f_nebulizer), '0', '1', msg::k1f_nebulizer_range);
@@ -157,13 +177,16 @@ void check_special_treatments(V &v) {
         v.code_range("K.1.i:range-089", v_before_091, F(k1i_transfusion), '0', '1', msg::k1i_transfusion_range);
         v.code_range("K.1.j:range-089", v_before_091, F(k1j_ventilator), '0', '1', msg::k1j_ventilator_range);
         if (v.is(F(k1j_ventilator), '1')) {
-            v.code_range("K.1.j.1:range", v_k1j_sites, F(k1j1_ventilator_personal), '0', '1', msg::k1j1_ventilator_personal_range);
-            v.code_range("K.1.j.2:range", v_k1j_sites, F(k1j2_ventilator_hospital), '0', '1', msg::k1j2_ventilator_hospital_range);
+            v.code_range("K.1.j.1:range", v_k1j_sites, F(k1j1_ventilator_personal), '0', '1',
+                         msg::k1j1_ventilator_personal_range);
+            v.code_range("K.1.j.2:range", v_k1j_sites, F(k1j2_ventilator_hospital), '0', '1',
+                         msg::k1j2_ventilator_hospital_range);
             v.sites_required("K.1.j:sites", v_k1j_sites, F(k1j_ventilator),
                              {F(k1j1_ventilator_personal), F(k1j2_ventilator_hospital)},
                              msg::k1_ventilator_sites_required);
         } else if (v.is(F(k1j_ventilator), '0')) {
-            v.sites_zero("K.1.j:sites-zero", v_k1j_sites, F(k1j_ventilator), {F(k1j1_ventilator_personal), F(k1j2_ventilator_hospital)},
+            v.sites_zero("K.1.j:sites-zero", v_k1j_sites, F(k1j_ventilator),
+                         {F(k1j1_ventilator_personal), F(k1j2_ventilator_hospital)},
                          msg::k1_ventilator_sites_zero);
         }
         v.code_range("K.1.k:range-089", v_before_091, F(k1k_central_parenteral_nutrition), '0', '1',
@@ -178,13 +201,16 @@ void check_special_treatments(V &v) {
     } else if (v.runs(v_from_091)) {
         v.code_range("K.1.i:range-091", v_from_091, F(k1i_ventilator), '0', '1', msg::k1i_ventilator_range);
         if (v.is(F(k1i_ventilator), '1')) {
-            v.code_range("K.1.i.1:range", v_from_091, F(k1i1_ventilator_personal), '0', '1', msg::k1i1_ventilator_personal_range);
-            v.code_range("K.1.i.2:range", v_from_091, F(k1i2_ventilator_hospital), '0', '1', msg::k1i2_ventilator_hospital_range);
+            v.code_range("K.1.i.1:range", v_from_091, F(k1i1_ventilator_personal), '0', '1',
+                         msg::k1i1_ventilator_personal_range);
+            v.code_range("K.1.i.2:range", v_from_091, F(k1i2_ventilator_hospital), '0', '1',
+                         msg::k1i2_ventilator_hospital_range);
             v.sites_required("K.1.i:sites", v_from_091, F(k1i_ventilator),
                              {F(k1i1_ventilator_personal), F(k1i2_ventilator_hospital)},
                              msg::k1_ventilator_sites_required);
         } else if (v.is(F(k1i_ventilator), '0')) {
-            v.sites_zero("K.1.i:sites-zero", v_from_091, F(k1i_ventilator), {F(k1i1_ventilator_personal), F(k1i2_ventilator_hospital)},
+            v.sites_zero("K.1.i:sites-zero", v_from_091, F(k1i_ventilator),
+                         {F(k1i1_ventilator_personal), F(k1i2_ventilator_hospital)},
                          msg::k1_ventilator_sites_zero);
         }
         v.code_range("K.1.j:range-091", v_from_091, F(k1j_central_parenteral_nutrition), '0', '1',
