@@ -130,7 +130,7 @@ public:
         reached.push_back(at->second);
     }
 
-    bool condition(const std::source_location &where, condition_kind kind, field_id item, field_id second,
+    bool condition(const call_site &where, condition_kind kind, field_id item, field_id second,
                    const char *answers) override {
         const site_key key{where.file_name(), where.line(), where.column()};
         auto [at, added] = sites_.try_emplace(key, static_cast<int>(condition_texts.size()));

@@ -30,11 +30,13 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 
 namespace ltc {
 
@@ -136,6 +138,25 @@ enum class any_above_zero : bool { no = false, yes = true };
 // catalogue/).
 enum class run_mode : std::uint8_t { stop_at_first, collect_all, record_rules };
 
+// Where a call is written: std::source_location where the standard library
+// has it; the compiler's own builtins (GCC and Clang) where it does not (the
+// WebAssembly build's).
+#if defined(__cpp_lib_source_location)
+using call_site = std::source_location;
+#else
+struct call_site {
+    static constexpr call_site current(const char *file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                       unsigned column = __builtin_COLUMN()) {
+        return {file, line, column};
+    }
+    constexpr const char *file_name() const { return file_; }
+    constexpr unsigned line() const { return line_; }
+    constexpr unsigned column() const { return column_; }
+    const char *file_;
+    unsigned line_, column_;
+};
+#endif
+
 // Where a condition is written in a section unit: its call site in the
 // recording mode, nothing at all in the others.
 struct no_site {
@@ -155,7 +176,7 @@ public:
                       std::vector<field_id> items) = 0;
     // A condition met on this run; returns the value the run is to take.
     // `second` is the other item of is_either, field_id::count otherwise.
-    virtual bool condition(const std::source_location &where, condition_kind kind, field_id item,
+    virtual bool condition(const call_site &where, condition_kind kind, field_id item,
                            field_id second, const char *answers) = 0;
 };
 
@@ -169,7 +190,7 @@ public:
     static constexpr bool collecting = Mode == run_mode::collect_all;
     static constexpr bool recording = Mode == run_mode::record_rules;
     // A condition's call site: only the recording mode keeps it.
-    using site = std::conditional_t<recording, std::source_location, no_site>;
+    using site = std::conditional_t<recording, call_site, no_site>;
 
     // all must be given (and only be given) in the collecting mode.
     validator(assessment_record &record, char *error_text, finding_list *all);
@@ -347,7 +368,7 @@ private:
     void fail_rule(const char *rule, field_id id, msg m);
 
     // ---- The recording mode ----
-    bool ask(const std::source_location &where, condition_kind kind, field_id a, field_id b, char answer) const {
+    bool ask(const call_site &where, condition_kind kind, field_id a, field_id b, char answer) const {
         const char answers[2] = {answer, '\0'};
         return recorder_->condition(where, kind, a, b, answers);
     }
