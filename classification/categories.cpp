@@ -6,6 +6,9 @@
 
 #include "form_versions.h"
 
+#include <iterator>
+#include <utility>
+
 namespace ltc {
 
 using namespace build;
@@ -215,27 +218,30 @@ constexpr category_rule rs3_category6[] = {
     {"rs3:6C", "6C", when<rehabilitation>},
 };
 
-// [rule set - 1][category - 1]
+// [rule set - 1][category - 1]; ORDER lists: evaluate_category1 .. 6 below
 constexpr std::span<const category_rule> lists[3][6] = {
     {rs1_category1, rs1_category2, rs1_category3, rs1_category4, rs1_category5, rs1_category6},
     {rs2_category1, rs2_category2, rs2_category3, {}, {}, rs2_category6},
     {rs3_category1, rs3_category2, rs3_category3, {}, {}, rs3_category6},
 };
 
+// The first row of the list that holds, tried in order.  The list is a
+// constant: each row's compiled test is called directly and inlined.
+template <const auto &list>
 int first_match(const classification_run &x, int category) {
     const assessment_record &r = *x.record;
     classification_state &s = *x.state;
-    for (const category_rule &rule : category_rules(s.rule_set, category)) {
-        if (!holds(rule.when, r, s)) continue;
-        if (rule.label == gate) return 0;
-        char *slot = s.subgroup_code[category - 1];
-        slot[0] = rule.label[0];
-        slot[1] = rule.label[1];
-        slot[2] = '\0';
-        s.category_rule[category - 1] = rule.id;
-        return 1;
-    }
-    return 0;
+    const category_rule *hit = nullptr;
+    [&]<std::size_t... i>(std::index_sequence<i...>) {
+        ((list[i].when.test(r, s) ? (hit = &list[i], true) : false) || ...);
+    }(std::make_index_sequence<std::size(list)>{});
+    if (hit == nullptr || hit->label == gate) return 0;
+    char *slot = s.subgroup_code[category - 1];
+    slot[0] = hit->label[0];
+    slot[1] = hit->label[1];
+    slot[2] = '\0';
+    s.category_rule[category - 1] = hit->id;
+    return 1;
 }
 
 } // namespace
@@ -250,14 +256,56 @@ std::int32_t rule_set_of(const char *form_version) { return form_version_of_reco
 bool qualifying_diagnosis(const classification_run &x) {
     if (!x.ok()) return false;
     const named_condition &c = x.state->rule_set == 1 ? qualifying_diagnosis_rs1 : qualifying_diagnosis_rs2_3;
-    return holds(c.when, *x.record, *x.state);
+    return c.when.test(*x.record, *x.state);
 }
 
-int evaluate_category1(const classification_run &x) { return x.ok() ? first_match(x, 1) : 0; }
-int evaluate_category2(const classification_run &x) { return x.ok() ? first_match(x, 2) : 0; }
-int evaluate_category3(const classification_run &x) { return x.ok() ? first_match(x, 3) : 0; }
-int evaluate_category4(const classification_run &x) { return x.ok() ? first_match(x, 4) : 0; }
-int evaluate_category5(const classification_run &x) { return x.ok() ? first_match(x, 5) : 0; }
-int evaluate_category6(const classification_run &x) { return x.ok() ? first_match(x, 6) : 0; }
+// ORDER lists: the same lists, by rule set.
+int evaluate_category1(const classification_run &x) {
+    if (!x.ok()) return 0;
+    switch (x.state->rule_set) {
+    case 1: return first_match<rs1_category1>(x, 1);
+    case 2: return first_match<rs2_category1>(x, 1);
+    case 3: return first_match<rs3_category1>(x, 1);
+    default: return 0;
+    }
+}
+
+int evaluate_category2(const classification_run &x) {
+    if (!x.ok()) return 0;
+    switch (x.state->rule_set) {
+    case 1: return first_match<rs1_category2>(x, 2);
+    case 2: return first_match<rs2_category2>(x, 2);
+    case 3: return first_match<rs3_category2>(x, 2);
+    default: return 0;
+    }
+}
+
+int evaluate_category3(const classification_run &x) {
+    if (!x.ok()) return 0;
+    switch (x.state->rule_set) {
+    case 1: return first_match<rs1_category3>(x, 3);
+    case 2: return first_match<rs2_category3>(x, 3);
+    case 3: return first_match<rs3_category3>(x, 3);
+    default: return 0;
+    }
+}
+
+int evaluate_category4(const classification_run &x) {
+    return x.ok() && x.state->rule_set == 1 ? first_match<rs1_category4>(x, 4) : 0;
+}
+
+int evaluate_category5(const classification_run &x) {
+    return x.ok() && x.state->rule_set == 1 ? first_match<rs1_category5>(x, 5) : 0;
+}
+
+int evaluate_category6(const classification_run &x) {
+    if (!x.ok()) return 0;
+    switch (x.state->rule_set) {
+    case 1: return first_match<rs1_category6>(x, 6);
+    case 2: return first_match<rs2_category6>(x, 6);
+    case 3: return first_match<rs3_category6>(x, 6);
+    default: return 0;
+    }
+}
 
 } // namespace ltc

@@ -11,8 +11,8 @@ using enum field_id;
 
 // The criteria of category 1 that are counted for its tier: the rules of
 // rule set 1's category 1 and the two categories below it.
-const term *const category1_tier_criteria =
-    when<any(ref(coma_total_dependence_condition), yes(g1d_internal_bleeding), yes(k1k_central_parenteral_nutrition),
+const counted_condition category1_tier_criteria =
+    counted<any(ref(coma_total_dependence_condition), yes(g1d_internal_bleeding), yes(k1k_central_parenteral_nutrition),
              yes(k1j_ventilator), category_met(2), category_met(3))>;
 
 namespace {
@@ -75,7 +75,7 @@ std::span<const group_tier> group_tiers(bool tiered_codes) {
 
 std::int32_t count_category1_tier(const classification_run &x) {
     if (!x.ok()) return 0;
-    return count_holding(category1_tier_criteria, *x.record, *x.state);
+    return category1_tier_criteria.count(*x.record, *x.state);
 }
 
 int map_group_code_tiered(const classification_run &x, char *group_code) {

@@ -13,12 +13,6 @@ using enum field_id;
 
 // ---- The indicators' conditions ------------------------------------------------
 
-const field_id adl_items[4] = {d5_eating, d6_repositioning, d8_transferring, d10_toilet_use};
-const field_id ulcer_count_items[8] = {
-    i1a_pressure_ulcer_stage1, i1b_pressure_ulcer_stage2, i1c_pressure_ulcer_stage3, i1d_pressure_ulcer_stage4,
-    i1a_stasis_ulcer_stage1,   i1b_stasis_ulcer_stage2,   i1c_stasis_ulcer_stage3,   i1d_stasis_ulcer_stage4,
-};
-
 // In coma and totally dependent (4, or 8: the activity did not occur) in all
 // four scored ADL items.
 const named_condition coma_total_dependence_condition = {
@@ -45,8 +39,8 @@ const named_condition wound_condition = {
              any_yes(i4a_burns, i4b_open_lesion, i4c_surgical_wound, i4d_foot_infection))>};
 
 // Skin nutrition counts only where there is a wound to heal.
-const term *const skin_care_measures =
-    when<any(yes(i5a_pressure_relief), yes(i5b_repositioning), all(yes(i5c_skin_nutrition), ref(wound_condition)),
+const counted_condition skin_care_measures =
+    counted<any(yes(i5a_pressure_relief), yes(i5b_repositioning), all(yes(i5c_skin_nutrition), ref(wound_condition)),
              yes(i5d_ulcer_dressing))>;
 
 std::int32_t adl_points(char code) {
@@ -63,13 +57,14 @@ std::int32_t adl_points(char code) {
 
 namespace {
 
-const char &code_field(const assessment_record &r, field_id f) {
-    return reinterpret_cast<const char *>(&r)[field_of(f).offset];
+// The tables are constexpr: the loops below read fixed offsets.
+inline char code_field(const assessment_record &r, field_id f) {
+    return reinterpret_cast<const char *>(&r)[field_table[static_cast<std::size_t>(f)].offset];
 }
 
-std::int32_t int_field(const assessment_record &r, field_id f) {
+inline std::int32_t int_field(const assessment_record &r, field_id f) {
     std::int32_t v;
-    std::memcpy(&v, reinterpret_cast<const char *>(&r) + field_of(f).offset, sizeof v);
+    std::memcpy(&v, reinterpret_cast<const char *>(&r) + field_table[static_cast<std::size_t>(f)].offset, sizeof v);
     return v;
 }
 
@@ -98,22 +93,22 @@ std::int32_t count_ulcers(const classification_run &x) {
 
 std::int32_t count_skin_care(const classification_run &x) {
     if (!x.ok()) return 0;
-    return count_holding(skin_care_measures, *x.record, *x.state);
+    return skin_care_measures.count(*x.record, *x.state);
 }
 
 std::int32_t tube_feeding_meets_intake(const classification_run &x) {
     if (!x.ok()) return 0;
-    return holds(tube_feeding_condition.when, *x.record, *x.state) ? 1 : 0;
+    return tube_feeding_condition.when.test(*x.record, *x.state) ? 1 : 0;
 }
 
 std::int32_t parenteral_nutrition_meets_intake(const classification_run &x) {
     if (!x.ok()) return 0;
-    return holds(parenteral_nutrition_condition.when, *x.record, *x.state) ? 1 : 0;
+    return parenteral_nutrition_condition.when.test(*x.record, *x.state) ? 1 : 0;
 }
 
 bool coma_total_dependence(const classification_run &x) {
     if (!x.ok()) return false;
-    return holds(coma_total_dependence_condition.when, *x.record, *x.state);
+    return coma_total_dependence_condition.when.test(*x.record, *x.state);
 }
 
 } // namespace ltc

@@ -35,7 +35,7 @@ int choose_major_category(const classification_run &x) {
     const assessment_record &r = x.record != nullptr ? *x.record : no_record;
     // The last row, category 7, holds when no other does.
     int chosen = 0;
-    while (chosen < 6 && !holds(rows[chosen].when, r, *s)) ++chosen;
+    while (chosen < 6 && !rows[chosen].when.test(r, *s)) ++chosen;
     s->major_category[0] = rows[chosen].major;
     s->major_category[1] = '\0';
     const char *label = chosen < 6 ? s->subgroup_code[chosen] : "7A";

@@ -55,9 +55,9 @@ public:
         for (int rule_set = 1; rule_set <= 3; ++rule_set)
             for (int category : {1, 2, 3, 5, 4, 6}) add_category(rule_set, category);
         for (const major_rule &m : major_rules())
-            add(m.id, describe_condition(m.when), std::string("대분류 ") + m.major, fields_of(m.when), every_version());
-        add("ind:cat1-criteria", describe_counted(category1_tier_criteria), "지표: 범주 1 기준 수 (A11과 A12를 가름)",
-            fields_of(category1_tier_criteria), versions_of_rule_set(1));
+            add(m.id, describe_condition(m.when.terms), std::string("대분류 ") + m.major, fields_of(m.when.terms), every_version());
+        add("ind:cat1-criteria", describe_counted(category1_tier_criteria.terms), "지표: 범주 1 기준 수 (A11과 A12를 가름)",
+            fields_of(category1_tier_criteria.terms), versions_of_rule_set(1));
         add_groups(true);
         add_groups(false);
     }
@@ -85,7 +85,7 @@ private:
     }
 
     void add_named(const named_condition &c, const char *leads_to, version_set versions) {
-        add(c.id, describe_condition(c.when), leads_to, fields_of(c.when), versions);
+        add(c.id, describe_condition(c.when.terms), leads_to, fields_of(c.when.terms), versions);
     }
 
     void add_indicators() {
@@ -104,8 +104,8 @@ private:
         add("ind:ulcer-total", labels_of(ulcer_count_items) + " 개수 중 1 이상인 것의 합", "지표: 욕창·궤양 개수 합",
             {std::begin(ulcer_count_items), std::end(ulcer_count_items)}, all);
         add_named(wound_condition, "지표: 상처 있음 (피부관리 처치 수에 쓰임)", all);
-        add("ind:skin-care", describe_counted(skin_care_measures), "지표: 피부관리 처치 수",
-            fields_of(skin_care_measures), all);
+        add("ind:skin-care", describe_counted(skin_care_measures.terms), "지표: 피부관리 처치 수",
+            fields_of(skin_care_measures.terms), all);
         add_named(intake_threshold_condition, "지표: 섭취 기준 충족 (경관영양·정맥영양 지표에 쓰임)", all);
         add_named(tube_feeding_condition, "지표: 경관영양 지표 1", all);
         add_named(parenteral_nutrition_condition, "지표: 정맥영양 지표 1", all);
@@ -119,13 +119,13 @@ private:
         const std::string name = "범주 " + std::to_string(category);
         const char *passed_gate = nullptr;
         for (const category_rule &rule : category_rules(rule_set, category)) {
-            std::string condition = describe_condition(rule.when);
+            std::string condition = describe_condition(rule.when.terms);
             if (passed_gate != nullptr)
                 condition = std::string("관문 ") + passed_gate + "에 걸리지 않았을 때(그 조건이 맞지 않을 때), " + condition;
             std::string leads_to = rule.label != nullptr
                                        ? name + " 충족 (" + rule.label + ")"
                                        : name + " 판정 끝(미충족): 이 조건이 맞으면 아래 규칙은 보지 않음";
-            add(rule.id, std::move(condition), std::move(leads_to), fields_of(rule.when),
+            add(rule.id, std::move(condition), std::move(leads_to), fields_of(rule.when.terms),
                 versions_of_rule_set(rule_set));
             if (rule.label == nullptr) passed_gate = rule.id;
         }

@@ -52,24 +52,35 @@ const std::int32_t *category_flag(const classification_state &s, std::int32_t ca
 
 } // namespace
 
+namespace {
+
+// An answer test, the most common node: checked in place by the loops below.
+inline bool answer_holds(const term *t, const assessment_record &r) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*field_bytes(r, t))) - '0';
+    return digit < 10 && (t->answer_bits >> digit & 1u) != 0;
+}
+
+inline bool child_holds(const term *t, const assessment_record &r, const classification_state &s) {
+    return t->kind == term_kind::code_in ? answer_holds(t, r) : holds(t, r, s);
+}
+
+} // namespace
+
 bool holds(const term *t, const assessment_record &r, const classification_state &s) {
     switch (t->kind) {
     case term_kind::all: {
         const term *child = t + 1;
         for (std::uint16_t i = 0; i < t->count; ++i, child += child->size)
-            if (!holds(child, r, s)) return false;
+            if (!child_holds(child, r, s)) return false;
         return true;
     }
     case term_kind::any: {
         const term *child = t + 1;
         for (std::uint16_t i = 0; i < t->count; ++i, child += child->size)
-            if (holds(child, r, s)) return true;
+            if (child_holds(child, r, s)) return true;
         return false;
     }
-    case term_kind::code_in: {
-        const char answer = *field_bytes(r, t);
-        return answer != '\0' && std::strchr(t->codes, answer) != nullptr;
-    }
+    case term_kind::code_in: return answer_holds(t, r);
     case term_kind::number_in: {
         const std::int32_t v = number_of(t, r, s);
         return v >= t->low && v <= t->high;
@@ -78,7 +89,7 @@ bool holds(const term *t, const assessment_record &r, const classification_state
         const std::int32_t v = number_of(t, r, s);
         return v < t->low || v > t->high;
     }
-    case term_kind::condition: return holds(t->ref->when, r, s);
+    case term_kind::condition: return holds(t->ref->when.terms, r, s);
     case term_kind::category_met: {
         const std::int32_t *flag = category_flag(s, t->low);
         return flag != nullptr && *flag == 1;
@@ -258,14 +269,14 @@ void collect_fields(const term *t, std::vector<field_id> &out) {
             case number_source::ulcer_total:
                 for (field_id f : ulcer_count_items) add_field(f, out);
                 break;
-            case number_source::skin_care_count: collect_fields(skin_care_measures, out); break;
-            case number_source::tube_feeding: collect_fields(tube_feeding_condition.when, out); break;
-            case number_source::parenteral_nutrition: collect_fields(parenteral_nutrition_condition.when, out); break;
-            case number_source::category1_criteria: collect_fields(category1_tier_criteria, out); break;
+            case number_source::skin_care_count: collect_fields(skin_care_measures.terms, out); break;
+            case number_source::tube_feeding: collect_fields(tube_feeding_condition.when.terms, out); break;
+            case number_source::parenteral_nutrition: collect_fields(parenteral_nutrition_condition.when.terms, out); break;
+            case number_source::category1_criteria: collect_fields(category1_tier_criteria.terms, out); break;
             }
         }
         if (n.kind == term_kind::version_in) add_field(field_id::form_version, out);
-        if (n.kind == term_kind::condition) collect_fields(n.ref->when, out);
+        if (n.kind == term_kind::condition) collect_fields(n.ref->when.terms, out);
     }
 }
 

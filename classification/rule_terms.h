@@ -1,24 +1,30 @@
 // Conditions as data.  A condition is a small tree of terms over the record's
 // fields and the run's indicators, laid out flat in one array, each node
-// before its children.  One interpreter (holds) runs it for every record and
-// one function (describe_condition) turns the very same terms into Korean for
-// the rule catalogue, so the two cannot drift apart.
+// before its children.  The trees are built at compile time by the helpers
+// below (all, any, is, at_least ...), e.g.
 //
-// The trees are built at compile time by the helpers below (all, any, is,
-// at_least ...), e.g.
+//   when<all(adl_at_least(18), ref(qualifying_diagnosis_rs1))>
 //
-//   all(adl_at_least(18), ref(qualifying_diagnosis_rs1))
-//
-// and evaluated without allocating.
+// and the very same terms are
+//   - run for every record by the evaluator that the compiler instantiates
+//     from them (compiled_condition below: the interpreter unrolled at compile
+//     time, as fast as the expression written out by hand);
+//   - run by the interpreter holds, which reads them at run time (the tests
+//     check that both agree);
+//   - turned into Korean by describe_condition, for the rule catalogue;
+// so the rule and its description cannot drift apart.  Nothing allocates
+// but the description.
 #pragma once
 
 #include "assessment_record.h"
 #include "classification_state.h"
 #include "form_versions.h"
+#include "text.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -51,6 +57,20 @@ enum class number_source : std::uint8_t {
 };
 
 struct named_condition;
+struct term;
+
+// A condition: its terms, and the evaluator compiled from them.
+using condition_test = bool (*)(const assessment_record &, const classification_state &);
+struct condition_ref {
+    const term *terms;
+    condition_test test;
+};
+// Terms whose root's children are counted, not combined.
+using condition_count = std::int32_t (*)(const assessment_record &, const classification_state &);
+struct counted_condition {
+    const term *terms;
+    condition_count count;
+};
 
 struct term {
     term_kind kind = term_kind::all;
@@ -62,6 +82,7 @@ struct term {
     std::int32_t low = 0, high = 0;
     version_set versions = 0;
     char codes[6] = {};                      // code_in: the answers that hold
+    std::uint16_t answer_bits = 0;           // code_in: bit d for the answer '0' + d
     const named_condition *ref = nullptr;    // condition
 };
 
@@ -69,7 +90,7 @@ struct term {
 struct named_condition {
     const char *id;           // its catalogue id, "ind:diagnosis-rs1"
     const char *phrase_utf8;  // how a rule's condition names it, "인정 진단이 있음"
-    const term *when;
+    condition_ref when;
 };
 
 // ---- Evaluation -------------------------------------------------------------
@@ -142,8 +163,9 @@ constexpr condition_terms<1> is(field_id f, const char *codes) {
     t.field = f;
     t.offset = offset_of(f);
     for (std::size_t i = 0; codes[i] != '\0'; ++i) {
-        if (i + 1 >= sizeof t.codes) field_of_another_kind();
+        if (i + 1 >= sizeof t.codes || codes[i] < '0' || codes[i] > '9') field_of_another_kind();
         t.codes[i] = codes[i];
+        t.answer_bits = static_cast<std::uint16_t>(t.answer_bits | 1u << (codes[i] - '0'));
     }
     return leaf(t);
 }
@@ -208,12 +230,124 @@ constexpr condition_terms<1> version_in(version_set versions) {
     return leaf(t);
 }
 
+} // namespace build
+
+// ---- The evaluator compiled from the terms -----------------------------------------
+
+namespace compiled {
+
+inline const char *bytes(const assessment_record &r, std::uint16_t offset) {
+    return reinterpret_cast<const char *>(&r) + offset;
+}
+
+template <number_source source>
+inline std::int32_t number(const assessment_record &r, const classification_state &s, std::uint16_t offset) {
+    if constexpr (source == number_source::integer_field) {
+        std::int32_t v;
+        std::memcpy(&v, bytes(r, offset), sizeof v);
+        return v;
+    } else if constexpr (source == number_source::tenths_field) {
+        float v;
+        std::memcpy(&v, bytes(r, offset), sizeof v);
+        return tenths(v);
+    } else if constexpr (source == number_source::adl_score) {
+        return s.adl_score;
+    } else if constexpr (source == number_source::ulcer_total) {
+        return s.ulcer_total;
+    } else if constexpr (source == number_source::skin_care_count) {
+        return s.skin_care_count;
+    } else if constexpr (source == number_source::tube_feeding) {
+        return s.tube_feeding_indicator;
+    } else if constexpr (source == number_source::parenteral_nutrition) {
+        return s.parenteral_nutrition_indicator;
+    } else {
+        return s.category1_tier_count;
+    }
+}
+
+template <std::int32_t category>
+inline std::int32_t category_flag(const classification_state &s) {
+    static_assert(category >= 1 && category <= 6);
+    if constexpr (category == 1) return s.category1_met;
+    else if constexpr (category == 2) return s.category2_met;
+    else if constexpr (category == 3) return s.category3_met;
+    else if constexpr (category == 4) return s.category4_met;
+    else if constexpr (category == 5) return s.category5_met;
+    else return s.category6_met;
+}
+
+template <condition_terms c, std::size_t at, std::size_t left, bool all>
+inline bool children(const assessment_record &r, const classification_state &s);
+
+// Node i of the terms c.
+template <condition_terms c, std::size_t i>
+inline bool node(const assessment_record &r, const classification_state &s) {
+    constexpr term t = c.t[i];
+    if constexpr (t.kind == term_kind::all || t.kind == term_kind::any) {
+        return children<c, i + 1, t.count, t.kind == term_kind::all>(r, s);
+    } else if constexpr (t.kind == term_kind::code_in) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*bytes(r, t.offset))) - '0';
+        return digit < 10 && (t.answer_bits >> digit & 1u) != 0;
+    } else if constexpr (t.kind == term_kind::number_in) {
+        const std::int32_t v = number<t.source>(r, s, t.offset);
+        return v >= t.low && v <= t.high;
+    } else if constexpr (t.kind == term_kind::number_out) {
+        const std::int32_t v = number<t.source>(r, s, t.offset);
+        return v < t.low || v > t.high;
+    } else if constexpr (t.kind == term_kind::condition) {
+        return t.ref->when.test(r, s);
+    } else if constexpr (t.kind == term_kind::category_met) {
+        return category_flag<t.low>(s) == 1;
+    } else if constexpr (t.kind == term_kind::category_unmet) {
+        return category_flag<t.low>(s) != 1;
+    } else {
+        return (version_of(r.form_version) & t.versions) != 0;
+    }
+}
+
+// The `left` children from node `at` on, and-ed (all) or or-ed.
+template <condition_terms c, std::size_t at, std::size_t left, bool all>
+inline bool children(const assessment_record &r, const classification_state &s) {
+    if constexpr (left == 0) {
+        return all;
+    } else {
+        if (node<c, at>(r, s) != all) return !all;
+        return children<c, at + c.t[at].size, left - 1, all>(r, s);
+    }
+}
+
+template <condition_terms c, std::size_t at, std::size_t left>
+inline std::int32_t count(const assessment_record &r, const classification_state &s) {
+    if constexpr (left == 0) {
+        return 0;
+    } else {
+        return (node<c, at>(r, s) ? 1 : 0) + count<c, at + c.t[at].size, left - 1>(r, s);
+    }
+}
+
+template <condition_terms c>
+bool test(const assessment_record &r, const classification_state &s) {
+    return node<c, 0>(r, s);
+}
+
+template <condition_terms c>
+std::int32_t count_root(const assessment_record &r, const classification_state &s) {
+    return count<c, 1, c.t[0].count>(r, s);
+}
+
+} // namespace compiled
+
+namespace build {
+
 // The terms of a condition kept for the program's life, so that a rule row
-// can point at them: when<all(...)> is its first node.
+// can point at them, with their compiled evaluator.
 template <condition_terms c>
 inline constexpr auto stored_terms = c;
 template <condition_terms c>
-inline constexpr const term *when = stored_terms<c>.data();
+inline constexpr condition_ref when = {stored_terms<c>.data(), &compiled::test<c>};
+// The children of the root counted: counted<any(...)>.
+template <condition_terms c>
+inline constexpr counted_condition counted = {stored_terms<c>.data(), &compiled::count_root<c>};
 
 } // namespace build
 

@@ -795,7 +795,7 @@ TEST(Classification, EveryQualifyingDiagnosisMeets2A) {
 
 namespace {
 
-bool holds_on(const ltc::named_condition &c, const outcome &o) { return ltc::holds(c.when, o.record, o.state); }
+bool holds_on(const ltc::named_condition &c, const outcome &o) { return ltc::holds(c.when.terms, o.record, o.state); }
 
 // The catalogue entries an accepted line reached: the indicators that came
 // out non-zero, the rule or gate that ended each category's list, the major
@@ -823,7 +823,7 @@ std::set<std::string> reached_rules(const outcome &o) {
     for (int category = 1; category <= 6; ++category) {
         const ltc::category_rule *first = nullptr;
         for (const ltc::category_rule &row : ltc::category_rules(s.rule_set, category)) {
-            if (ltc::holds(row.when, o.record, s)) {
+            if (ltc::holds(row.when.terms, o.record, s)) {
                 first = &row;
                 break;
             }
@@ -940,4 +940,83 @@ TEST(RuleCatalogue, ConditionsInPlainKorean) {
     EXPECT_EQ(items, (std::vector<ltc::field_id>{ltc::field_id::k1e_oxygen_therapy,
                                                  ltc::field_id::k1e1_oxygen_saturation,
                                                  ltc::field_id::k1e2_oxygen_days}));
+}
+
+// The rules run from their compiled evaluators; the catalogue describes the
+// terms that the interpreter reads.  Both must give the same answer on any
+// record, with any flags of the earlier categories.
+TEST(RuleCatalogue, CompiledAndInterpretedRulesAgree) {
+    std::mt19937 random(20261215);
+    auto record = std::make_unique<ltc::assessment_record>();
+    auto state = std::make_unique<ltc::classification_state>();
+    const char *versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "   "};
+    std::vector<ltc::condition_ref> conditions;
+    for (int rule_set = 1; rule_set <= 3; ++rule_set)
+        for (int category = 1; category <= 6; ++category)
+            for (const ltc::category_rule &row : ltc::category_rules(rule_set, category)) conditions.push_back(row.when);
+    for (const ltc::major_rule &row : ltc::major_rules()) conditions.push_back(row.when);
+    for (const ltc::named_condition *c :
+         {&ltc::coma_total_dependence_condition, &ltc::intake_threshold_condition, &ltc::tube_feeding_condition,
+          &ltc::parenteral_nutrition_condition, &ltc::wound_condition, &ltc::qualifying_diagnosis_rs1,
+          &ltc::qualifying_diagnosis_rs2_3})
+        conditions.push_back(c->when);
+    std::vector<int> held(conditions.size(), 0);
+    for (int round = 0; round < 4000; ++round) {
+        // Answers mostly as the form gives them, sometimes anything; small
+        // counts and scores around the thresholds.
+        for (std::size_t f = 0; f < ltc::field_count; ++f) {
+            const ltc::field_info &info = ltc::field_table[f];
+            char *at = reinterpret_cast<char *>(record.get()) + info.offset;
+            switch (info.kind) {
+            case ltc::field_kind::code:
+                *at = random() % 8 == 0 ? static_cast<char>(random()) : "0011112348 "[random() % 11];
+                break;
+            case ltc::field_kind::integer: {
+                const std::int32_t v = random() % 2 == 0 ? 0 : static_cast<std::int32_t>(random() % 26) - 2;
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            case ltc::field_kind::decimal: {
+                const float v = static_cast<float>(850 + random() % 100) / 10.0f;
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            default: break;
+            }
+        }
+        std::memcpy(record->form_version, versions[round % 9], 4);
+        if (round % 5 == 0) {
+            record->b1_coma = '1';
+            for (char *adl : {&record->d5_eating, &record->d6_repositioning, &record->d8_transferring,
+                              &record->d10_toilet_use})
+                *adl = "48"[random() % 2];
+        }
+        ltc::classify_record(*record, *state, nullptr);
+        if (round % 2 == 1) {
+            // Any flags, as the rules of later categories and the major
+            // category read them.
+            for (std::int32_t *flag : {&state->category1_met, &state->category2_met, &state->category3_met,
+                                       &state->category4_met, &state->category5_met, &state->category6_met})
+                *flag = static_cast<std::int32_t>(random() % 2);
+            // Scores at the edges of the rules' ranges.
+            const std::int32_t edges[] = {3, 4, 5, 6, 8, 9, 10, 11, 17, 18, 20};
+            state->adl_score = edges[random() % std::size(edges)];
+            state->skin_care_count = static_cast<std::int32_t>(random() % 5);
+        }
+        for (std::size_t i = 0; i < conditions.size(); ++i) {
+            const bool interpreted = ltc::holds(conditions[i].terms, *record, *state);
+            ASSERT_EQ(conditions[i].test(*record, *state), interpreted)
+                << "round " << round << ": " << ltc::describe_condition(conditions[i].terms);
+            held[i] += interpreted ? 1 : 0;
+        }
+        EXPECT_EQ(ltc::skin_care_measures.count(*record, *state),
+                  ltc::count_holding(ltc::skin_care_measures.terms, *record, *state));
+        EXPECT_EQ(ltc::category1_tier_criteria.count(*record, *state),
+                  ltc::count_holding(ltc::category1_tier_criteria.terms, *record, *state));
+    }
+    // The records reached both answers of every condition.
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        EXPECT_GT(held[i], 0) << ltc::describe_condition(conditions[i].terms);
+        EXPECT_LT(held[i], 4000) << ltc::describe_condition(conditions[i].terms);
+    }
 }
