@@ -101,6 +101,7 @@ ltc_batch_finding describe(const finding &f, family fam) {
     const line_place place = place_of(fam, f.field);
     out.position = place.position;
     out.width = place.width;
+    out.rule = f.rule;
     return out;
 }
 
@@ -328,11 +329,12 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     const bool cut = line.length > line.kept;
     if (cut) row.flags |= LTC_BATCH_ROW_CUT;
     row.findings = nullptr;
+    for (const char *&rule : row.category_rules) rule = "";
 
     const char *text = block.bytes.get() + line.start;
     const std::string_view kept(text, line.kept);
     const bool utf8 = encoding == LTC_BATCH_ENCODING_UTF8;
-    const auto input_row = [&](std::int32_t id, std::string utf8_text, std::string cp949_text) {
+    const auto input_row = [&](std::int32_t id, const char *rule, std::string utf8_text, std::string cp949_text) {
         row.result = -1;
         row.stage = LTC_STAGE_INPUT;
         row.finding_count = 1;
@@ -346,6 +348,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
         f.field_label_utf8 = "";
         f.position = -1;
         f.width = 0;
+        f.rule = rule;
     };
 
     // The first NUL of the line: among its kept bytes, or else among those
@@ -359,7 +362,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
         std::string bytes(message.size() * 2, '\0');
         const std::int64_t n = utf8_to_cp949(message, bytes.data(), bytes.size(), nullptr);
         bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-        input_row(LTC_BATCH_MESSAGE_NUL_BYTE, std::move(message), std::move(bytes));
+        input_row(LTC_BATCH_MESSAGE_NUL_BYTE, ltcgroup::input_nul_rule, std::move(message), std::move(bytes));
         return;
     }
     std::size_t bad = 0;
@@ -379,7 +382,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     }
     if (unconvertible) {
         std::string message = ltcgroup::unconvertible_message(bad);
-        input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, message, message);
+        input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, ltcgroup::input_encoding_rule, message, message);
         return;
     }
 
@@ -408,6 +411,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     for (int k = 0; k < LTC_CODE_SIZE && call.record.group_code[k] != '\0'; ++k)
         row.group_code[k] = call.record.group_code[k];
     copy_classification(call.classification, row);
+    for (int k = 0; k < 6; ++k) row.category_rules[k] = category_rule_id(call.classification, k);
 }
 
 std::unique_ptr<std::byte[]> ltc_batch::get_slab() {

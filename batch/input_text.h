@@ -97,6 +97,11 @@ inline text_encoding detect_encoding(std::string_view start, bool whole) {
 inline const char *encoding_name(text_encoding e) { return e == text_encoding::utf8 ? "utf-8" : "cp949"; }
 
 // ---- Lines rejected before the library sees them ---------------------------
+//
+// Each with its rule id, as the library's checks have theirs.
+
+constexpr const char *input_nul_rule = "input:nul";
+constexpr const char *input_encoding_rule = "input:encoding";
 
 // A line that holds a NUL byte: the library takes a C string and would see
 // only the bytes before it, so the line is rejected whole.  `offset` is the

@@ -40,7 +40,8 @@ std::int32_t rule_set_of(const char *form_version);
 bool qualifying_diagnosis(const classification_run &x);
 
 // Each returns 1 when a rule of the category holds, else 0, and records the
-// label of the rule that held in subgroup_code.  Category 6 reads the flags
+// label of the rule that held in subgroup_code and its id in category_rule.
+// The rules are the lists of categories.cpp (rule_tables.h).  Category 6 reads the flags
 // of categories 1 to 3, so those must be stored first.
 int evaluate_category1(const classification_run &x);
 int evaluate_category2(const classification_run &x);

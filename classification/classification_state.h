@@ -22,6 +22,10 @@ struct classification_state {
     // The label of the rule that decided the group: the subgroup_code of the
     // major category's rule, or "7A" when no category was met.
     char deciding_rule[3];
+    // The id of the rule that met each category ("rs1:2G", see
+    // rule_catalogue.h), nullptr when the category was not met; index 0 is
+    // category 1.  The ids are the catalogue's own texts, alive for good.
+    const char *category_rule[6];
 };
 
 struct assessment_record;

@@ -1,12 +1,47 @@
 // Clinical indicators: the values the category rules read instead of the raw
 // form items.
 #include "classification.h"
+#include "rule_tables.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace ltc {
 
-namespace {
+using namespace build;
+using enum field_id;
+
+// ---- The indicators' conditions ------------------------------------------------
+
+// In coma and totally dependent (4, or 8: the activity did not occur) in all
+// four scored ADL items.
+const named_condition coma_total_dependence_condition = {
+    "ind:coma-dependent", "혼수 상태이고 ADL 네 항목 모두 완전 의존",
+    when<all(yes(b1_coma), all_are("48", d5_eating, d6_repositioning, d8_transferring, d10_toilet_use))>};
+
+// Enough calories, or a moderate calorie share with enough fluid.
+const named_condition intake_threshold_condition = {
+    "ind:intake-enough", "섭취 열량·수분이 기준을 채움",
+    when<any(is(h4a_calorie_intake, "34"), all(is(h4a_calorie_intake, "2"), is(h4b_fluid_intake, "2345")))>};
+
+const named_condition tube_feeding_condition = {
+    "ind:tube-feeding", "경관영양으로 섭취 기준을 채움",
+    when<all(yes(h3b_tube_feeding), ref(intake_threshold_condition))>};
+
+const named_condition parenteral_nutrition_condition = {
+    "ind:parenteral", "정맥영양으로 섭취 기준을 채움",
+    when<all(yes(h3a_parenteral_nutrition), ref(intake_threshold_condition))>};
+
+// An ulcer, a burn, an open lesion, a surgical wound or a foot infection.
+const named_condition wound_condition = {
+    "ind:wound", "욕창·궤양이나 상처가 있음",
+    when<any(indicator_at_least(number_source::ulcer_total, 1),
+             any_yes(i4a_burns, i4b_open_lesion, i4c_surgical_wound, i4d_foot_infection))>};
+
+// Skin nutrition counts only where there is a wound to heal.
+const counted_condition skin_care_measures =
+    counted<any(yes(i5a_pressure_relief), yes(i5b_repositioning), all(yes(i5c_skin_nutrition), ref(wound_condition)),
+             yes(i5d_ulcer_dressing))>;
 
 std::int32_t adl_points(char code) {
     switch (code) {
@@ -20,14 +55,17 @@ std::int32_t adl_points(char code) {
     }
 }
 
-bool totally_dependent(char code) { return code == '4' || code == '8'; }
+namespace {
 
-// Enough calories, or a moderate calorie share with enough fluid.
-bool intake_threshold_met(const assessment_record &r) {
-    const char calories = r.h4a_calorie_intake;
-    const char fluid = r.h4b_fluid_intake;
-    if (calories == '3' || calories == '4') return true;
-    return calories == '2' && (fluid == '2' || fluid == '3' || fluid == '4' || fluid == '5');
+// The tables are constexpr: the loops below read fixed offsets.
+inline char code_field(const assessment_record &r, field_id f) {
+    return reinterpret_cast<const char *>(&r)[field_table[static_cast<std::size_t>(f)].offset];
+}
+
+inline std::int32_t int_field(const assessment_record &r, field_id f) {
+    std::int32_t v;
+    std::memcpy(&v, reinterpret_cast<const char *>(&r) + field_table[static_cast<std::size_t>(f)].offset, sizeof v);
+    return v;
 }
 
 } // namespace
@@ -35,57 +73,42 @@ bool intake_threshold_met(const assessment_record &r) {
 std::int32_t score_adl(const classification_run &x) {
     const assessment_record *r = x.record;
     if (r == nullptr) return 0;
-    return adl_points(r->d5_eating) + adl_points(r->d6_repositioning) + adl_points(r->d8_transferring) +
-           adl_points(r->d10_toilet_use);
+    std::int32_t score = 0;
+    for (field_id f : adl_items) score += adl_points(code_field(*r, f));
+    return score;
 }
 
 std::int32_t count_ulcers(const classification_run &x) {
     const assessment_record *r = x.record;
     if (r == nullptr) return 0;
-    const std::int32_t counts[] = {
-        r->i1a_pressure_ulcer_stage1, r->i1b_pressure_ulcer_stage2, r->i1c_pressure_ulcer_stage3,
-        r->i1d_pressure_ulcer_stage4, r->i1a_stasis_ulcer_stage1,   r->i1b_stasis_ulcer_stage2,
-        r->i1c_stasis_ulcer_stage3,   r->i1d_stasis_ulcer_stage4,
-    };
     // Intake reads two digits per count; the wide sum only guards a record
     // that did not come from the parser.
     std::int64_t total = 0;
-    for (std::int32_t n : counts)
+    for (field_id f : ulcer_count_items) {
+        const std::int32_t n = int_field(*r, f);
         if (n >= 1) total += n;
+    }
     return total > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(total);
 }
 
 std::int32_t count_skin_care(const classification_run &x) {
-    const assessment_record *r = x.record;
-    const classification_state *s = x.state;
-    if (r == nullptr || s == nullptr) return 0;
-    const bool wound = s->ulcer_total > 0 || r->i4a_burns == '1' || r->i4b_open_lesion == '1' ||
-                       r->i4c_surgical_wound == '1' || r->i4d_foot_infection == '1';
-    std::int32_t count = 0;
-    if (r->i5a_pressure_relief == '1') ++count;
-    if (r->i5b_repositioning == '1') ++count;
-    if (r->i5c_skin_nutrition == '1' && wound) ++count;
-    if (r->i5d_ulcer_dressing == '1') ++count;
-    return count;
+    if (!x.ok()) return 0;
+    return skin_care_measures.count(*x.record, *x.state);
 }
 
 std::int32_t tube_feeding_meets_intake(const classification_run &x) {
-    const assessment_record *r = x.record;
-    if (r == nullptr) return 0;
-    return r->h3b_tube_feeding == '1' && intake_threshold_met(*r) ? 1 : 0;
+    if (!x.ok()) return 0;
+    return tube_feeding_condition.when.test(*x.record, *x.state) ? 1 : 0;
 }
 
 std::int32_t parenteral_nutrition_meets_intake(const classification_run &x) {
-    const assessment_record *r = x.record;
-    if (r == nullptr) return 0;
-    return r->h3a_parenteral_nutrition == '1' && intake_threshold_met(*r) ? 1 : 0;
+    if (!x.ok()) return 0;
+    return parenteral_nutrition_condition.when.test(*x.record, *x.state) ? 1 : 0;
 }
 
 bool coma_total_dependence(const classification_run &x) {
-    const assessment_record *r = x.record;
-    if (r == nullptr) return false;
-    return r->b1_coma == '1' && totally_dependent(r->d5_eating) && totally_dependent(r->d6_repositioning) &&
-           totally_dependent(r->d8_transferring) && totally_dependent(r->d10_toilet_use);
+    if (!x.ok()) return false;
+    return coma_total_dependence_condition.when.test(*x.record, *x.state);
 }
 
 } // namespace ltc

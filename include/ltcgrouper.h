@@ -106,6 +106,7 @@ LTC_API int32_t LTC_CALL ltc_version_number(void);
 #define LTC_FIELD_RAW_SIZE 256     /* the widest field's bytes + NUL */
 #define LTC_MAX_FINDINGS 64        /* findings that fit in one explanation */
 #define LTC_FIELD_LABEL_SIZE 128   /* the longest Korean field label in UTF-8 + NUL */
+#define LTC_RULE_ID_SIZE 24        /* the longest rule id + NUL */
 
 /* Options of ltc_explain. */
 #define LTC_EXPLAIN_ALL_FINDINGS 1u  /* record every failing rule, not only the first */
@@ -163,14 +164,25 @@ typedef struct ltc_explanation {
      * `failure` for callers built with the older header.) */
     char failure_label_utf8[LTC_FIELD_LABEL_SIZE];
     char finding_labels_utf8[LTC_MAX_FINDINGS][LTC_FIELD_LABEL_SIZE];
+
+    /* Appended: the id of each rule (ASCII, see ltc_rule_get): of the first
+     * failure and of each finding; for an accepted line, of the rule that
+     * met each category 1 to 6 ("" when the category was not met).  "" where
+     * there is nothing to name.  Written only when size covers them.  An id
+     * names one check of the library for good: it keeps its meaning when a
+     * message is reworded, and the id of a retired check is never reused. */
+    char failure_rule[LTC_RULE_ID_SIZE];
+    char finding_rules[LTC_MAX_FINDINGS][LTC_RULE_ID_SIZE];
+    char category_rules[6][LTC_RULE_ID_SIZE];
 } ltc_explanation;
 
 /*
  * Groups input_line (as kx_cf_getcode12) and fills *out.  options: 0 or
  * LTC_EXPLAIN_ALL_FINDINGS.  Returns the grouping result, 1 or -1, or 0 when
  * out is NULL or out->size is not the size of a version of the struct: the
- * first (up to `findings`), or this one or larger (nothing is written then).
- * With the first version's size the appended members are not written.
+ * first (up to `findings`), the second (up to `finding_labels_utf8`), or this
+ * one or larger (nothing is written then).  With an older version's size the
+ * members appended after it are not written.
  */
 LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t options, ltc_explanation *out);
 
@@ -199,6 +211,81 @@ typedef struct ltc_field {
  * struct (the first, up to `raw`, or this one or larger).
  */
 LTC_API int32_t LTC_CALL ltc_layout_field(const char *input_line, int32_t index, ltc_field *out);
+
+/* ---- The rule catalogue ------------------------------------------------
+ *
+ * Every check the library makes, with the id that the results above carry:
+ * the checks of reading a line (intake), the rules of the form (validation)
+ * and the rules that lead from the form to the group (classification).  The
+ * catalogue is made from the code that runs the checks, on the first call
+ * of these functions (thread-safe), and never changes after.  Ids are ASCII,
+ * at most 23 bytes, "<item>:<check>" such as "A.7:range" or "A.3:date"; an
+ * id keeps its meaning for good, and the id of a retired check is never
+ * reused.
+ *
+ * Order: intake's checks, then the rules of the form in the order they run,
+ * then the classification's rules.
+ */
+
+#define LTC_RULE_INTAKE 1          /* reading the line */
+#define LTC_RULE_VALIDATION 2      /* a rule of the form */
+#define LTC_RULE_CLASSIFICATION 3  /* indicators, categories, major category, group */
+#define LTC_RULE_TEXT_SIZE 1024  /* the longest text of the catalogue + NUL, with room to grow */
+
+typedef struct ltc_rule {
+    uint32_t size;                            /* set by the caller: sizeof(ltc_rule) */
+    char id[LTC_RULE_ID_SIZE];
+    int32_t kind;                             /* LTC_RULE_* */
+    char section_utf8[64];                    /* the form's section as its messages name it ("A.일반적사항"),
+                                                 "" when none */
+    char versions[64];                        /* form versions it applies to, space separated, in
+                                                 ltc_version()'s order: "089 010 090 011 091 012 092 013 U" */
+    char items[LTC_RULE_TEXT_SIZE];           /* record field names it reads, space separated, the reported
+                                                 item first */
+    char condition_utf8[LTC_RULE_TEXT_SIZE];  /* when it is checked, plain Korean: "A.5 평가구분이 1일 때";
+                                                 "" when always */
+    char accepts_utf8[LTC_RULE_TEXT_SIZE];    /* what passes, plain Korean: "1~7", "YYYYMMDD 형식의 있는 날짜",
+                                                 "공란(space)"; classification: the condition that must hold */
+    char message_utf8[LTC_MESSAGE_UTF8_SIZE]; /* exactly as the library gives it ("N" for the number of an
+                                                 input-stage message); "" for classification rules */
+    char message_cp949[LTC_MESSAGE_SIZE];
+    char leads_to_utf8[128];                  /* classification: what it leads to ("범주 2 충족 (2G)");
+                                                 "" otherwise */
+    char note_utf8[LTC_RULE_TEXT_SIZE];       /* "" or why no line can make the check fail */
+} ltc_rule;
+
+/* One item a rule reads.  A struct tag without a typedef, like `struct
+ * stat` beside stat(): the function below has the same name. */
+struct ltc_rule_item {
+    uint32_t size;                            /* set by the caller: sizeof(struct ltc_rule_item) */
+    char name[LTC_FIELD_NAME_SIZE];
+    char label_utf8[LTC_FIELD_LABEL_SIZE];
+    int32_t position;                         /* 0-based byte position on a line of the given form version,
+                                                 -1 when that layout has no such item */
+    int32_t width;                            /* bytes on the line, 0 when the layout has no such item */
+};
+
+/* The number of rules in the catalogue. */
+LTC_API int32_t LTC_CALL ltc_rule_count(void);
+
+/* Fills *out with rule number `index` (from 0).  Returns 1; 0 past the end
+ * (or before the start); -1 when out is NULL or out->size is less than
+ * sizeof(ltc_rule). */
+LTC_API int32_t LTC_CALL ltc_rule_get(int32_t index, ltc_rule *out);
+
+/* Fills *out with the rule of the given id.  Returns 1 when found, 0 when
+ * no rule has that id (or id is NULL), -1 when out is NULL or its size is
+ * too small. */
+LTC_API int32_t LTC_CALL ltc_rule_find(const char *id, ltc_rule *out);
+
+/* Item number `item` (from 0, in the order of ltc_rule's items) of rule
+ * number `index`, with where it lies on a line of form_version ("089" ..
+ * "013", or "U" for the unversioned line; any other text is read as a line's
+ * version code would be).  Returns 1; 0 past the rule's last item; -1 when
+ * out is NULL or too small, form_version is NULL, or index or item is no
+ * rule's or item's. */
+LTC_API int32_t LTC_CALL ltc_rule_item(int32_t index, int32_t item, const char *form_version,
+                                       struct ltc_rule_item *out);
 
 #ifdef __cplusplus
 }

@@ -137,6 +137,8 @@ typedef struct ltc_batch_finding {
     const char *field_label_utf8;/* the item's Korean label as the form names it, "" when none */
     int32_t position;            /* 0-based byte position on the line, -1 when none */
     int32_t width;               /* bytes on the line, 0 when none */
+    const char *rule;            /* the rule's id (ASCII, see ltc_rule_get; "input:nul" and
+                                    "input:encoding" at stage input); static, never NULL */
 } ltc_batch_finding;
 
 /* One line's result. */
@@ -168,6 +170,10 @@ typedef struct ltc_batch_row {
     int32_t finding_count;
     int32_t more_findings;       /* 1 when findings beyond max_findings were left out */
     const ltc_batch_finding *findings;
+
+    /* Accepted: the id of the rule that met each category 1 to 6, "" when
+     * the category was not met; all "" when rejected.  Static, never NULL. */
+    const char *category_rules[6];
 } ltc_batch_row;
 
 /* Rows of consecutive lines. */

@@ -3,6 +3,8 @@
 
 #include "finding.h"
 
+#include <span>
+
 namespace ltc {
 
 constexpr int work_line_size = 1024;
@@ -16,6 +18,18 @@ constexpr int error_text_size = 1024;
 struct assessment_record;
 int parse_line_into(char *line, int &line_length, assessment_record &record, char *error_text,
                     finding *failure = nullptr);
+
+// The check of a line's length against its version code, and the digit
+// check of each numeric field whose characters must all be digits, in the
+// order the fields are met on the line: the checks of intake, with their
+// ids.
+inline constexpr const char *version_length_rule = "version:length";
+struct digit_rule {
+    field_id field;
+    msg message;
+    const char *id;
+};
+std::span<const digit_rule> intake_digit_rules();
 
 // Cuts the line end as parsing does and returns the resulting line length.
 int normalise_line_end(char *line);

@@ -18,6 +18,7 @@ namespace {
 // The sizes of the first versions of the result structs.  When a struct
 // grows, these stay at the old sizes so that older callers keep working.
 constexpr std::uint32_t first_explanation_size = offsetof(ltc_explanation, failure_label_utf8);
+constexpr std::uint32_t labelled_explanation_size = offsetof(ltc_explanation, failure_rule);
 constexpr std::uint32_t first_field_size = offsetof(ltc_field, label_utf8);
 
 // A caller's size must be that of a version of the struct: the first one,
@@ -48,7 +49,9 @@ void describe(const finding &f, const char *message_bytes, family fam, ltc_findi
 
 extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t options, ltc_explanation *out) {
     using namespace ltc;
-    if (out == nullptr || !known_size(out->size, first_explanation_size, sizeof(ltc_explanation))) return 0;
+    if (out == nullptr) return 0;
+    if (out->size != labelled_explanation_size && !known_size(out->size, first_explanation_size, sizeof(ltc_explanation)))
+        return 0;
 
     const bool collect = (options & LTC_EXPLAIN_ALL_FINDINGS) != 0;
     finding items[LTC_MAX_FINDINGS];
@@ -68,12 +71,18 @@ extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t
 
     const bool labelled = holds(size, offsetof(ltc_explanation, finding_labels_utf8) + sizeof out->finding_labels_utf8);
     if (labelled) out->failure_label_utf8[0] = '\0';
+    const bool with_rules = holds(size, offsetof(ltc_explanation, category_rules) + sizeof out->category_rules);
+    if (with_rules) {
+        std::memset(out->failure_rule, 0, sizeof out->failure_rule);
+        std::memset(out->category_rules, 0, sizeof out->category_rules);
+    }
 
     if (result < 0) {
         out->stage = call.stage == call_stage::parsing ? LTC_STAGE_PARSING : LTC_STAGE_VALIDATION;
         describe(call.failure, call.error_text, fam, out->failure);
         if (labelled)
             copy_text(out->failure_label_utf8, sizeof out->failure_label_utf8, field_label_utf8(call.failure.field));
+        if (with_rules) copy_text(out->failure_rule, sizeof out->failure_rule, call.failure.rule);
         if (collect) {
             if (all.count == 0) {
                 // Parsing ends the run: its failure is the only finding.
@@ -82,12 +91,14 @@ extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t
                 if (labelled)
                     copy_text(out->finding_labels_utf8[0], sizeof out->finding_labels_utf8[0],
                               out->failure_label_utf8);
+                if (with_rules) copy_text(out->finding_rules[0], sizeof out->finding_rules[0], call.failure.rule);
             } else {
                 for (int i = 0; i < all.count; ++i) {
                     describe(items[i], message_cp949(items[i].message), fam, out->findings[i]);
                     if (labelled)
                         copy_text(out->finding_labels_utf8[i], sizeof out->finding_labels_utf8[i],
                                   field_label_utf8(items[i].field));
+                    if (with_rules) copy_text(out->finding_rules[i], sizeof out->finding_rules[i], items[i].rule);
                 }
                 out->finding_count = all.count;
                 out->more_findings = all.more ? 1 : 0;
@@ -102,6 +113,9 @@ extern "C" LTC_API int32_t LTC_CALL ltc_explain(const char *input_line, uint32_t
         out->group_code[i] = call.record.group_code[i];
     out->failure.field_position = -1;
     copy_classification(call.classification, *out);
+    if (with_rules)
+        for (int i = 0; i < 6; ++i)
+            copy_text(out->category_rules[i], sizeof out->category_rules[i], category_rule_id(call.classification, i));
     return 1;
 }
 

@@ -39,6 +39,13 @@ inline void copy_text(char *destination, std::size_t room, const char *source) {
     destination[n] = '\0';
 }
 
+// The id of the rule that met category `index` (0 for category 1), "" when
+// it was not met.
+inline const char *category_rule_id(const classification_state &c, int index) {
+    const char *id = c.category_rule[index];
+    return id != nullptr ? id : "";
+}
+
 // The classification of an accepted line into a result that has the
 // members of ltc_explanation's classification (ltc_explanation itself, a
 // batch row).

@@ -35,11 +35,13 @@ struct found {
     int32_t id;
     std::string cp949, utf8, name, label;
     int32_t field, position, width;
+    std::string rule;
 };
 
 struct row_seen {
-    ltc_batch_row head;  // findings pointer cleared
+    ltc_batch_row head;  // findings and category rule pointers cleared
     std::vector<found> findings;
+    std::vector<std::string> category_rules = std::vector<std::string>(6);
 };
 
 row_seen keep(const ltc_batch_row &r) {
@@ -48,8 +50,14 @@ row_seen keep(const ltc_batch_row &r) {
     s.head.findings = nullptr;
     for (int i = 0; i < r.finding_count; ++i) {
         const ltc_batch_finding &f = r.findings[i];
+        EXPECT_NE(f.rule, nullptr);
         s.findings.push_back({f.message_id, f.message_cp949, f.message_utf8, f.field_name, f.field_label_utf8,
-                              f.field_id, f.position, f.width});
+                              f.field_id, f.position, f.width, f.rule != nullptr ? f.rule : "(null)"});
+    }
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NE(r.category_rules[k], nullptr);
+        s.category_rules[k] = r.category_rules[k] != nullptr ? r.category_rules[k] : "(null)";
+        s.head.category_rules[k] = nullptr;
     }
     return s;
 }
@@ -73,6 +81,7 @@ void expect_same(const row_seen &a, const row_seen &b, const std::string &where)
         << where << " line " << x.line;
     EXPECT_EQ(x.finding_count, y.finding_count) << where << " line " << x.line;
     EXPECT_EQ(x.more_findings, y.more_findings) << where << " line " << x.line;
+    EXPECT_EQ(a.category_rules, b.category_rules) << where << " line " << x.line;
     ASSERT_EQ(a.findings.size(), b.findings.size()) << where << " line " << x.line;
     for (std::size_t i = 0; i < a.findings.size(); ++i) {
         const found &f = a.findings[i], &g = b.findings[i];
@@ -83,6 +92,7 @@ void expect_same(const row_seen &a, const row_seen &b, const std::string &where)
         EXPECT_EQ(f.label, g.label) << at;
         EXPECT_EQ(f.position, g.position) << at;
         EXPECT_EQ(f.width, g.width) << at;
+        EXPECT_EQ(f.rule, g.rule) << at;
         if (g.id != 0) {  // ltc_explain gives no ids; the expected input-stage rows do
             EXPECT_EQ(f.id, g.id) << at;
             EXPECT_EQ(f.field, g.field) << at;
@@ -94,11 +104,12 @@ void expect_same(const row_seen &a, const row_seen &b, const std::string &where)
 bool same_rows(const std::vector<row_seen> &a, const std::vector<row_seen> &b) {
     const auto same_finding = [](const found &f, const found &g) {
         return f.id == g.id && f.cp949 == g.cp949 && f.utf8 == g.utf8 && f.name == g.name && f.label == g.label &&
-               f.field == g.field && f.position == g.position && f.width == g.width;
+               f.field == g.field && f.position == g.position && f.width == g.width && f.rule == g.rule;
     };
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (std::memcmp(&a[i].head, &b[i].head, sizeof(ltc_batch_row)) != 0) return false;
+        if (a[i].category_rules != b[i].category_rules) return false;
         if (!std::equal(a[i].findings.begin(), a[i].findings.end(), b[i].findings.begin(), b[i].findings.end(),
                         same_finding))
             return false;
@@ -193,12 +204,12 @@ std::string nul_message(std::size_t offset) {
     return "입력 줄에 NUL 바이트(0x00)가 있습니다 (" + std::to_string(offset + 1) + "번째 바이트)";
 }
 
-row_seen input_row(int32_t id, const std::string &utf8, const std::string &cp949) {
+row_seen input_row(int32_t id, const std::string &utf8, const std::string &cp949, const std::string &rule) {
     row_seen s{};
     s.head.result = -1;
     s.head.stage = LTC_STAGE_INPUT;
     s.head.finding_count = 1;
-    s.findings.push_back({id, cp949, utf8, "", "", -1, -1, 0});
+    s.findings.push_back({id, cp949, utf8, "", "", -1, -1, 0, rule});
     return s;
 }
 
@@ -224,16 +235,18 @@ row_seen explained(const std::string &text, uint32_t options, int32_t max_findin
     std::memcpy(h.subgroup_code, e->subgroup_code, sizeof h.subgroup_code);
     std::memcpy(h.major_category, e->major_category, sizeof h.major_category);
     h.category1_tier_count = e->category1_tier_count;
-    const auto add = [&](const ltc_finding &f, const char *label) {
+    for (int k = 0; k < 6; ++k) s.category_rules[k] = e->category_rules[k];
+    const auto add = [&](const ltc_finding &f, const char *label, const char *rule) {
         s.findings.push_back({0, f.message_cp949, f.message_utf8, f.field_name, label, 0, f.field_position,
-                              f.field_width});
+                              f.field_width, rule});
     };
     if (e->result < 0) {
         const int limit = max_findings == 0 ? LTC_MAX_FINDINGS : max_findings;
         if ((options & LTC_EXPLAIN_ALL_FINDINGS) == 0) {
-            add(e->failure, e->failure_label_utf8);
+            add(e->failure, e->failure_label_utf8, e->failure_rule);
         } else {
-            for (int i = 0; i < e->finding_count && i < limit; ++i) add(e->findings[i], e->finding_labels_utf8[i]);
+            for (int i = 0; i < e->finding_count && i < limit; ++i)
+                add(e->findings[i], e->finding_labels_utf8[i], e->finding_rules[i]);
             h.more_findings = e->more_findings || e->finding_count > limit ? 1 : 0;
         }
         h.finding_count = static_cast<int32_t>(s.findings.size());
@@ -248,12 +261,12 @@ row_seen expected_row(const std::string &line, uint64_t number, uint64_t offset,
     const bool cut = line.size() > kept.size();
     row_seen s;
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
-        s = input_row(LTC_BATCH_MESSAGE_NUL_BYTE, nul_message(nul), ltc_test::cp949(nul_message(nul)));
+        s = input_row(LTC_BATCH_MESSAGE_NUL_BYTE, nul_message(nul), ltc_test::cp949(nul_message(nul)), "input:nul");
     } else if (!utf8) {
         s = explained(kept, options, max_findings);
     } else if (const iconv_result c = iconv_cp949(kept, cut); c.bad) {
         const std::string m = "input line is not UTF-8 text that CP949 can hold (byte " + std::to_string(*c.bad + 1) + ")";
-        s = input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, m, m);
+        s = input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, m, m, "input:encoding");
     } else {
         s = explained(c.text, options, max_findings);
     }

@@ -14,6 +14,8 @@
 #include "classification.h"
 #include "classification_state.h"
 #include "grouping_call.h"
+#include "rule_catalogue.h"
+#include "rule_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,12 @@ const std::vector<std::string> rule_sets_2_and_3 = {"090", "011", "091", "012", 
 const std::vector<std::string> rule_set_2 = {"090", "011"};
 const std::vector<std::string> rule_set_3 = {"091", "012", "092", "013"};
 
+int rule_set_of_version(const std::string &v) {
+    if (std::find(rule_set_1.begin(), rule_set_1.end(), v) != rule_set_1.end()) return 1;
+    if (std::find(rule_set_2.begin(), rule_set_2.end(), v) != rule_set_2.end()) return 2;
+    return 3;
+}
+
 // ---- Running a line ----------------------------------------------------------
 
 struct outcome {
@@ -72,6 +81,7 @@ struct outcome {
     std::string code;      // as kx_cf_getcode12 wrote it
     std::string message;   // UTF-8, when rejected
     ltc::classification_state state{};
+    ltc::assessment_record record{};  // as classified, when accepted
 };
 
 std::string label(const char (&text)[3]) { return std::string(text, strnlen(text, 3)); }
@@ -83,7 +93,10 @@ outcome classify(const test_line &l) {
     o.code = r.code;
     o.message = ltc_test::utf8_from_cp949(r.message);
     auto call = std::make_unique<ltc::grouping_call>();
-    if (ltc::group_line(l.c_str(), *call) == 1) o.state = call->classification;
+    if (ltc::group_line(l.c_str(), *call) == 1) {
+        o.state = call->classification;
+        o.record = call->record;
+    }
     return o;
 }
 
@@ -115,7 +128,19 @@ void check_cases(const std::vector<std::string> &versions, const std::vector<rul
             const int category = c.rule[0] - '1';
             if (category < 6) {
                 EXPECT_EQ(label(o.state.subgroup_code[category]), c.rule);
+                // The id of the rule that met it, an entry of the catalogue
+                // for this version that leads to the label.
+                const std::string id = "rs" + std::to_string(rule_set_of_version(v)) + ":" + c.rule;
+                ASSERT_NE(o.state.category_rule[category], nullptr);
+                EXPECT_EQ(std::string(o.state.category_rule[category]), id);
+                const ltc::classification_rule_info *info = ltc::find_classification_rule(id.c_str());
+                ASSERT_NE(info, nullptr) << id;
+                EXPECT_NE(info->versions & ltc::version_of(o.record.form_version), 0) << id;
+                EXPECT_NE(std::string(info->leads_to_utf8).find(std::string("(") + c.rule + ")"), std::string::npos);
             }
+            // A category has a rule id exactly when it has a label.
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(o.state.category_rule[i] != nullptr, o.state.subgroup_code[i][0] != '\0') << i + 1;
         }
     }
 }
@@ -124,8 +149,10 @@ void check_cases(const std::vector<std::string> &versions, const std::vector<rul
 
 // ---- Every rule and every code ------------------------------------------------
 
-TEST(Classification, RuleSet1ReachesEveryRuleAndCode) {
-    check_cases(rule_set_1, {
+namespace {
+
+std::vector<rule_case> rule_set_1_cases() {
+    return {
         {"1A", "A12", [](test_line &l) { coma(l); }},
         {"1B", "A12", [](test_line &l) { adl(l, 11); health_problem(l, "g1d_internal_bleeding"); }},
         {"1C", "A12", [](test_line &l) { adl(l, 11); central_nutrition(l); }},
@@ -169,14 +196,20 @@ TEST(Classification, RuleSet1ReachesEveryRuleAndCode) {
         {"7A", "A71", [](test_line &l) { adl(l, 13); }},
         {"7A", "A72", [](test_line &) {}},
         {"7A", "A73", [](test_line &l) { adl(l, 4); }},
-    });
+    };
 }
+
+} // namespace
+
+TEST(Classification, RuleSet1ReachesEveryRuleAndCode) { check_cases(rule_set_1, rule_set_1_cases()); }
 
 // Rule sets 2 and 3 share one list; the helpers add what rule set 3 asks
 // for beyond rule set 2 (fever days, skin treatment of burns, pain treatment,
 // feeding days, oxygen saturation and days, medication days, diary days).
-TEST(Classification, RuleSets2And3ReachEveryRuleAndCode) {
-    check_cases(rule_sets_2_and_3, {
+namespace {
+
+std::vector<rule_case> rule_sets_2_and_3_cases() {
+    return {
         {"1A", "A11", [](test_line &l) { adl(l, 11); ventilator(l); }},
         {"1B", "A11", [](test_line &l) { coma(l); }},
         {"1C", "A11", [](test_line &l) { adl(l, 11); central_nutrition(l); }},
@@ -218,8 +251,12 @@ TEST(Classification, RuleSets2And3ReachEveryRuleAndCode) {
         {"7A", "A71", [](test_line &l) { adl(l, 20); }},
         // Behaviour and cognition are no categories here.
         {"7A", "A71", [](test_line &l) { l.set("c5c_agitation", '3').set_number("c6_kmmse_score", 10); }},
-    });
+    };
 }
+
+} // namespace
+
+TEST(Classification, RuleSets2And3ReachEveryRuleAndCode) { check_cases(rule_sets_2_and_3, rule_sets_2_and_3_cases()); }
 
 // ---- Order of the rules ----------------------------------------------------
 
@@ -751,5 +788,235 @@ TEST(Classification, EveryQualifyingDiagnosisMeets2A) {
             EXPECT_EQ(label(o.state.subgroup_code[1]), "2A");
             EXPECT_EQ(o.code, "A21");
         }
+    }
+}
+
+// ---- The rule catalogue ------------------------------------------------------
+
+namespace {
+
+bool holds_on(const ltc::named_condition &c, const outcome &o) { return ltc::holds(c.when.terms, o.record, o.state); }
+
+// The catalogue entries an accepted line reached: the indicators that came
+// out non-zero, the rule or gate that ended each category's list, the major
+// category and the group code.  Checks on the way that the rule the state
+// names is the first row of its list that holds.
+std::set<std::string> reached_rules(const outcome &o) {
+    std::set<std::string> reached;
+    const ltc::classification_state &s = o.state;
+    const bool rs1 = s.rule_set == 1;
+    const std::vector<std::pair<const char *, bool>> indicators = {
+        {"ind:adl-score", s.adl_score > 0},
+        {"ind:ulcer-total", s.ulcer_total > 0},
+        {"ind:wound", holds_on(ltc::wound_condition, o)},
+        {"ind:skin-care", s.skin_care_count > 0},
+        {"ind:intake-enough", holds_on(ltc::intake_threshold_condition, o)},
+        {"ind:tube-feeding", s.tube_feeding_indicator == 1},
+        {"ind:parenteral", s.parenteral_nutrition_indicator == 1},
+        {"ind:coma-dependent", holds_on(ltc::coma_total_dependence_condition, o)},
+        {"ind:diagnosis-rs1", rs1 && holds_on(ltc::qualifying_diagnosis_rs1, o)},
+        {"ind:diagnosis-rs2-3", !rs1 && holds_on(ltc::qualifying_diagnosis_rs2_3, o)},
+        {"ind:cat1-criteria", rs1 && s.category1_tier_count > 0},
+    };
+    for (const auto &[id, yes] : indicators)
+        if (yes) reached.insert(id);
+    for (int category = 1; category <= 6; ++category) {
+        const ltc::category_rule *first = nullptr;
+        for (const ltc::category_rule &row : ltc::category_rules(s.rule_set, category)) {
+            if (ltc::holds(row.when.terms, o.record, s)) {
+                first = &row;
+                break;
+            }
+        }
+        const char *met = s.category_rule[category - 1];
+        if (met != nullptr) {
+            EXPECT_TRUE(first != nullptr && std::string(first->id) == met) << met;
+            reached.insert(met);
+        } else if (first != nullptr) {
+            EXPECT_EQ(first->label, nullptr) << first->id << " holds but category " << category << " is unmet";
+            reached.insert(first->id);
+        }
+    }
+    reached.insert(std::string("major:") + s.major_category[0]);
+    reached.insert((rs1 ? "rs1:" : "rs2-3:") + std::string(o.record.group_code));
+    return reached;
+}
+
+} // namespace
+
+TEST(RuleCatalogue, EveryEntryIsReachedByACase) {
+    std::set<std::string> reached;
+    auto run = [&](const std::vector<std::string> &versions, const std::vector<rule_case> &cases) {
+        for (const std::string &v : versions) {
+            for (const rule_case &c : cases) {
+                test_line l = plain_form(v);
+                c.apply(l);
+                const outcome o = classify(l);
+                SCOPED_TRACE(std::string("rule ") + c.rule + ", " + describe(l, o));
+                ASSERT_EQ(o.result, 1);
+                const std::set<std::string> here = reached_rules(o);
+                reached.insert(here.begin(), here.end());
+            }
+        }
+    };
+    run(rule_set_1, rule_set_1_cases());
+    run(rule_sets_2_and_3, rule_sets_2_and_3_cases());
+    // Entries no valid line can reach, each with its reason.  (None today.)
+    const std::vector<std::pair<std::string, std::string>> unreachable = {};
+    for (const ltc::classification_rule_info &info : ltc::classification_rules()) {
+        const auto reason = std::find_if(unreachable.begin(), unreachable.end(),
+                                         [&](const auto &u) { return u.first == info.id; });
+        if (reason != unreachable.end()) {
+            EXPECT_EQ(reached.count(info.id), 0u) << info.id << " is reached after all: " << reason->second;
+            continue;
+        }
+        EXPECT_EQ(reached.count(info.id), 1u) << info.id << " is reached by no case";
+    }
+    // Nothing is reached that the catalogue does not list.
+    for (const std::string &id : reached) EXPECT_NE(ltc::find_classification_rule(id.c_str()), nullptr) << id;
+}
+
+TEST(RuleCatalogue, IdsAreUniqueShortAsciiAndScoped) {
+    std::set<std::string> ids;
+    ltc::version_set every = 0;
+    for (const ltc::form_version_row &row : ltc::form_versions) every |= row.bit;
+    for (const ltc::classification_rule_info &info : ltc::classification_rules()) {
+        const std::string id = info.id;
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(ids.insert(id).second) << "two entries share the id";
+        EXPECT_LE(id.size(), 23u);
+        EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 0x7F; }));
+        const std::size_t colon = id.find(':');
+        ASSERT_NE(colon, std::string::npos);
+        EXPECT_GT(colon, 0u);
+        EXPECT_LT(colon + 1, id.size());
+        EXPECT_NE(std::string(info.condition_utf8), "");
+        EXPECT_NE(std::string(info.leads_to_utf8), "");
+        EXPECT_NE(info.versions, 0);
+        EXPECT_EQ(info.versions & ~every, 0);
+        EXPECT_GE(info.item_count, 0);
+        for (int i = 0; i < info.item_count; ++i) EXPECT_LT(static_cast<std::size_t>(info.items[i]), ltc::field_count);
+    }
+    // Every row the classification runs is in the catalogue.
+    for (int rule_set = 1; rule_set <= 3; ++rule_set)
+        for (int category = 1; category <= 6; ++category)
+            for (const ltc::category_rule &row : ltc::category_rules(rule_set, category))
+                EXPECT_EQ(ids.count(row.id), 1u) << row.id;
+    for (const ltc::major_rule &row : ltc::major_rules()) EXPECT_EQ(ids.count(row.id), 1u) << row.id;
+}
+
+TEST(RuleCatalogue, ConditionsInPlainKorean) {
+    struct text_case {
+        const char *id;
+        const char *condition;
+        const char *leads_to;
+    };
+    const text_case cases[] = {
+        {"rs1:2G", "G.2.c 격렬하거나 참을 수 없는 통증이 2", "범주 2 충족 (2G)"},
+        {"rs1:3D", "G.2.a 경미한 통증 또는 G.2.b 중증도의 통증 중 하나 이상이 2", "범주 3 충족 (3D)"},
+        {"rs3:2I", "K.1.e 산소요법이 1 그리고 K.1.e.1 산소포화도가 90.0 이하 그리고 K.1.e.2 산소투여일수가 7 이상",
+         "범주 2 충족 (2I)"},
+        {"rs1:2C",
+         "(I.1.b 2단계(욕창(압박성 궤양))이 2 이상 또는 I.1.b 2단계(울혈성 또는 어혈성 궤양)이 2 이상) 그리고 "
+         "피부관리 처치 수가 2 이상",
+         "범주 2 충족 (2C)"},
+        {"rs2:2J",
+         "관문 rs2:2-adl-gate에 걸리지 않았을 때(그 조건이 맞지 않을 때), K.1.j 인공호흡기 또는 K.1.k 중심정맥영양 "
+         "중 하나 이상이 1",
+         "범주 2 충족 (2J)"},
+        {"rs2:2-adl-gate", "ADL 점수가 11 이상", "범주 2 판정 끝(미충족): 이 조건이 맞으면 아래 규칙은 보지 않음"},
+        {"rs1:A31", "대분류 C 그리고 ADL 점수가 16~20", "환자군 A31"},
+    };
+    for (const text_case &c : cases) {
+        const ltc::classification_rule_info *info = ltc::find_classification_rule(c.id);
+        ASSERT_NE(info, nullptr) << c.id;
+        EXPECT_EQ(std::string(info->condition_utf8), c.condition) << c.id;
+        EXPECT_EQ(std::string(info->leads_to_utf8), c.leads_to) << c.id;
+    }
+    // The items a rule reads, in the order its condition names them.
+    const ltc::classification_rule_info *oxygen_rule = ltc::find_classification_rule("rs3:2I");
+    ASSERT_NE(oxygen_rule, nullptr);
+    const std::vector<ltc::field_id> items(oxygen_rule->items, oxygen_rule->items + oxygen_rule->item_count);
+    EXPECT_EQ(items, (std::vector<ltc::field_id>{ltc::field_id::k1e_oxygen_therapy,
+                                                 ltc::field_id::k1e1_oxygen_saturation,
+                                                 ltc::field_id::k1e2_oxygen_days}));
+}
+
+// The rules run from their compiled evaluators; the catalogue describes the
+// terms that the interpreter reads.  Both must give the same answer on any
+// record, with any flags of the earlier categories.
+TEST(RuleCatalogue, CompiledAndInterpretedRulesAgree) {
+    std::mt19937 random(20261215);
+    auto record = std::make_unique<ltc::assessment_record>();
+    auto state = std::make_unique<ltc::classification_state>();
+    const char *versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "   "};
+    std::vector<ltc::condition_ref> conditions;
+    for (int rule_set = 1; rule_set <= 3; ++rule_set)
+        for (int category = 1; category <= 6; ++category)
+            for (const ltc::category_rule &row : ltc::category_rules(rule_set, category)) conditions.push_back(row.when);
+    for (const ltc::major_rule &row : ltc::major_rules()) conditions.push_back(row.when);
+    for (const ltc::named_condition *c :
+         {&ltc::coma_total_dependence_condition, &ltc::intake_threshold_condition, &ltc::tube_feeding_condition,
+          &ltc::parenteral_nutrition_condition, &ltc::wound_condition, &ltc::qualifying_diagnosis_rs1,
+          &ltc::qualifying_diagnosis_rs2_3})
+        conditions.push_back(c->when);
+    std::vector<int> held(conditions.size(), 0);
+    for (int round = 0; round < 4000; ++round) {
+        // Answers mostly as the form gives them, sometimes anything; small
+        // counts and scores around the thresholds.
+        for (std::size_t f = 0; f < ltc::field_count; ++f) {
+            const ltc::field_info &info = ltc::field_table[f];
+            char *at = reinterpret_cast<char *>(record.get()) + info.offset;
+            switch (info.kind) {
+            case ltc::field_kind::code:
+                *at = random() % 8 == 0 ? static_cast<char>(random()) : "0011112348 "[random() % 11];
+                break;
+            case ltc::field_kind::integer: {
+                const std::int32_t v = random() % 2 == 0 ? 0 : static_cast<std::int32_t>(random() % 26) - 2;
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            case ltc::field_kind::decimal: {
+                const float v = static_cast<float>(850 + random() % 100) / 10.0f;
+                std::memcpy(at, &v, sizeof v);
+                break;
+            }
+            default: break;
+            }
+        }
+        std::memcpy(record->form_version, versions[round % 9], 4);
+        if (round % 5 == 0) {
+            record->b1_coma = '1';
+            for (char *adl : {&record->d5_eating, &record->d6_repositioning, &record->d8_transferring,
+                              &record->d10_toilet_use})
+                *adl = "48"[random() % 2];
+        }
+        ltc::classify_record(*record, *state, nullptr);
+        if (round % 2 == 1) {
+            // Any flags, as the rules of later categories and the major
+            // category read them.
+            for (std::int32_t *flag : {&state->category1_met, &state->category2_met, &state->category3_met,
+                                       &state->category4_met, &state->category5_met, &state->category6_met})
+                *flag = static_cast<std::int32_t>(random() % 2);
+            // Scores at the edges of the rules' ranges.
+            const std::int32_t edges[] = {3, 4, 5, 6, 8, 9, 10, 11, 17, 18, 20};
+            state->adl_score = edges[random() % std::size(edges)];
+            state->skin_care_count = static_cast<std::int32_t>(random() % 5);
+        }
+        for (std::size_t i = 0; i < conditions.size(); ++i) {
+            const bool interpreted = ltc::holds(conditions[i].terms, *record, *state);
+            ASSERT_EQ(conditions[i].test(*record, *state), interpreted)
+                << "round " << round << ": " << ltc::describe_condition(conditions[i].terms);
+            held[i] += interpreted ? 1 : 0;
+        }
+        EXPECT_EQ(ltc::skin_care_measures.count(*record, *state),
+                  ltc::count_holding(ltc::skin_care_measures.terms, *record, *state));
+        EXPECT_EQ(ltc::category1_tier_criteria.count(*record, *state),
+                  ltc::count_holding(ltc::category1_tier_criteria.terms, *record, *state));
+    }
+    // The records reached both answers of every condition.
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        EXPECT_GT(held[i], 0) << ltc::describe_condition(conditions[i].terms);
+        EXPECT_LT(held[i], 4000) << ltc::describe_condition(conditions[i].terms);
     }
 }

@@ -30,6 +30,13 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+#if __has_include(<source_location>)
+#include <source_location>
+#endif
 
 namespace ltc {
 
@@ -72,6 +79,34 @@ text_ref field_ref(char (&text)[N], field_id id) { return {text, id}; }
 
 #define F(name) ::ltc::field_ref(r.name, ::ltc::field_id::name)
 
+// ---- What a rule accepts ---------------------------------------------------
+//
+// The plain-Korean text (UTF-8) of what each idiom lets pass, for the rule
+// catalogue: one text per idiom, made from the call's arguments.
+
+// The subject particle after a UTF-8 text: 이 after a final consonant, 가
+// after a vowel (digits read as Korean numbers), 이(가) when it cannot tell.
+const char *subject_particle(std::string_view text);
+
+std::string accepts_code_range(char lo, char hi);        // "1~7"
+std::string accepts_code_set(const char *allowed);       // "0, 1, 3 중 하나"
+std::string accepts_blank();                             // "공란(space)"
+std::string accepts_number_range(std::int32_t lo, std::int32_t hi);
+std::string accepts_decimal_range(double lo, double hi);
+std::string accepts_digits(int n);                       // "숫자 n자리"
+std::string accepts_name_length(int limit);
+std::string accepts_name_present();
+std::string accepts_valid_date();                        // "YYYYMMDD 형식의 있는 날짜"
+std::string accepts_date_order(field_id admission, field_id care_start, field_id written);
+std::string accepts_zero(bool several);
+std::string accepts_zero_date();
+std::string accepts_none_of_above(bool something_marked);
+std::string accepts_sites(bool required);
+std::string accepts_at_least_one();
+std::string accepts_cutoff(field_id written, const char *cutoff);
+std::string accepts_frequency(bool given, const char *wrong);
+std::string accepts_only_one();
+
 // ---- The runner -----------------------------------------------------------
 
 // The date values of one time zone setting (see begin_date_checks below): a
@@ -93,10 +128,57 @@ struct finding_list {
 // Whether a frequency's intensities are given (see frequency_match).
 enum class any_above_zero : bool { no = false, yes = true };
 
-// A validation run in one of the two modes.  The mode is part of the type, so
+// A validation run in one of three modes.  The mode is part of the type, so
 // that the stopping mode, the one every grouping call uses, tests nothing for
-// the collecting one: an item is known there until the first failure.
-enum class run_mode : bool { stop_at_first, collect_all };
+// the others: an item is known there until the first failure.  The recording
+// mode judges no record: each rule it reaches tells the recorder what it is
+// (its id, versions, items, message and what it accepts), and each condition
+// on an earlier answer asks the recorder whether it holds, so that the
+// recorder can find out which conditions guard which rules (see
+// catalogue/).
+enum class run_mode : std::uint8_t { stop_at_first, collect_all, record_rules };
+
+// Where a call is written: std::source_location where the standard library
+// has it; the compiler's own builtins (GCC and Clang) where it does not (the
+// WebAssembly build's).
+#if defined(__cpp_lib_source_location)
+using call_site = std::source_location;
+#else
+struct call_site {
+    static constexpr call_site current(const char *file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                       unsigned column = __builtin_COLUMN()) {
+        return {file, line, column};
+    }
+    constexpr const char *file_name() const { return file_; }
+    constexpr unsigned line() const { return line_; }
+    constexpr unsigned column() const { return column_; }
+    const char *file_;
+    unsigned line_, column_;
+};
+#endif
+
+// Where a condition is written in a section unit: its call site in the
+// recording mode, nothing at all in the others.
+struct no_site {
+    static constexpr no_site current() { return {}; }
+};
+
+// The kinds of condition a section unit may put a rule under.
+enum class condition_kind : std::uint8_t { is, is_not, is_one_of, is_none_of, is_either, known };
+
+// Receives what a recording run meets (catalogue/ implements it).
+class rule_recorder {
+public:
+    virtual ~rule_recorder() = default;
+    // A rule reached on this run: items are the reported field first, then
+    // the others it reads.
+    virtual void rule(const char *id, version_set versions, msg message, std::string accepts_utf8,
+                      std::vector<field_id> items) = 0;
+    // A condition met on this run; returns the value the run is to take.
+    // `second` is the other item of is_either, field_id::count otherwise.
+    virtual bool condition(const call_site &where, condition_kind kind, field_id item,
+                           field_id second, const char *answers) = 0;
+};
 
 // `Version` is 0 for a validator that tests the record's version at every
 // rule, or one version's bit for a validator built for that version alone:
@@ -106,9 +188,15 @@ template <run_mode Mode, version_set Version = 0>
 class validator {
 public:
     static constexpr bool collecting = Mode == run_mode::collect_all;
+    static constexpr bool recording = Mode == run_mode::record_rules;
+    // A condition's call site: only the recording mode keeps it.
+    using site = std::conditional_t<recording, call_site, no_site>;
 
     // all must be given (and only be given) in the collecting mode.
     validator(assessment_record &record, char *error_text, finding_list *all);
+    // The recording mode: the rules of one version (`version`, one bit)
+    // tell `recorder` what they are.
+    validator(assessment_record &record, rule_recorder &recorder, version_set version);
 
     assessment_record &record;
 
@@ -118,82 +206,135 @@ public:
     const finding &first_failure() const { return first_; }
 
     // Conditions on earlier answers.  False when the item itself has failed,
-    // so that nothing is judged on a wrong answer.
-    bool is(code_ref c, char answer) const { return known(c.id) && c.value == answer; }
-    bool is_not(code_ref c, char answer) const { return known(c.id) && c.value != answer; }
-    bool is_one_of(code_ref c, const char *answers) const;
-    bool known(field_id id) const {
-        if constexpr (collecting)
-            return !failed_items_[static_cast<std::size_t>(id)];
+    // so that nothing is judged on a wrong answer.  Each is a member (and
+    // takes its call site, which only the recording mode keeps), so that the
+    // rule catalogue can tell every condition apart and name it.
+    bool is(code_ref c, char answer, site where = site::current()) const {
+        if constexpr (recording)
+            return ask(where, condition_kind::is, c.id, field_id::count, answer);
         else
-            return !stopped_;
+            return item_known(c.id) && c.value == answer;
+    }
+    bool is_not(code_ref c, char answer, site where = site::current()) const {
+        if constexpr (recording)
+            return ask(where, condition_kind::is_not, c.id, field_id::count, answer);
+        else
+            return item_known(c.id) && c.value != answer;
+    }
+    bool is_one_of(code_ref c, const char *answers, site where = site::current()) const {
+        if constexpr (recording)
+            return recorder_->condition(where, condition_kind::is_one_of, c.id, field_id::count, answers);
+        else
+            return item_known(c.id) && detail_one_of(c.value, answers);
+    }
+    // The answer is known and is none of the given characters.
+    bool is_none_of(code_ref c, const char *answers, site where = site::current()) const {
+        if constexpr (recording)
+            return recorder_->condition(where, condition_kind::is_none_of, c.id, field_id::count, answers);
+        else
+            return item_known(c.id) && !detail_one_of(c.value, answers);
+    }
+    // Either of two answers is the given one.
+    bool is_either(code_ref a, code_ref b, char answer, site where = site::current()) const {
+        if constexpr (recording)
+            return ask(where, condition_kind::is_either, a.id, b.id, answer);
+        else
+            return (item_known(a.id) && a.value == answer) || (item_known(b.id) && b.value == answer);
+    }
+    // The item has not failed a rule (in the stopping mode: nothing has).
+    bool known(field_id id, site where = site::current()) const {
+        if constexpr (recording)
+            return recorder_->condition(where, condition_kind::known, id, field_id::count, "");
+        else
+            return item_known(id);
     }
 
     // ---- Check idioms: each fails when what its comment says holds. ----
 
     // The text is not exactly n digits.
-    void digit_count(version_set vs, text_ref t, int n, msg m);
+    void digit_count(const char *rule, version_set vs, text_ref t, int n, msg m);
     // After removing its spaces in place, the name is empty or longer than limit bytes.
-    void name_length(version_set vs, text_ref name, int limit, msg m);
+    void name_length(const char *rule, version_set vs, text_ref name, int limit, msg m);
     // After removing its spaces in place, nothing of the name is left.
-    void name_present(version_set vs, text_ref name, msg m);
+    void name_present(const char *rule, version_set vs, text_ref name, msg m);
     // The date text is not a valid date (form_date_value gives -1).
-    void valid_date(version_set vs, text_ref date, msg m);
+    void valid_date(const char *rule, version_set vs, text_ref date, msg m);
     // The admission date is later than the care start date or the written date.
-    void date_order(version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m);
+    void date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m);
     // The code is not a character from lo to hi.
-    void code_range(version_set vs, code_ref c, char lo, char hi, msg m) {
-        if (runs(vs) && known(c.id) && (c.value < lo || c.value > hi)) fail(c.id, m);
+    void code_range(const char *rule, version_set vs, code_ref c, char lo, char hi, msg m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_code_range(lo, hi), {c.id});
+        } else if (runs(vs) && item_known(c.id) && (c.value < lo || c.value > hi)) {
+            fail_rule(rule, c.id, m);
+        }
     }
     // The code is none of the characters of allowed.
-    void code_set(version_set vs, code_ref c, const char *allowed, msg m);
+    void code_set(const char *rule, version_set vs, code_ref c, const char *allowed, msg m);
     // The code is not a space.
-    void must_be_blank(version_set vs, code_ref c, msg m) {
-        if (runs(vs) && known(c.id) && c.value != ' ') fail(c.id, m);
+    void must_be_blank(const char *rule, version_set vs, code_ref c, msg m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_blank(), {c.id});
+        } else if (runs(vs) && item_known(c.id) && c.value != ' ') {
+            fail_rule(rule, c.id, m);
+        }
     }
     // The number is below lo or above hi (both inclusive).
-    void number_range(version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m) {
-        if (runs(vs) && known(n.id) && (n.value < lo || n.value > hi)) fail(n.id, m);
+    void number_range(const char *rule, version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_number_range(lo, hi), {n.id});
+        } else if (runs(vs) && item_known(n.id) && (n.value < lo || n.value > hi)) {
+            fail_rule(rule, n.id, m);
+        }
     }
     // The decimal is below lo or above hi (both inclusive, compared in tenths).
-    void number_range(version_set vs, dec_ref d, double lo, double hi, msg m);
+    void number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg m);
     // A result of a test not done is not exactly 0.
-    void zero_if_not_done(version_set vs, int_ref n, msg m);
-    void zero_if_not_done(version_set vs, dec_ref d, msg m);
+    void zero_if_not_done(const char *rule, version_set vs, int_ref n, msg m);
+    void zero_if_not_done(const char *rule, version_set vs, dec_ref d, msg m);
     // Reported on the first value: any of the values is not 0.
-    void zero_if_not_done(version_set vs, std::initializer_list<int_ref> values, msg m);
+    void zero_if_not_done(const char *rule, version_set vs, std::initializer_list<int_ref> values, msg m);
     // The date of a test not done is not exactly "00000000".
-    void date_if_not_done(version_set vs, text_ref date, msg m);
+    void date_if_not_done(const char *rule, version_set vs, text_ref date, msg m);
     // The count of an item not marked is not 0.
-    void zero_unless_marked(version_set vs, int_ref n, msg m);
+    void zero_unless_marked(const char *rule, version_set vs, int_ref n, msg m);
     // An item of the group is '1' and none is '1' (none_must_be_0), or no item
     // is '1' and none is '0' (none_must_be_1).
-    void none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
+    void none_of_above(const char *rule_must_be_0, const char *rule_must_be_1, version_set vs, code_ref none, std::initializer_list<code_ref> items,
                        msg none_must_be_0, msg none_must_be_1);
     // Reported on parent: none of the sites is '1'.
-    void sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
+    void sites_required(const char *rule, version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
     // Reported on parent: a site is not '0'.
-    void sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
+    void sites_zero(const char *rule, version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
     // Reported on parent: every one of the values is 0.
-    void at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m);
+    void at_least_one(const char *rule, version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m);
     // The item is '1' and the written date's text sorts before cutoff.
-    void cutoff_date(version_set vs, code_ref item, text_ref written, const char *cutoff, msg m);
+    void cutoff_date(const char *rule, version_set vs, code_ref item, text_ref written, const char *cutoff, msg m);
     // The amount of an item not marked is not exactly 0.
-    void zero_unless_marked(version_set vs, dec_ref d, msg m);
+    void zero_unless_marked(const char *rule, version_set vs, dec_ref d, msg m);
     // Reported on answer: whether any of the values is above 0 is `when`, and
     // the answer is one of the characters of `wrong`.  (A frequency that must
     // be 0 when no intensity is given, and not 0 when one is.)
     using any_above_zero = ltc::any_above_zero;
-    void frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
+    void frequency_match(const char *rule, version_set vs, code_ref answer, std::initializer_list<int_ref> values,
                          any_above_zero when, const char *wrong, msg m);
     // Reported on item: a value is above 0, but it is not so that exactly one
     // value is above 0 and every other value is exactly 0.
-    void only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m);
+    void only_one(const char *rule, version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m);
 
-    // Records a failure of a rule on item `id`.  Section units call it
-    // directly for a rule that no idiom covers, after testing runs() and that
-    // the rule's inputs are known().
-    void fail(field_id id, msg m);
+    // Records a failure of rule `rule` (its id, a string literal) on item
+    // `id`.  Section units call it directly for a rule that no idiom covers,
+    // after testing runs() and that the rule's inputs are known(), with the
+    // rule's id and what the rule accepts (plain Korean, UTF-8) for the
+    // catalogue.  In the recording mode it records the rule instead; write
+    // the value test after the call's own condition then, as in
+    //     if (v.runs(vs) && v.known(x) && (v.recording || wrong)) v.fail(...)
+    void fail(const char *rule, field_id id, msg m, const char *accepts_utf8) {
+        if constexpr (recording)
+            note(rule, version_, m, accepts_utf8, {id});
+        else
+            fail_rule(rule, id, m);
+    }
 
     // The rule applies to this record and may run.
     bool runs(version_set vs) const {
@@ -204,13 +345,42 @@ public:
     }
 
 private:
+    // The item has not failed (the stopping mode: nothing has failed).
+    bool item_known(field_id id) const {
+        if constexpr (collecting)
+            return !failed_items_[static_cast<std::size_t>(id)];
+        else
+            return !stopped_;
+    }
+    static bool detail_one_of(char c, const char *set) {
+        for (; *set != '\0'; ++set)
+            if (*set == c) return true;
+        return false;
+    }
     bool all_known(std::initializer_list<field_id> ids) const;
     // Every item of a rule's group is known.
     template <class Ref>
     bool all_items_known(std::initializer_list<Ref> items) const {
         for (const Ref &item : items)
-            if (!known(item.id)) return false;
+            if (!item_known(item.id)) return false;
         return true;
+    }
+    void fail_rule(const char *rule, field_id id, msg m);
+
+    // ---- The recording mode ----
+    bool ask(const call_site &where, condition_kind kind, field_id a, field_id b, char answer) const {
+        const char answers[2] = {answer, '\0'};
+        return recorder_->condition(where, kind, a, b, answers);
+    }
+    void note(const char *rule, version_set vs, msg m, std::string accepts, std::vector<field_id> items) {
+        recorder_->rule(rule, vs, m, std::move(accepts), std::move(items));
+    }
+    // The reported item, then the group's.
+    template <class Ref>
+    static std::vector<field_id> items_of(field_id first, std::initializer_list<Ref> group) {
+        std::vector<field_id> items{first};
+        for (const Ref &item : group) items.push_back(item.id);
+        return items;
     }
 
     char *error_text_;
@@ -221,6 +391,7 @@ private:
     int failures_ = 0;
     finding first_{};
     std::bitset<field_count> failed_items_{};
+    rule_recorder *recorder_ = nullptr;  // the recording mode's
 };
 
 // The value of a date text: seconds from 1970-01-01 00:00 UTC to local
@@ -248,87 +419,125 @@ inline bool one_of(char c, const char *set) {
 } // namespace detail
 
 template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::none_of_above(version_set vs, code_ref none, std::initializer_list<code_ref> items,
-                              msg none_must_be_0, msg none_must_be_1) {
-    if (!runs(vs) || !known(none.id)) return;
+inline void validator<Mode, Version>::none_of_above(const char *rule_must_be_0, const char *rule_must_be_1,
+                                                    version_set vs, code_ref none,
+                                                    std::initializer_list<code_ref> items, msg none_must_be_0,
+                                                    msg none_must_be_1) {
+    if constexpr (recording) {
+        if (!runs(vs)) return;
+        note(rule_must_be_0, vs, none_must_be_0, accepts_none_of_above(true), items_of(none.id, items));
+        note(rule_must_be_1, vs, none_must_be_1, accepts_none_of_above(false), items_of(none.id, items));
+        return;
+    }
+    if (!runs(vs) || !item_known(none.id)) return;
     if constexpr (collecting)  // an item that failed decides nothing
         if (!all_items_known(items)) return;
     bool marked = false;
     for (const code_ref &item : items) marked |= item.value == '1';
     if (marked && none.value == '1')
-        fail(none.id, none_must_be_0);
+        fail_rule(rule_must_be_0, none.id, none_must_be_0);
     else if (!marked && none.value == '0')
-        fail(none.id, none_must_be_1);
+        fail_rule(rule_must_be_1, none.id, none_must_be_1);
 }
 
 template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::sites_required(version_set vs, code_ref parent, std::initializer_list<code_ref> sites,
-                                            msg m) {
-    if (!runs(vs) || !known(parent.id) || !all_items_known(sites)) return;
+inline void validator<Mode, Version>::sites_required(const char *rule, version_set vs, code_ref parent,
+                                                     std::initializer_list<code_ref> sites, msg m) {
+    if constexpr (recording) {
+        if (runs(vs)) note(rule, vs, m, accepts_sites(true), items_of(parent.id, sites));
+        return;
+    }
+    if (!runs(vs) || !item_known(parent.id) || !all_items_known(sites)) return;
     for (const code_ref &site : sites)
         if (site.value == '1') return;
-    fail(parent.id, m);
+    fail_rule(rule, parent.id, m);
 }
 
 template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::sites_zero(version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m) {
-    if (!runs(vs) || !known(parent.id) || !all_items_known(sites)) return;
+inline void validator<Mode, Version>::sites_zero(const char *rule, version_set vs, code_ref parent,
+                                                 std::initializer_list<code_ref> sites, msg m) {
+    if constexpr (recording) {
+        if (runs(vs)) note(rule, vs, m, accepts_sites(false), items_of(parent.id, sites));
+        return;
+    }
+    if (!runs(vs) || !item_known(parent.id) || !all_items_known(sites)) return;
     for (const code_ref &site : sites) {
         if (site.value != '0') {
-            fail(parent.id, m);
+            fail_rule(rule, parent.id, m);
             return;
         }
     }
 }
 
 template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::at_least_one(version_set vs, code_ref parent, std::initializer_list<int_ref> values,
-                                          msg m) {
-    if (!runs(vs) || !known(parent.id) || !all_items_known(values)) return;
+inline void validator<Mode, Version>::at_least_one(const char *rule, version_set vs, code_ref parent,
+                                                   std::initializer_list<int_ref> values, msg m) {
+    if constexpr (recording) {
+        if (runs(vs)) note(rule, vs, m, accepts_at_least_one(), items_of(parent.id, values));
+        return;
+    }
+    if (!runs(vs) || !item_known(parent.id) || !all_items_known(values)) return;
     for (const int_ref &n : values)
         if (n.value != 0) return;
-    fail(parent.id, m);
+    fail_rule(rule, parent.id, m);
 }
 
 template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::frequency_match(version_set vs, code_ref answer, std::initializer_list<int_ref> values,
-                                any_above_zero when, const char *wrong, msg m) {
-    if (!runs(vs) || !known(answer.id)) return;
+inline void validator<Mode, Version>::frequency_match(const char *rule, version_set vs, code_ref answer,
+                                                      std::initializer_list<int_ref> values, any_above_zero when,
+                                                      const char *wrong, msg m) {
+    if constexpr (recording) {
+        if (runs(vs))
+            note(rule, vs, m, accepts_frequency(static_cast<bool>(when), wrong), items_of(answer.id, values));
+        return;
+    }
+    if (!runs(vs) || !item_known(answer.id)) return;
     bool given = false;
     for (const int_ref &n : values) {
-        if (!known(n.id)) return;
+        if (!item_known(n.id)) return;
         if (n.value > 0) given = true;
     }
     if (given != static_cast<bool>(when)) return;
-    if (detail::one_of(answer.value, wrong)) fail(answer.id, m);
+    if (detail::one_of(answer.value, wrong)) fail_rule(rule, answer.id, m);
 }
 
 template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::only_one(version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m) {
-    if (!runs(vs) || !known(item.id)) return;
+inline void validator<Mode, Version>::only_one(const char *rule, version_set vs, code_ref item,
+                                               std::initializer_list<int_ref> values, msg m) {
+    if constexpr (recording) {
+        if (runs(vs)) note(rule, vs, m, accepts_only_one(), items_of(item.id, values));
+        return;
+    }
+    if (!runs(vs) || !item_known(item.id)) return;
     int above = 0, zero = 0;
     for (const int_ref &n : values) {
-        if (!known(n.id)) return;
+        if (!item_known(n.id)) return;
         if (n.value > 0) ++above;
         if (n.value == 0) ++zero;
     }
     if (above == 0) return;
-    if (above != 1 || zero != static_cast<int>(values.size()) - 1) fail(item.id, m);
+    if (above != 1 || zero != static_cast<int>(values.size()) - 1) fail_rule(rule, item.id, m);
 }
 
 template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::code_set(version_set vs, code_ref c, const char *allowed, msg m) {
-    if (!runs(vs) || !known(c.id)) return;
-    if (!detail::one_of(c.value, allowed)) fail(c.id, m);
+inline void validator<Mode, Version>::code_set(const char *rule, version_set vs, code_ref c, const char *allowed,
+                                               msg m) {
+    if constexpr (recording) {
+        if (runs(vs)) note(rule, vs, m, accepts_code_set(allowed), {c.id});
+        return;
+    }
+    if (!runs(vs) || !item_known(c.id)) return;
+    if (!detail::one_of(c.value, allowed)) fail_rule(rule, c.id, m);
 }
 
 template <version_set Version>
 using stopping_validator = validator<run_mode::stop_at_first, Version>;
 using collecting_validator = validator<run_mode::collect_all>;
+using recording_validator = validator<run_mode::record_rules>;
 
 // The section units, in the order of the form; each is built for the
-// collecting validator and for the stopping validator of every version (a
-// row of form_versions.def each).
+// collecting validator, the recording one and the stopping validator of every
+// version (a row of form_versions.def each).
 template <class V> void check_sections_a_to_c(V &v);
 template <class V> void check_sections_d_to_f(V &v);
 template <class V> void check_sections_g_and_h(V &v);

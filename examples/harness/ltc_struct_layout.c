@@ -50,6 +50,9 @@ int main(void) {
     MEMBER(ltc_explanation, findings);
     MEMBER(ltc_explanation, failure_label_utf8);
     MEMBER(ltc_explanation, finding_labels_utf8);
+    MEMBER(ltc_explanation, failure_rule);
+    MEMBER(ltc_explanation, finding_rules);
+    MEMBER(ltc_explanation, category_rules);
     SIZE(ltc_explanation);
 
     MEMBER(ltc_field, size);

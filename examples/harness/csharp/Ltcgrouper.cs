@@ -47,6 +47,7 @@ namespace Ltcgrouper
         public const int FIELD_RAW = 256;      // LTC_FIELD_RAW_SIZE
         public const int MAX_FINDINGS = 64;    // LTC_MAX_FINDINGS
         public const int FIELD_LABEL = 128;    // LTC_FIELD_LABEL_SIZE
+        public const int RULE_ID = 24;         // LTC_RULE_ID_SIZE
         public const uint EXPLAIN_ALL_FINDINGS = 1;  // LTC_EXPLAIN_ALL_FINDINGS
     }
 
@@ -106,6 +107,12 @@ namespace Ltcgrouper
         public byte[] failure_label_utf8;
         [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.MAX_FINDINGS * Sizes.FIELD_LABEL)]
         public byte[] finding_labels_utf8;  // char[64][128]: finding i's label at i * 128
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.RULE_ID)]
+        public byte[] failure_rule;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.MAX_FINDINGS * Sizes.RULE_ID)]
+        public byte[] finding_rules;        // char[64][24]: finding i's rule id at i * 24
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 6 * Sizes.RULE_ID)]
+        public byte[] category_rules;       // char[6][24]: category i's rule id at i * 24
     }
 
     // One field of a line's layout.

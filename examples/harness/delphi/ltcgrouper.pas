@@ -46,6 +46,7 @@ const
   LTC_FIELD_RAW_SIZE = 256;
   LTC_MAX_FINDINGS = 64;
   LTC_FIELD_LABEL_SIZE = 128;
+  LTC_RULE_ID_SIZE = 24;
 
   LTC_EXPLAIN_ALL_FINDINGS = 1;
 
@@ -88,6 +89,9 @@ type
     findings: array[0..LTC_MAX_FINDINGS - 1] of TLtcFinding;
     failure_label_utf8: array[0..LTC_FIELD_LABEL_SIZE - 1] of AnsiChar;
     finding_labels_utf8: array[0..LTC_MAX_FINDINGS - 1, 0..LTC_FIELD_LABEL_SIZE - 1] of AnsiChar;
+    failure_rule: array[0..LTC_RULE_ID_SIZE - 1] of AnsiChar;
+    finding_rules: array[0..LTC_MAX_FINDINGS - 1, 0..LTC_RULE_ID_SIZE - 1] of AnsiChar;
+    category_rules: array[0..5, 0..LTC_RULE_ID_SIZE - 1] of AnsiChar;
   end;
   PLtcExplanation = ^TLtcExplanation;
 
@@ -172,6 +176,9 @@ begin
   Member('ltc_explanation.findings', @e, @e.findings, SizeOf(e.findings));
   Member('ltc_explanation.failure_label_utf8', @e, @e.failure_label_utf8, SizeOf(e.failure_label_utf8));
   Member('ltc_explanation.finding_labels_utf8', @e, @e.finding_labels_utf8, SizeOf(e.finding_labels_utf8));
+  Member('ltc_explanation.failure_rule', @e, @e.failure_rule, SizeOf(e.failure_rule));
+  Member('ltc_explanation.finding_rules', @e, @e.finding_rules, SizeOf(e.finding_rules));
+  Member('ltc_explanation.category_rules', @e, @e.category_rules, SizeOf(e.category_rules));
   WriteLn('ltc_explanation ', SizeOf(TLtcExplanation));
 
   Member('ltc_field.size', @l, @l.size, SizeOf(l.size));
