@@ -148,6 +148,7 @@ struct expected_row {
     std::string message;  // UTF-8
     std::string field;
     int position;
+    std::string rule;     // of the failure, "" when accepted
 };
 
 expected_row library_result(const std::string &line) {
@@ -158,7 +159,7 @@ expected_row library_result(const std::string &line) {
     e->size = sizeof *e;
     ltc_explain(line.c_str(), 0, e.get());
     return {r, std::string(code, strnlen(code, 3)), utf8_from_cp949(message), e->failure.field_name,
-            e->failure.field_position};
+            e->failure.field_position, r == 1 ? "" : e->failure_rule};
 }
 
 // Lines of every kind; the file has them joined by LF (CR LF where the line
@@ -209,10 +210,10 @@ TEST_F(Ltcgroup, CsvRowsMatchTheLibraryLineForLine) {
     const auto rows = parse_csv(r.out);
     ASSERT_EQ(rows.size(), lines.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "line", "length", "result", "group", "stage", "field",
-                                                 "position", "width", "message"}));
+                                                 "position", "width", "message", "rule"}));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto &row = rows[i + 1];
-        ASSERT_EQ(row.size(), 10u) << "line " << i + 1;
+        ASSERT_EQ(row.size(), 11u) << "line " << i + 1;
         const expected_row want = library_result(lines[i]);
         EXPECT_EQ(row[0], input);
         EXPECT_EQ(row[1], std::to_string(i + 1));
@@ -222,6 +223,7 @@ TEST_F(Ltcgroup, CsvRowsMatchTheLibraryLineForLine) {
         EXPECT_EQ(row[6], want.field) << "line " << i + 1;
         EXPECT_EQ(row[7], want.result == 1 || want.position < 0 ? "" : std::to_string(want.position));
         EXPECT_EQ(row[9], want.message) << "line " << i + 1;
+        EXPECT_EQ(row[10], want.rule) << "line " << i + 1;
     }
     // Independent checks of a few rows: an empty line, a digit mistake.
     const std::string version_message = "오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다. ";
@@ -232,6 +234,10 @@ TEST_F(Ltcgroup, CsvRowsMatchTheLibraryLineForLine) {
     EXPECT_EQ(rows[3][5], "parsing");
     EXPECT_EQ(rows[3][6], "a9_systolic_bp");
     EXPECT_EQ(rows[3][9], "오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오");
+    EXPECT_EQ(rows[3][10], "A.9.sys:digits");
+    EXPECT_EQ(rows[4][10], "A.8:range");
+    EXPECT_EQ(rows[empty_row][10], "version:length");
+    EXPECT_EQ(rows[1][10], "");  // accepted
     EXPECT_EQ(rows[empty_row + 3][2], "5000");
 }
 
@@ -268,13 +274,19 @@ TEST_F(Ltcgroup, JsonLinesCarryEveryExplainField) {
             EXPECT_EQ(c["parenteral_nutrition_indicator"], e->parenteral_nutrition_indicator);
             EXPECT_EQ(c["major_category"], e->major_category);
             EXPECT_EQ(c["category1_tier_count"], e->category1_tier_count);
+            EXPECT_TRUE(j["rule"].is_null());
             for (int k = 0; k < 6; ++k) {
                 EXPECT_EQ(c["category_met"][k], e->category_met[k]);
                 EXPECT_EQ(c["subgroup_code"][k], e->subgroup_code[k]);
+                if (e->category_met[k] == 1)
+                    EXPECT_EQ(c["category_rules"][k], e->category_rules[k]) << i;
+                else
+                    EXPECT_TRUE(c["category_rules"][k].is_null()) << i;
             }
         } else {
             EXPECT_EQ(j["message"], want.message);
             EXPECT_EQ(j["field"], want.field);
+            EXPECT_EQ(j["rule"], want.rule);
             EXPECT_TRUE(j["classification"].is_null());
         }
         EXPECT_FALSE(j.contains("findings"));
@@ -389,11 +401,208 @@ TEST_F(Ltcgroup, SummaryCountsGroupsAndRejections) {
     EXPECT_NE(r.out.find("rejected             5"), std::string::npos) << r.out;
     const std::string code = library_result(baseline("091").str()).code;
     EXPECT_NE(r.out.find(fmt_group_line(code.empty() ? "(none)" : code, 5)), std::string::npos) << r.out;
-    const std::size_t digits = r.out.find("3  오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오");
-    const std::size_t version = r.out.find("2  오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다.");
+    const std::size_t digits =
+        r.out.find("3  A.9.sys:digits           오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오");
+    const std::size_t version = r.out.find("2  version:length           오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다.");
     ASSERT_NE(digits, std::string::npos) << r.out;
     ASSERT_NE(version, std::string::npos) << r.out;
     EXPECT_LT(digits, version);  // the most frequent first
+}
+
+// Two rules with the same message are two rows; equal counts go in the
+// order of the ids.
+TEST_F(Ltcgroup, TheSummaryCountsRejectionsPerRule) {
+    const auto k2 = [](char c) { return baseline("091").set("k2_rehab_days", c).str(); };
+    const auto a8 = baseline("091").set("a8_education_level", '9').str();
+    const std::vector<std::string> lines = {k2('9'), a8, k2('x'), "", k2('9'), a8, baseline("091").str()};
+    ASSERT_EQ(library_result(k2('9')).rule, "K.2:range");
+    ASSERT_EQ(library_result(k2('x')).rule, "K.2:digits");
+    const std::string k2_message = library_result(k2('9')).message;
+    ASSERT_EQ(library_result(k2('x')).message, k2_message);  // one message, two rules
+    const std::string input = write_file("in.txt", join_lines(lines) + "\n");
+    const std::string expected_rows = "             2  A.8:range                " + library_result(a8).message + "\n"
+                                      "             2  K.2:range                " + k2_message + "\n"
+                                      "             1  K.2:digits               " + k2_message + "\n"
+                                      "             1  version:length           " + library_result("").message + "\n";
+    const std::pair<std::string, std::string> languages[] = {
+        {"--lang en", "\nMost frequent rejections, by rule\n         lines  rule                     message\n"},
+        {"--lang ko", "\n가장 많이 반려한 규칙\n         줄 수  규칙                     오류 메시지\n"},
+    };
+    for (const auto &[option, title] : languages) {
+        const run_result r = run(option + " --summary --no-rows '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t at = r.out.find(title);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(at + title.size()), expected_rows) << option;
+    }
+}
+
+namespace {
+
+// Rules of the catalogue as the library gives them.
+std::vector<ltc_rule> library_rules() {
+    std::vector<ltc_rule> rules(static_cast<std::size_t>(ltc_rule_count()));
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        rules[i].size = sizeof(ltc_rule);
+        EXPECT_EQ(ltc_rule_get(static_cast<int32_t>(i), &rules[i]), 1);
+    }
+    return rules;
+}
+
+bool applies_to(const ltc_rule &r, const std::string &version) {
+    std::istringstream in(r.versions);
+    for (std::string v; in >> v;)
+        if (v == version) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(Ltcgroup, RulesListsTheCatalogueInEachFormat) {
+    const std::vector<ltc_rule> rules = library_rules();
+    ASSERT_GT(rules.size(), 100u);
+    struct version_case {
+        std::string version;  // "" every rule
+        std::size_t count;
+    };
+    std::vector<version_case> versions = {{"", rules.size()}};
+    for (const char *v : {"089", "091", "U"}) {
+        const auto n = std::count_if(rules.begin(), rules.end(), [&](const ltc_rule &r) { return applies_to(r, v); });
+        versions.push_back({v, static_cast<std::size_t>(n)});
+    }
+    ASSERT_LT(versions[2].count, rules.size());  // 091 leaves some out
+    for (const auto &[version, count] : versions) {
+        const std::string option = version.empty() ? "" : " --version " + version;
+        // CSV: one row per rule, in the library's order, with its texts.
+        const run_result csv = run("rules" + option);
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        const auto rows = parse_csv(csv.out);
+        ASSERT_EQ(rows.size(), count + 1) << option;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "kind", "section", "versions", "items", "labels", "columns",
+                                                     "condition", "accepts", "message", "leads_to", "note"}));
+        std::size_t k = 0;
+        for (std::size_t i = 1; i < rows.size(); ++i, ++k) {
+            while (k < rules.size() && !version.empty() && !applies_to(rules[k], version)) ++k;
+            ASSERT_LT(k, rules.size());
+            EXPECT_EQ(rows[i][0], rules[k].id);
+            EXPECT_EQ(rows[i][3], rules[k].versions);
+            EXPECT_EQ(rows[i][7], rules[k].condition_utf8) << rules[k].id;
+            EXPECT_EQ(rows[i][9], rules[k].message_utf8) << rules[k].id;
+            EXPECT_EQ(rows[i][10], rules[k].leads_to_utf8) << rules[k].id;
+            if (version.empty()) EXPECT_EQ(rows[i][6], "");
+        }
+        // JSON Lines and Markdown: as many rules.
+        const run_result jsonl = run("rules --format jsonl" + option);
+        ASSERT_EQ(jsonl.status, 0);
+        const auto objects = parse_jsonl(jsonl.out);
+        ASSERT_EQ(objects.size(), count);
+        EXPECT_EQ(objects.front()["id"], rows[1][0]);
+        EXPECT_EQ(objects.back()["id"], rows.back()[0]);
+        const run_result md = run("rules --format md" + option);
+        ASSERT_EQ(md.status, 0);
+        EXPECT_EQ(md.out.rfind("# 검사 규칙 목록", 0), 0u) << md.out.substr(0, 200);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(md.out.begin(), md.out.end(), '\n')), count + 6) << option;
+    }
+    EXPECT_EQ(run("rules --version 093").status, 2);
+    EXPECT_EQ(run("rules --format html").status, 2);
+}
+
+// With --version each item has its 1-based byte columns on that version's
+// line: one checked against the layout, one item the layout lacks.
+TEST_F(Ltcgroup, RulesGiveEachItemsColumnsOnTheVersionsLine) {
+    struct position_case {
+        std::string version, rule, csv_columns, md_row;
+    };
+    const int sys = baseline("091").position("a9_systolic_bp");
+    ASSERT_EQ(sys, 63);
+    const position_case cases[] = {
+        {"091", "A.9.sys:digits", "64~66", "| `A.9.sys:digits` | 줄 형식 검사 | A.일반적사항 | A.9 수축기혈압 (a9_systolic_bp) | 64~66 |"},
+        {"091", "A.8:range", "63", "| `A.8:range` | 항목 검사 | A.일반적사항 | A.8 교육수준 (a8_education_level) | 63 |"},
+        {"U", "A.9.sys:digits",
+         std::to_string(baseline("U").position("a9_systolic_bp") + 1) + "~" +
+             std::to_string(baseline("U").position("a9_systolic_bp") + 3),
+         ""},
+    };
+    for (const position_case &c : cases) {
+        const auto rows = parse_csv(run("rules --version " + c.version).out);
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r[0] == c.rule; });
+        ASSERT_NE(row, rows.end()) << c.rule;
+        EXPECT_EQ((*row)[6], c.csv_columns) << c.version << " " << c.rule;
+        const auto objects = parse_jsonl(run("rules --format jsonl --version " + c.version).out);
+        const auto object = std::find_if(objects.begin(), objects.end(), [&](const auto &j) { return j["id"] == c.rule; });
+        ASSERT_NE(object, objects.end());
+        EXPECT_EQ((*object)["items"][0]["columns"], c.csv_columns);
+        if (!c.md_row.empty()) {
+            const std::string md = run("rules --format md --version " + c.version).out;
+            EXPECT_NE(md.find("\n" + c.md_row), std::string::npos) << md.substr(0, 1000);
+        }
+    }
+}
+
+namespace {
+
+// The hint the library gives for the rule on the line, "" without one.
+std::string hint(const char *rule, const std::string &line) {
+#ifdef LTCGROUP_HAS_RULE_HINT
+    char text[LTC_RULE_TEXT_SIZE] = {};
+    return ltc_rule_hint(rule, line.c_str(), text, sizeof text) < 0 ? std::string() : std::string(text);
+#else
+    (void)rule;
+    (void)line;
+    return {};
+#endif
+}
+
+} // namespace
+
+// The Korean table, byte for byte: a byte order mark, Korean column names,
+// the item's Korean label, 1-based columns, a quoted message, CR LF.
+TEST_F(Ltcgroup, TheKoreanTableIsExactly) {
+    const std::string accepted = baseline("091").str(), digits = baseline("091").set("a9_systolic_bp", "1.2").str(),
+                      range = baseline("090").set("a8_education_level", '9').str(),
+                      order = baseline("091").set("a3_admission_date", "20240112").str(),
+                      two = baseline("U").set("a0_institution_code", "1234567X").set("a8_education_level", '9').str();
+    // The unversioned line has no version code: its items lie 3 bytes earlier.
+    const std::string input =
+        write_file("in.txt", accepted + "\n" + digits + "\r\n" + range + "\n" + order + "\n\n" + two + "\n");
+    const std::string group = library_result(accepted).code;
+    ASSERT_EQ(group.size(), 3u);
+    const std::string file = input;
+    const std::string head = "\xef\xbb\xbf파일,줄 번호,결과,분류군,규칙,항목,위치,오류 메시지,도움말,항목 코드\r\n";
+    const std::string common =
+        file + ",1,통과," + group + ",,,,,,\r\n" +
+        file + ",2,반려,,A.9.sys:digits,A.9 수축기혈압,64~66,오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오," +
+        hint("A.9.sys:digits", digits + "\r") + ",a9_systolic_bp\r\n" +
+        file + ",3,반려,,A.8:range,A.8 교육수준,63,오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오," +
+        hint("A.8:range", range) + ",a8_education_level\r\n" +
+        file + ",4,반려,,A.3:order,A.3 입원일,37~44,\"오류-[A.일반적사항] 입원일은 요양개시일,작성일보다 빠르거나 같아야 합니다.\"," +
+        hint("A.3:order", order) + ",a3_admission_date\r\n" +
+        file + ",5,반려,,version:length,평가표 버전,,오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다. ," +
+        hint("version:length", "") + ",form_version\r\n";
+    const std::string first = file + ",6,반려,,A.0:digits,A.0 요양기관기호,1~8,오류-[A.일반적사항][0.요양기관기호] 8자리 숫자를 입력하시오," +
+                              hint("A.0:digits", two) + ",a0_institution_code\r\n";
+    const std::string second = file + ",6,반려,,A.8:range,A.8 교육수준,60,오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오," +
+                               hint("A.8:range", two) + ",a8_education_level\r\n";
+    struct table_case {
+        std::string args, expected;
+    };
+    const table_case cases[] = {
+        {"--format ko-table", head + common + first},
+        {"--format ko-table --all-findings --threads 2", head + common + first + second},
+        {"--format ko-table --bom", head + common + first},  // one byte order mark, not two
+    };
+    for (const table_case &c : cases) {
+        const run_result r = run(c.args + " '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args;
+    }
+    // The same table from UTF-8 input, and in either language.
+    const std::string utf8 = write_file("utf8.txt", utf8_from_cp949(accepted + "\n" + digits + "\r\n" + range + "\n" +
+                                                                    order + "\n\n" + two + "\n"));
+    std::string from_utf8 = head + common + first;
+    for (std::size_t at = 0; (at = from_utf8.find(input, at)) != std::string::npos; at += utf8.size())
+        from_utf8.replace(at, input.size(), utf8);
+    EXPECT_EQ(run_in("LANG=ko_KR.UTF-8", "--format ko-table '" + utf8 + "'").out, from_utf8);
 }
 
 TEST_F(Ltcgroup, ExitCodesAndErrorMessages) {
@@ -537,10 +746,10 @@ TEST_F(Ltcgroup, TheKoreanSummaryIsExactly) {
                                  "  분류군         환자 수\n" +
                                  fmt_group_line(code, 5) +
                                  "\n"
-                                 "가장 많이 나온 오류 메시지\n"
-                                 "         줄 수  오류 메시지\n"
-                                 "             3  " + digits + "\n"
-                                 "             2  " + version + "\n";
+                                 "가장 많이 반려한 규칙\n"
+                                 "         줄 수  규칙                     오류 메시지\n"
+                                 "             3  A.9.sys:digits           " + digits + "\n"
+                                 "             2  version:length           " + version + "\n";
     const std::pair<std::string, std::string> hows[] = {{"LANG=C", "--lang ko"}, {"LC_MESSAGES=ko_KR.UTF-8", ""}};
     for (const auto &[environment, option] : hows) {
         const run_result r = run_in(environment, option + " --summary --no-rows '" + input + "'");
@@ -598,6 +807,7 @@ TEST_F(Ltcgroup, ExplainShowsTheFailingFieldAndItsPosition) {
     const run_result r = run("explain --line 2 '" + input + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오"), std::string::npos);
+    EXPECT_NE(r.out.find("\nRule           A.9.sys:digits\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("a9_systolic_bp at byte " + std::to_string(bad.position("a9_systolic_bp")) + ", 3 bytes wide"),
               std::string::npos)
         << r.out;
@@ -631,7 +841,10 @@ TEST_F(Ltcgroup, ExplainShowsTheRulesThatDecidedAnAcceptedLine) {
         for (int k = 0; k < 6; ++k) {
             if (e->category_met[k] == 1) {
                 ++met;
-                EXPECT_NE(r.out.find(std::string("met by rule ") + e->subgroup_code[k]), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find(std::string("met by rule ") + e->subgroup_code[k] + " (id " + e->category_rules[k] +
+                                     ")\n"),
+                          std::string::npos)
+                    << r.out;
             }
         }
         EXPECT_EQ(static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n')) > 10, true);
@@ -679,8 +892,10 @@ TEST_F(Ltcgroup, AllFindingsGiveOneRowPerFinding) {
             EXPECT_EQ(row[6], std::to_string(k + 1));
             EXPECT_EQ(row[7], e->findings[k].field_name);
             EXPECT_EQ(row[10], e->findings[k].message_utf8);
+            EXPECT_EQ(row[11], e->finding_rules[k]);
             EXPECT_EQ(findings[k]["message"], e->findings[k].message_utf8);
             EXPECT_EQ(findings[k]["field"], e->findings[k].field_name);
+            EXPECT_EQ(findings[k]["rule"], e->finding_rules[k]);
         }
         if (result == -1) {
             EXPECT_EQ(rows[next - expected_rows][10], library_result(lines[i]).message);
@@ -691,6 +906,15 @@ TEST_F(Ltcgroup, AllFindingsGiveOneRowPerFinding) {
     const run_result explained = run("explain --all-findings '" + input + "'");
     ASSERT_EQ(explained.status, 0);
     EXPECT_NE(explained.out.find("All findings"), std::string::npos) << explained.out;
+    // Each finding of the first line with its rule id.
+    auto first = std::make_unique<ltc_explanation>();
+    first->size = sizeof *first;
+    ASSERT_EQ(ltc_explain(lines[0].c_str(), LTC_EXPLAIN_ALL_FINDINGS, first.get()), -1);
+    ASSERT_EQ(first->finding_count, 3);
+    EXPECT_EQ(std::string(first->finding_rules[0]), "A.0:digits");
+    for (int k = 0; k < first->finding_count; ++k)
+        EXPECT_NE(explained.out.find(std::to_string(k + 1) + ". " + first->finding_rules[k] + " "), std::string::npos)
+            << first->finding_rules[k] << explained.out;
 }
 
 namespace {
@@ -1348,7 +1572,8 @@ TEST_F(Ltcgroup, ALineWithANulByteIsRejectedWhole) {
             const std::string label = std::string(c.what) + ": " + args;
             const auto rows = csv_rows(run(args).out);
             ASSERT_EQ(rows.size(), 3u) << label;
-            EXPECT_EQ(rows[1], (std::vector<std::string>{rows[1][0], "2", rows[1][2], "-1", "", "input", "", "", "", want}))
+            EXPECT_EQ(rows[1],
+                      (std::vector<std::string>{rows[1][0], "2", rows[1][2], "-1", "", "input", "", "", "", want, "input:nul"}))
                 << label;
             for (const std::size_t i : {0u, 2u}) {
                 EXPECT_EQ(rows[i][3], std::to_string(neighbour.result)) << label;
@@ -1368,10 +1593,13 @@ TEST_F(Ltcgroup, ALineWithANulByteIsRejectedWhole) {
             EXPECT_EQ(findings[1][10], want);
 
             const run_result summary = run("--summary --no-rows " + args);
-            EXPECT_NE(summary.out.find("             1  " + want + "\n"), std::string::npos) << summary.out;
+            // Counted by rule, with the message as the catalogue gives it.
+            EXPECT_NE(summary.out.find("             1  input:nul                입력 줄에 NUL 바이트(0x00)가 있습니다 (N번째 바이트)\n"),
+                      std::string::npos)
+                << summary.out;
             const run_result explained = run("explain -n 2 " + args);
             EXPECT_EQ(explained.status, 0);
-            EXPECT_NE(explained.out.find("Result         rejected (input)\nMessage        " + want + "\n"),
+            EXPECT_NE(explained.out.find("Result         rejected (input)\nMessage        " + want + "\nRule           input:nul\n"),
                       std::string::npos)
                 << explained.out;
         }
