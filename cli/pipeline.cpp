@@ -100,9 +100,9 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
         fmt::format_to(out, "  {:<8}  {:>12}\n", code.empty() ? text(text_id::summary_no_group) : code, thousands(n));
     if (t.groups.empty()) s += text(text_id::summary_none_accepted);
 
-    // By rule, the most frequent first, then in the order of the ids.  A
-    // rule whose message holds a number of the line (the byte of a NUL)
-    // shows the catalogue's message, with N in its place.
+    // By rule, the most frequent first, then in the order of the ids, each
+    // with the catalogue's message: where a line's message holds a number
+    // of its own (the byte of a NUL), the catalogue has N in its place.
     std::vector<std::pair<std::string, rule_count>> rejections(t.rejections.begin(), t.rejections.end());
     std::stable_sort(rejections.begin(), rejections.end(),
                      [](const auto &a, const auto &b) { return a.second.lines > b.second.lines; });

@@ -41,10 +41,10 @@ iconv -f CP949 -t UTF-8 sample.txt > sample_utf8.txt
 { head -3 sample.txt; printf '\n\r\n'; printf '091\0hidden\n'; head -c 5000 /dev/zero | tr '\0' 'x'; printf '\n'
   head -1 varied.txt | tr -d '\r\n'; printf 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\n'; head -2 sample.txt | tail -1 | tr -d '\r\n'; } > odd.txt
 # Expected results for verify: the native rows' line, result, group and
-# message (the last column; the others hold no comma), with CR LF; results
+# message (the column before the last, rule; the others hold no comma), with CR LF; results
 # in CP949 with LF, the same and with a wrong group, a missing line and one
 # too many.
-{ printf 'line,result,group,message\r\n'; "$native" sample.txt | tail -n +2 | cut -d, -f2,4,5,10-; } > expected.csv
+{ printf 'line,result,group,message\r\n'; "$native" sample.txt | tail -n +2 | sed 's/,[^,]*\r$/\r/' | cut -d, -f2,4,5,10-; } > expected.csv
 iconv -f UTF-8 -t CP949 expected.csv | LC_ALL=C sed 's/\r$//' > results.csv
 LC_ALL=C sed -e '2s/,A[0-9][0-9],/,A99,/' -e '7d' -e '$a 999,1,A11,' results.csv > results_broken.csv
 # Every run: its arguments, and its standard input after a "<".
@@ -71,6 +71,10 @@ runs=(
   "explain -n 3 sample_utf8.txt"
   "explain -n 6 odd.txt"
   "--bom sample.txt"
+  "--format ko-table --threads 4 varied.txt"
+  "--format ko-table --all-findings utf8_mixed.txt"
+  "rules --format md --version U"
+  "rules --format jsonl"
   "--fail-on-reject sample.txt"
   "--fail-on-reject sample.txt sample.txt"
   "explain sample.txt"
