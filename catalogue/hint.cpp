@@ -88,7 +88,10 @@ std::string value_on_line(const hint_line &line, field_id id) {
     const int end = place.position + place.width < line.length ? place.position + place.width : line.length;
     const std::string_view bytes(line.text + place.position, static_cast<std::size_t>(end - place.position));
     if (bytes.find_first_not_of(' ') == std::string_view::npos) return "공란";
-    return "'" + utf8_of(bytes) + "'";
+    std::string quoted = "'";
+    quoted += utf8_of(bytes);
+    quoted += '\'';
+    return quoted;
 }
 
 std::string date_hint(const hint_line &line, field_id id) {
