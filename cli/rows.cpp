@@ -133,18 +133,10 @@ std::string cp949_line(const std::string &bytes, bool utf8, bool cut) {
 }
 
 std::string rule_hint(const char *rule, const std::string &line_cp949) {
-#ifdef LTCGROUP_HAS_RULE_HINT
     if (rule[0] == '\0') return {};
     char hint[LTC_RULE_TEXT_SIZE];
-    hint[0] = '\0';
-    if (ltc_rule_hint(rule, line_cp949.c_str(), hint, static_cast<int32_t>(sizeof hint)) < 0) return {};
-    hint[sizeof hint - 1] = '\0';
-    return hint;
-#else
-    (void)rule;
-    (void)line_cp949;
-    return {};
-#endif
+    return ltc_rule_hint(rule, line_cp949.c_str(), hint, static_cast<int32_t>(sizeof hint)) > 0 ? std::string(hint)
+                                                                                                 : std::string();
 }
 
 namespace {

@@ -278,10 +278,11 @@ TEST_F(Ltcgroup, JsonLinesCarryEveryExplainField) {
             for (int k = 0; k < 6; ++k) {
                 EXPECT_EQ(c["category_met"][k], e->category_met[k]);
                 EXPECT_EQ(c["subgroup_code"][k], e->subgroup_code[k]);
-                if (e->category_met[k] == 1)
+                if (e->category_met[k] == 1) {
                     EXPECT_EQ(c["category_rules"][k], e->category_rules[k]) << i;
-                else
+                } else {
                     EXPECT_TRUE(c["category_rules"][k].is_null()) << i;
+                }
             }
         } else {
             EXPECT_EQ(j["message"], want.message);
@@ -489,7 +490,9 @@ TEST_F(Ltcgroup, RulesListsTheCatalogueInEachFormat) {
             EXPECT_EQ(rows[i][7], rules[k].condition_utf8) << rules[k].id;
             EXPECT_EQ(rows[i][9], rules[k].message_utf8) << rules[k].id;
             EXPECT_EQ(rows[i][10], rules[k].leads_to_utf8) << rules[k].id;
-            if (version.empty()) EXPECT_EQ(rows[i][6], "");
+            if (version.empty()) {
+                EXPECT_EQ(rows[i][6], "");
+            }
         }
         // JSON Lines and Markdown: as many rules.
         const run_result jsonl = run("rules --format jsonl" + option);
@@ -539,24 +542,9 @@ TEST_F(Ltcgroup, RulesGiveEachItemsColumnsOnTheVersionsLine) {
     }
 }
 
-namespace {
-
-// The hint the library gives for the rule on the line, "" without one.
-std::string hint(const char *rule, const std::string &line) {
-#ifdef LTCGROUP_HAS_RULE_HINT
-    char text[LTC_RULE_TEXT_SIZE] = {};
-    return ltc_rule_hint(rule, line.c_str(), text, sizeof text) < 0 ? std::string() : std::string(text);
-#else
-    (void)rule;
-    (void)line;
-    return {};
-#endif
-}
-
-} // namespace
-
 // The Korean table, byte for byte: a byte order mark, Korean column names,
-// the item's Korean label, 1-based columns, a quoted message, CR LF.
+// the item's Korean label, 1-based columns, the hint, quoted where it holds
+// a comma, CR LF.
 TEST_F(Ltcgroup, TheKoreanTableIsExactly) {
     const std::string accepted = baseline("091").str(), digits = baseline("091").set("a9_systolic_bp", "1.2").str(),
                       range = baseline("090").set("a8_education_level", '9').str(),
@@ -572,17 +560,18 @@ TEST_F(Ltcgroup, TheKoreanTableIsExactly) {
     const std::string common =
         file + ",1,통과," + group + ",,,,,,\r\n" +
         file + ",2,반려,,A.9.sys:digits,A.9 수축기혈압,64~66,오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오," +
-        hint("A.9.sys:digits", digits + "\r") + ",a9_systolic_bp\r\n" +
+        "숫자 3자리여야 합니다 (이 줄: '1.2')" + ",a9_systolic_bp\r\n" +
         file + ",3,반려,,A.8:range,A.8 교육수준,63,오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오," +
-        hint("A.8:range", range) + ",a8_education_level\r\n" +
+        "1~6 중 하나여야 합니다 (이 줄: '9'). A.5 평가구분이 1일 때 보는 규칙입니다" + ",a8_education_level\r\n" +
         file + ",4,반려,,A.3:order,A.3 입원일,37~44,\"오류-[A.일반적사항] 입원일은 요양개시일,작성일보다 빠르거나 같아야 합니다.\"," +
-        hint("A.3:order", order) + ",a3_admission_date\r\n" +
+        "\"다른 항목과 맞지 않습니다: A.3 입원일이 A.4 요양개시일, A.6 작성일보다 늦지 않은 날짜 "
+        "(이 줄: A.3 입원일 '20240112', A.4 요양개시일 '20240105', A.6 작성일 '20240110')\"" + ",a3_admission_date\r\n" +
         file + ",5,반려,,version:length,평가표 버전,,오류-[서식버전] 버전과 데이터길이가 일치하지 않습니다. ," +
-        hint("version:length", "") + ",form_version\r\n";
+        "서식 버전 코드가 없는 줄(089~013으로 시작하지 않는 줄)은 258바이트여야 하는데 이 줄은 0바이트입니다" + ",form_version\r\n";
     const std::string first = file + ",6,반려,,A.0:digits,A.0 요양기관기호,1~8,오류-[A.일반적사항][0.요양기관기호] 8자리 숫자를 입력하시오," +
-                              hint("A.0:digits", two) + ",a0_institution_code\r\n";
+                              "숫자 8자리여야 합니다 (이 줄: '1234567X')" + ",a0_institution_code\r\n";
     const std::string second = file + ",6,반려,,A.8:range,A.8 교육수준,60,오류-[A.일반적사항][8.교육수준] 1~6 사이값을 입력하시오," +
-                               hint("A.8:range", two) + ",a8_education_level\r\n";
+                               "1~6 중 하나여야 합니다 (이 줄: '9'). A.5 평가구분이 1일 때 보는 규칙입니다" + ",a8_education_level\r\n";
     struct table_case {
         std::string args, expected;
     };
