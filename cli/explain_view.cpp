@@ -193,6 +193,8 @@ int run_explain(const explain_options &options) {
         fmt::format_to(o, "Result         rejected ({})\n", stage_name(e.stage));
         fmt::format_to(o, "Message        {}\n", failure.message_utf8);
         fmt::format_to(o, "Rule           {}\n", failure.rule);
+        if (const std::string hint = rule_hint(failure.rule, cp949); !hint.empty())
+            fmt::format_to(o, "Hint           {}\n", hint);
         if (failure.field_name[0] != '\0') {
             failed.insert(failure.field_name);
             if (failure.position >= 0)
@@ -211,6 +213,8 @@ int run_explain(const explain_options &options) {
                                f.position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.position, f.width)
                                                : std::string(f.field_name),
                                f.message_utf8, f.field_label_utf8[0] != '\0' ? "  | " : "", f.field_label_utf8);
+                if (const std::string hint = rule_hint(f.rule, cp949); !hint.empty())
+                    fmt::format_to(o, "      {:<23} {}\n", "", hint);
             }
         }
     }

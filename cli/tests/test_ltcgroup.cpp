@@ -796,7 +796,9 @@ TEST_F(Ltcgroup, ExplainShowsTheFailingFieldAndItsPosition) {
     const run_result r = run("explain --line 2 '" + input + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오"), std::string::npos);
-    EXPECT_NE(r.out.find("\nRule           A.9.sys:digits\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nRule           A.9.sys:digits\nHint           숫자 3자리여야 합니다 (이 줄: '1.2')\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("a9_systolic_bp at byte " + std::to_string(bad.position("a9_systolic_bp")) + ", 3 bytes wide"),
               std::string::npos)
         << r.out;
