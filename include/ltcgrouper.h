@@ -287,6 +287,20 @@ LTC_API int32_t LTC_CALL ltc_rule_find(const char *id, ltc_rule *out);
 LTC_API int32_t LTC_CALL ltc_rule_item(int32_t index, int32_t item, const char *form_version,
                                        struct ltc_rule_item *out);
 
+/*
+ * A hint beside a rule's message: what the rule with id `rule_id` wants,
+ * said plainly, with what input_line (read as ltc_explain reads it) holds at
+ * its items: "존재하지 않는 날짜입니다 (5월 32일, 이 줄: '19740532')", "서식
+ * 091은(는) 356바이트 이상이어야 하는데 이 줄은 301바이트입니다", "1~6 중
+ * 하나여야 합니다 (이 줄: '9')".  Written to out_utf8 as UTF-8 and a NUL, at
+ * most out_size bytes (cut at a whole character; 1024 is always enough).
+ * Returns the bytes written without the NUL; 0 (and "") when the rule has
+ * no hint or no such rule exists (classification rules have none); -1 when
+ * out_utf8 is NULL or out_size is below 1.
+ */
+LTC_API int32_t LTC_CALL ltc_rule_hint(const char *rule_id, const char *input_line, char *out_utf8,
+                                       int32_t out_size);
+
 #ifdef __cplusplus
 }
 #endif

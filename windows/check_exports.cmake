@@ -44,7 +44,7 @@ set(expected_exports
   kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number
   ltc_batch_options_init ltc_batch_create ltc_batch_feed ltc_batch_feed_line ltc_batch_get_buffer ltc_batch_feed_buffer ltc_batch_reset
   ltc_batch_get_info ltc_batch_destroy ltc_batch_error_text ltc_utf8_to_cp949 ltc_cp949_to_utf8
-  ltc_rule_count ltc_rule_get ltc_rule_find ltc_rule_item)
+  ltc_rule_count ltc_rule_get ltc_rule_find ltc_rule_item ltc_rule_hint)
 list(SORT expected_exports)
 if(NOT exports STREQUAL expected_exports)
   message(FATAL_ERROR "expected the exports ${expected_exports}, found: ${exports}")
