@@ -66,6 +66,14 @@ template <typename Number> void csv_number(std::string &out, Number n) {
     out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
+// The header line of the rows (without a byte order mark).  The `rule`
+// column came last, after the columns of earlier versions, so that a
+// reader that takes columns by their place keeps working.
+inline const char *csv_header(bool finding_column) {
+    return finding_column ? "file,line,length,result,group,stage,finding,field,position,width,message,rule\r\n"
+                          : "file,line,length,result,group,stage,field,position,width,message,rule\r\n";
+}
+
 // Where a row comes from.
 struct csv_origin {
     std::string_view file;
@@ -102,6 +110,8 @@ inline void append_csv_row(std::string &out, const csv_origin &origin, const ltc
     if (placed) csv_number(out, f->width);
     out += ',';
     if (f != nullptr) csv_field(out, f->message_utf8);
+    out += ',';
+    if (f != nullptr) csv_field(out, f->rule);
     out += "\r\n";
 }
 

@@ -47,7 +47,8 @@ void print_classification(std::string &out, const ltc_batch_row &e) {
     fmt::format_to(o, "Categories\n");
     for (int i = 0; i < 6; ++i) {
         if (e.category_met[i] == 1)
-            fmt::format_to(o, "  {:<48} met by rule {}\n", category_title(i), e.subgroup_code[i]);
+            fmt::format_to(o, "  {:<48} met by rule {} (id {})\n", category_title(i), e.subgroup_code[i],
+                           e.category_rules[i]);
         else
             fmt::format_to(o, "  {:<48} not met\n", category_title(i));
     }
@@ -133,18 +134,6 @@ private:
     std::string bytes_;
 };
 
-// The line as the library read it: CP949, its UTF-8 converted.  A line cut
-// where the kept bytes end may end within a character, which is left out.
-std::string library_text(const std::string &bytes, bool utf8, bool cut) {
-    if (!utf8) return bytes;
-    std::string out(2 * bytes.size() + 1, '\0');
-    std::size_t bad = 0;
-    std::int64_t n = ltc_utf8_to_cp949(bytes.data(), bytes.size(), out.data(), out.size(), &bad);
-    if (n < 0 && cut) n = ltc_utf8_to_cp949(bytes.data(), bad, out.data(), out.size(), nullptr);
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return out;
-}
-
 } // namespace
 
 int run_explain(const explain_options &options) {
@@ -184,7 +173,7 @@ int run_explain(const explain_options &options) {
         write_text(stderr,
                    contradicting_line_warning(source, utf8 ? text_encoding::utf8 : text_encoding::cp949, e.line) + "\n");
     const std::string cp949 = e.stage == LTC_STAGE_INPUT ? std::string()
-                                                         : library_text(search.bytes(), utf8, (e.flags & LTC_BATCH_ROW_CUT) != 0);
+                                                         : cp949_line(search.bytes(), utf8, (e.flags & LTC_BATCH_ROW_CUT) != 0);
 
     const bool color = ::isatty(STDOUT_FILENO) == 1;
     const char *mark_on = color ? "\x1b[1;7m" : "";
@@ -203,6 +192,7 @@ int run_explain(const explain_options &options) {
         const ltc_batch_finding &failure = e.findings[0];
         fmt::format_to(o, "Result         rejected ({})\n", stage_name(e.stage));
         fmt::format_to(o, "Message        {}\n", failure.message_utf8);
+        fmt::format_to(o, "Rule           {}\n", failure.rule);
         if (failure.field_name[0] != '\0') {
             failed.insert(failure.field_name);
             if (failure.position >= 0)
@@ -217,7 +207,7 @@ int run_explain(const explain_options &options) {
             for (int i = 0; i < e.finding_count; ++i) {
                 const ltc_batch_finding &f = e.findings[i];
                 if (f.field_name[0] != '\0') failed.insert(f.field_name);
-                fmt::format_to(o, "  {:>2}. {:<36} {}{}{}\n", i + 1,
+                fmt::format_to(o, "  {:>2}. {:<23} {:<36} {}{}{}\n", i + 1, f.rule,
                                f.position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.position, f.width)
                                                : std::string(f.field_name),
                                f.message_utf8, f.field_label_utf8[0] != '\0' ? "  | " : "", f.field_label_utf8);

@@ -8,6 +8,7 @@
 #include "explain_view.h"
 #include "file_names.h"
 #include "pipeline.h"
+#include "rules_view.h"
 #include "texts.h"
 #include "verify.h"
 
@@ -119,7 +120,7 @@ int ltcgroup_main(int argc, char **argv) {
 
     app.add_option("files", inputs, text(text_id::help_files));
     app.add_option("--format", format, text(text_id::help_format))
-        ->check(CLI::IsMember({"csv", "jsonl"}))
+        ->check(CLI::IsMember({"csv", "jsonl", "ko-table"}))
         ->capture_default_str();
     app.add_option("--input-encoding", encoding, text(text_id::help_input_encoding))
         ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
@@ -157,6 +158,18 @@ int ltcgroup_main(int argc, char **argv) {
     add_language_option(verify_cmd);
     verify_cmd->footer(text(text_id::help_verify_footer));
 
+    rules_options rules;
+    std::string rules_format_name = "csv";
+    CLI::App *rules_cmd = app.add_subcommand("rules", text(text_id::help_rules));
+    rules_cmd->group(text(text_id::help_commands));
+    rules_cmd->add_option("--format", rules_format_name, text(text_id::help_rules_format))
+        ->check(CLI::IsMember({"csv", "jsonl", "md"}))
+        ->capture_default_str();
+    rules_cmd->add_option("--version", rules.version, text(text_id::help_rules_version))
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(form_versions), std::end(form_versions))));
+    add_language_option(rules_cmd);
+    rules_cmd->footer(text(text_id::help_rules_footer));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -177,9 +190,18 @@ int ltcgroup_main(int argc, char **argv) {
 
     if (verify_cmd->parsed()) return run_verify(verify);
 
+    if (rules_cmd->parsed()) {
+        rules.format = rules_format_name == "jsonl" ? rules_format::jsonl
+                       : rules_format_name == "md"  ? rules_format::md
+                                                    : rules_format::csv;
+        return run_rules(rules);
+    }
+
     run.inputs = inputs.empty() ? std::vector<std::string>{"-"} : inputs;
-    run.rows.format = format == "jsonl" ? output_format::jsonl : output_format::csv;
-    if (run.rows.bom && run.rows.format != output_format::csv) {
+    run.rows.format = format == "jsonl"      ? output_format::jsonl
+                      : format == "ko-table" ? output_format::ko_table
+                                             : output_format::csv;
+    if (run.rows.bom && run.rows.format == output_format::jsonl) {
         report_error(std::string(text(text_id::usage_bom_for_csv_only)) + "\n" + text(text_id::usage_hint));
         return 2;
     }

@@ -75,6 +75,13 @@ std::string thousands(std::uint64_t n) {
     return out;
 }
 
+// The message of a rule as the catalogue gives it, else the one seen.
+std::string catalogue_message(const std::string &rule, const std::string &seen) {
+    auto r = std::make_unique<ltc_rule>();
+    r->size = sizeof *r;
+    return ltc_rule_find(rule.c_str(), r.get()) == 1 && r->message_utf8[0] != '\0' ? std::string(r->message_utf8) : seen;
+}
+
 // The summary; `encodings` names each input and the encoding it was read in.
 std::string summary_text(const tally &t, const std::vector<std::string> &encodings) {
     std::string s;
@@ -93,13 +100,18 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
         fmt::format_to(out, "  {:<8}  {:>12}\n", code.empty() ? text(text_id::summary_no_group) : code, thousands(n));
     if (t.groups.empty()) s += text(text_id::summary_none_accepted);
 
-    std::vector<std::pair<std::string, std::uint64_t>> rejections(t.rejections.begin(), t.rejections.end());
+    // By rule, the most frequent first, then in the order of the ids.  A
+    // rule whose message holds a number of the line (the byte of a NUL)
+    // shows the catalogue's message, with N in its place.
+    std::vector<std::pair<std::string, rule_count>> rejections(t.rejections.begin(), t.rejections.end());
     std::stable_sort(rejections.begin(), rejections.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
+                     [](const auto &a, const auto &b) { return a.second.lines > b.second.lines; });
     constexpr std::size_t shown = 10;
     s += text(text_id::summary_rejections_title);
-    for (std::size_t i = 0; i < rejections.size() && i < shown; ++i)
-        fmt::format_to(out, "  {:>12}  {}\n", thousands(rejections[i].second), rejections[i].first);
+    for (std::size_t i = 0; i < rejections.size() && i < shown; ++i) {
+        const auto &[rule, c] = rejections[i];
+        fmt::format_to(out, "  {:>12}  {:<23}  {}\n", thousands(c.lines), rule, catalogue_message(rule, c.message));
+    }
     if (rejections.size() > shown)
         s += say(text_id::summary_other_messages, rejections.size() - shown);
     if (rejections.empty()) s += text(text_id::summary_none_rejected);
@@ -147,6 +159,14 @@ private:
     tally totals_;
     std::vector<std::string> encodings_;  // "FILE: ENCODING" of each input read
 
+    // The Korean table's hints read the lines themselves: the input's bytes
+    // from window_start_ on (the end of the last row delivered) are kept,
+    // and its rows are made as they are delivered, on the feeding thread.
+    bool keeps_lines() const { return options_.rows.format == output_format::ko_table && options_.write_rows; }
+    std::string line_of(const ltc_batch_row &row, bool utf8) const;
+    std::string window_;
+    std::uint64_t window_start_ = 0;
+
     // The input being grouped; set between inputs, read by the workers.
     const std::string *name_ = nullptr;
     std::uint64_t bytes_before_ = 0;  // of the inputs before it
@@ -190,12 +210,27 @@ void grouping_run::give_back(block_text *t) {
     free_texts_.push_back(t);
 }
 
+std::string grouping_run::line_of(const ltc_batch_row &row, bool utf8) const {
+    if (row.stage == LTC_STAGE_INPUT) return {};
+    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(row.length, LTC_BATCH_KEPT_BYTES));
+    return cp949_line(window_.substr(static_cast<std::size_t>(row.offset - window_start_), kept), utf8,
+                      (row.flags & LTC_BATCH_ROW_CUT) != 0);
+}
+
 void grouping_run::make_text(const ltc_batch_block &block, block_text &t) const {
     const std::size_t per_line = options_.rows.format == output_format::csv ? 96 : 512;
     if (options_.write_rows) t.text.reserve(block.row_count * per_line);
+    ltc_batch_info info{};
+    info.size = sizeof info;
+    if (keeps_lines()) ltc_batch_get_info(batch_.get(), &info);
     for (std::size_t i = 0; i < block.row_count; ++i) {
         const ltc_batch_row &row = block.rows[i];
-        if (options_.write_rows) append_rows(t.text, options_.rows, *name_, row);
+        if (keeps_lines()) {
+            const std::string line = line_of(row, info.encoding == LTC_BATCH_ENCODING_UTF8);
+            append_rows(t.text, options_.rows, *name_, row, &line);
+        } else if (options_.write_rows) {
+            append_rows(t.text, options_.rows, *name_, row);
+        }
         t.counts.count(row, options_.summary);
     }
     if (block.row_count > 0) {
@@ -206,6 +241,7 @@ void grouping_run::make_text(const ltc_batch_block &block, block_text &t) const 
 
 void LTC_CALL grouping_run::prepare(void *user, ltc_batch_block *block) {
     auto &self = *static_cast<grouping_run *>(user);
+    if (self.keeps_lines()) return;  // the lines are at hand only when deliver runs
     try {
         block_text *t = self.take_text();
         self.make_text(*block, *t);
@@ -234,6 +270,11 @@ int LTC_CALL grouping_run::deliver(void *user, const ltc_batch_block *block) {
             self.warned_ = contradiction != 0;
         }
         self.write(*t, contradiction);
+        if (self.keeps_lines() && block->row_count > 0) {
+            const ltc_batch_row &last = block->rows[block->row_count - 1];
+            self.window_.erase(0, static_cast<std::size_t>(last.offset + last.length - self.window_start_));
+            self.window_start_ = last.offset + last.length;
+        }
         self.give_back(t);
         return 0;
     } catch (const reader_gone &) {
@@ -343,6 +384,8 @@ int grouping_run::group_input(const input_info &checked) {
         encodings_.push_back(checked.name + ": " + encoding_name(encoding_));
     }
     std::uint64_t bytes = 0;
+    window_.clear();
+    window_start_ = 0;
     try {
         input_file in(checked);
         // Reads go straight into the batch's room (no copy); rows that come
@@ -360,6 +403,7 @@ int grouping_run::group_input(const input_info &checked) {
             const std::size_t n = in.read(to, std::min(room, read_size));
             last = n == 0;
             bytes += n;
+            if (keeps_lines()) window_.append(to, n);
             r = ltc_batch_feed_buffer(batch_.get(), n, last ? 1 : 0);
             if (r == LTC_BATCH_OK) settle_encoding();
         }

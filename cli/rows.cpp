@@ -1,5 +1,7 @@
 #include "rows.h"
 
+#include "ko_table.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -23,7 +25,12 @@ void tally::count(const ltc_batch_row &row, bool by_kind) {
         if (by_kind) add_one(groups, row.group_code);
     } else {
         ++rejected;
-        if (by_kind) add_one(rejections, row.findings[0].message_utf8);
+        if (!by_kind) return;
+        const ltc_batch_finding &f = row.findings[0];
+        if (const auto it = rejections.find(std::string_view(f.rule)); it != rejections.end())
+            ++it->second.lines;
+        else
+            rejections.emplace(f.rule, rule_count{1, f.message_utf8});
     }
 }
 
@@ -32,7 +39,11 @@ void tally::merge(const tally &o) {
     accepted += o.accepted;
     rejected += o.rejected;
     for (const auto &[k, v] : o.groups) groups[k] += v;
-    for (const auto &[k, v] : o.rejections) rejections[k] += v;
+    for (const auto &[k, v] : o.rejections) {
+        rule_count &c = rejections[k];
+        if (c.lines == 0) c.message = v.message;  // the earlier input's message comes first
+        c.lines += v.lines;
+    }
 }
 
 namespace {
@@ -50,6 +61,7 @@ void put_finding(nlohmann::ordered_json &j, const ltc_batch_finding &f) {
     j["field"] = named ? nlohmann::ordered_json(f.field_name) : nlohmann::ordered_json(nullptr);
     j["position"] = placed ? nlohmann::ordered_json(f.position) : nlohmann::ordered_json(nullptr);
     j["width"] = placed ? nlohmann::ordered_json(f.width) : nlohmann::ordered_json(nullptr);
+    j["rule"] = f.rule;
 }
 
 void jsonl_row(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &e) {
@@ -67,6 +79,7 @@ void jsonl_row(std::string &out, const row_options &options, std::string_view fi
         j["field"] = nullptr;
         j["position"] = nullptr;
         j["width"] = nullptr;
+        j["rule"] = nullptr;
     } else {
         put_finding(j, e.findings[0]);
     }
@@ -86,6 +99,10 @@ void jsonl_row(std::string &out, const row_options &options, std::string_view fi
         }
         c["major_category"] = e.major_category;
         c["category1_tier_count"] = e.category1_tier_count;
+        // The rule that met each category, null where none did.
+        c["category_rules"] = nlohmann::ordered_json::array();
+        for (const char *rule : e.category_rules)
+            c["category_rules"].push_back(rule[0] != '\0' ? nlohmann::ordered_json(rule) : nlohmann::ordered_json(nullptr));
         j["classification"] = std::move(c);
     } else {
         j["classification"] = nullptr;
@@ -105,14 +122,57 @@ void jsonl_row(std::string &out, const row_options &options, std::string_view fi
 
 } // namespace
 
-std::string header(const row_options &options) {
-    if (options.format == output_format::jsonl) return {};
-    return std::string(options.bom ? "\xef\xbb\xbf" : "") +
-           (options.all_findings ? "file,line,length,result,group,stage,finding,field,position,width,message\r\n"
-                                 : "file,line,length,result,group,stage,field,position,width,message\r\n");
+std::string cp949_line(const std::string &bytes, bool utf8, bool cut) {
+    if (!utf8) return bytes;
+    std::string out(2 * bytes.size() + 1, '\0');
+    std::size_t bad = 0;
+    std::int64_t n = ltc_utf8_to_cp949(bytes.data(), bytes.size(), out.data(), out.size(), &bad);
+    if (n < 0 && cut) n = ltc_utf8_to_cp949(bytes.data(), bad, out.data(), out.size(), nullptr);
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out;
 }
 
-void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r) {
+std::string rule_hint(const char *rule, const std::string &line_cp949) {
+#ifdef LTCGROUP_HAS_RULE_HINT
+    if (rule[0] == '\0') return {};
+    char hint[LTC_RULE_TEXT_SIZE];
+    hint[0] = '\0';
+    if (ltc_rule_hint(rule, line_cp949.c_str(), hint, static_cast<int32_t>(sizeof hint)) < 0) return {};
+    hint[sizeof hint - 1] = '\0';
+    return hint;
+#else
+    (void)rule;
+    (void)line_cp949;
+    return {};
+#endif
+}
+
+namespace {
+void ko_table_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r,
+                   const std::string *line) {
+    if (r.result == 1) {
+        append_ko_table_row(out, file, r, nullptr, "");
+        return;
+    }
+    const int count = options.all_findings ? r.finding_count : 1;
+    for (int i = 0; i < count; ++i)
+        append_ko_table_row(out, file, r, &r.findings[i], line != nullptr ? rule_hint(r.findings[i].rule, *line) : "");
+    if (options.all_findings && r.more_findings) append_ko_table_more_row(out, file, r, r.finding_count);
+}
+} // namespace
+
+std::string header(const row_options &options) {
+    if (options.format == output_format::jsonl) return {};
+    if (options.format == output_format::ko_table) return std::string(ko_table_header);
+    return std::string(options.bom ? "\xef\xbb\xbf" : "") + csv_header(options.all_findings);
+}
+
+void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r,
+                 const std::string *line_cp949) {
+    if (options.format == output_format::ko_table) {
+        ko_table_rows(out, options, file, r, line_cp949);
+        return;
+    }
     if (options.format == output_format::jsonl) {
         jsonl_row(out, options, file, r);
         return;
@@ -133,6 +193,7 @@ void append_rows(std::string &out, const row_options &options, std::string_view 
         more.field_name = "";
         more.field_label_utf8 = "";
         more.position = -1;
+        more.rule = "";
         csv_row(out, options, file, r, &more, 0);
     }
 }

@@ -13,7 +13,8 @@
 
 namespace ltcgroup {
 
-enum class output_format { csv, jsonl };
+// ko_table: the Korean table for spreadsheets (ko_table.h).
+enum class output_format { csv, jsonl, ko_table };
 
 struct row_options {
     output_format format = output_format::csv;
@@ -21,10 +22,17 @@ struct row_options {
     bool bom = false;  // CSV starts with a UTF-8 byte order mark
 };
 
+// The rejections of one rule: how many lines it rejected first, and the
+// message of the first of them.
+struct rule_count {
+    std::uint64_t lines = 0;
+    std::string message;  // UTF-8
+};
+
 struct tally {
     std::uint64_t lines = 0, accepted = 0, rejected = 0;
-    std::map<std::string, std::uint64_t, std::less<>> groups;      // group code ("" when none applies)
-    std::map<std::string, std::uint64_t, std::less<>> rejections;  // first message, UTF-8
+    std::map<std::string, std::uint64_t, std::less<>> groups;   // group code ("" when none applies)
+    std::map<std::string, rule_count, std::less<>> rejections;  // by the rule of the first finding
 
     // Counts the line; with `by_kind`, its group or first message too.
     void count(const ltc_batch_row &row, bool by_kind);
@@ -32,12 +40,23 @@ struct tally {
     void clear() { *this = tally{}; }
 };
 
-// The CSV header line, after a byte order mark when asked for (empty for
-// JSON Lines).
+// The CSV header line, after a byte order mark when asked for (the Korean
+// table's always has one; JSON Lines has no header).
 std::string header(const row_options &options);
 
 // Appends the row (or, with all findings in CSV, the rows) of one line of
-// the input `file`.
-void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &row);
+// the input `file`.  The Korean table's hints are made from the line as the
+// library read it (CP949, line_cp949); none without it.
+void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &row,
+                 const std::string *line_cp949 = nullptr);
+
+// The line as the library read it: CP949, its UTF-8 (utf8) converted.  A
+// line cut where the kept bytes end (cut) may end within a character,
+// which is left out.
+std::string cp949_line(const std::string &bytes, bool utf8, bool cut);
+
+// The plain hint for the failed check `rule` on the line (UTF-8), "" when
+// there is none.
+std::string rule_hint(const char *rule, const std::string &line_cp949);
 
 } // namespace ltcgroup

@@ -37,8 +37,11 @@ constexpr text_row texts[] = {
     {text_id::help_version_flag, "Display program version information and exit", "버전을 보여 주고 끝냅니다"},
     {text_id::help_files, "Input files; standard input when none or '-'",
      "평가 파일. 주지 않거나 '-'이면 표준 입력에서 읽습니다"},
-    {text_id::help_format, "Output rows: csv (RFC 4180, UTF-8) or jsonl",
-     "결과 행의 형식: csv(RFC 4180, UTF-8) 또는 jsonl"},
+    {text_id::help_format,
+     "Output rows: csv (RFC 4180, UTF-8), jsonl, or ko-table: a table for spreadsheets with Korean\n"
+     "column names, the item's Korean label, 1-based byte columns and a hint (UTF-8 with a byte order mark)",
+     "결과 행의 형식: csv(RFC 4180, UTF-8), jsonl, 또는 ko-table: 엑셀용 한글 표(한글 열 이름,\n"
+     "항목 이름, 1부터 센 위치, 도움말; BOM이 붙은 UTF-8)"},
     {text_id::help_input_encoding,
      "Encoding of the input lines: auto (each file's own: UTF-8 when it starts with a UTF-8 byte order mark "
      "or its first 64 KiB are UTF-8 text with Hangul, CP949 otherwise), cp949 or utf-8. UTF-8 lines are "
@@ -95,6 +98,17 @@ constexpr text_row texts[] = {
      "2 usage or I/O error, or a file that is not a results file.",
      "다른 줄마다 무엇이 다른지와 마지막에 판정을 씁니다.  종료 코드: 0 모든 줄이 같음; 1 다른 줄이 있음;\n"
      "2 사용법 오류나 입출력 오류, 또는 결과 파일의 형식이 아닌 파일."},
+    {text_id::help_rules, "List every check with its rule id (the rule column of the rows)",
+     "모든 검사 규칙을 규칙 번호와 함께 보여 줍니다 (결과 행의 rule 열)"},
+    {text_id::help_rules_format, "csv (UTF-8, no byte order mark), jsonl, or md (a Korean Markdown table)",
+     "csv(UTF-8, BOM 없음), jsonl, md(한글 Markdown 표) 가운데 하나"},
+    {text_id::help_rules_version,
+     "Only the rules of this form version (089 ... 013, U for the unversioned line), with each item's\n"
+     "1-based byte columns on its lines (\"64~66\")",
+     "이 서식 버전(089 ... 013, 구 서식은 U)에 쓰는 규칙만, 항목마다 그 서식 줄에서의 위치\n"
+     "(맨 앞 글자를 1번째로 센 바이트 자리, \"64~66\")와 함께 보여 줍니다"},
+    {text_id::help_rules_footer, "A rule id keeps its meaning for good; the id of a retired rule is never used again.",
+     "규칙 번호는 한 번 정하면 뜻이 바뀌지 않고, 없앤 규칙의 번호는 다시 쓰지 않습니다."},
 
     {text_id::usage_hint, "Run 'ltcgroup --help' for usage.", "사용법은 'ltcgroup --help'로 볼 수 있습니다."},
     {text_id::usage_unexpected_arguments, "{0}", "알 수 없는 옵션이나 인자입니다: {1}"},
@@ -144,9 +158,9 @@ constexpr text_row texts[] = {
      "\n분류군별 환자 수\n  분류군         환자 수\n"},
     {text_id::summary_no_group, "(none)", "(없음)"},
     {text_id::summary_none_accepted, "  (no line was accepted)\n", "  (통과한 줄이 없습니다)\n"},
-    {text_id::summary_rejections_title, "\nMost frequent rejections\n         lines  message\n",
-     "\n가장 많이 나온 오류 메시지\n         줄 수  오류 메시지\n"},
-    {text_id::summary_other_messages, "  ({0} other messages)\n", "  (그 밖의 오류 메시지 {0}가지)\n"},
+    {text_id::summary_rejections_title, "\nMost frequent rejections, by rule\n         lines  rule                     message\n",
+     "\n가장 많이 반려한 규칙\n         줄 수  규칙                     오류 메시지\n"},
+    {text_id::summary_other_messages, "  ({0} other rules)\n", "  (그 밖의 규칙 {0}개)\n"},
     {text_id::summary_none_rejected, "  (no line was rejected)\n", "  (반려된 줄이 없습니다)\n"},
 };
 static_assert(std::size(texts) == static_cast<std::size_t>(text_id::count), "a text without its row");

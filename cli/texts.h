@@ -63,6 +63,10 @@ enum class text_id {
     help_verify_expected,
     help_verify_results,
     help_verify_footer,
+    help_rules,
+    help_rules_format,
+    help_rules_version,
+    help_rules_footer,
     // Usage errors.
     usage_hint,
     usage_unexpected_arguments,  // {0} the parser's message, {1} the arguments

@@ -35,8 +35,14 @@ add_executable(ltcgroup
   output.cpp
   pipeline.cpp
   explain_view.cpp
+  rules_view.cpp
   file_names.cpp
   verify.cpp)
+# The Korean table's hints come from ltc_rule_hint, in libraries that have it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/include/ltcgrouper.h has_hint REGEX "ltc_rule_hint")
+if(has_hint)
+  target_compile_definitions(ltcgroup PRIVATE LTCGROUP_HAS_RULE_HINT)
+endif()
 target_include_directories(ltcgroup SYSTEM PRIVATE ${LTC_HEADER_ONLY})
 target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/batch)
 target_compile_definitions(ltcgroup PRIVATE FMT_HEADER_ONLY)
