@@ -11,6 +11,7 @@
 #include "ltcgrouper_batch.h"
 
 #include "csv_row.h"
+#include "ko_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -180,6 +181,7 @@ struct session {
     std::size_t step_rows = 0;
 
     std::string csv;
+    std::string ko_table;                     // the Korean table for spreadsheets
     std::vector<line_record> records;
     tables names;
     std::string tables_json;                  // of `names`, on request
@@ -207,18 +209,12 @@ std::string library_text(std::string_view line, int32_t encoding) {
 // The plain hint beside a rule's message for the line it failed on (its
 // CP949 text); "" when the rule has none.
 std::string rule_hint(const char *rule, const std::string &line_cp949) {
-#ifdef LTC_CHECKER_HAS_RULE_HINT
     if (rule == nullptr || rule[0] == '\0') return {};
     char hint[LTC_RULE_TEXT_SIZE];
     hint[0] = '\0';
     if (ltc_rule_hint(rule, line_cp949.c_str(), hint, static_cast<int32_t>(sizeof hint)) < 0) return {};
     hint[sizeof hint - 1] = '\0';
     return hint;
-#else
-    (void)rule;
-    (void)line_cp949;
-    return {};
-#endif
 }
 
 // The rows of a block: their CSV rows and records.
@@ -247,11 +243,14 @@ int LTC_CALL take_rows(void *user, const ltc_batch_block *block) {
         rec.width = placed ? f->width : 0;
         rec.rule = f == nullptr ? -1 : s.names.rule(*f);
         rec.hint = -1;
+        std::string hint;
         if (f != nullptr) {
             const std::string_view line(s.data + r.offset, static_cast<std::size_t>(r.length));
             const std::string text = r.stage == LTC_STAGE_INPUT ? std::string() : library_text(line, encoding);
-            rec.hint = s.names.hint(rule_hint(f->rule, text));
+            hint = rule_hint(f->rule, text);
+            rec.hint = s.names.hint(hint);
         }
+        ltcgroup::append_ko_table_row(s.ko_table, s.file_name, r, f, hint);
         s.records.push_back(rec);
     }
     s.step_rows += block->row_count;
@@ -404,7 +403,8 @@ void checker_open(const char *data, uint32_t size, int32_t encoding, const char 
     s.error = LTC_BATCH_OK;
     s.encoding = encoding == LTC_BATCH_ENCODING_UTF8 ? LTC_BATCH_ENCODING_UTF8 : LTC_BATCH_ENCODING_CP949;
     s.file_name = file_name != nullptr ? file_name : "";
-    s.csv.assign("file,line,length,result,group,stage,field,position,width,message\r\n");
+    s.csv.assign(ltcgroup::csv_header(false));
+    s.ko_table.assign(ltcgroup::ko_table_header);
     s.records.clear();
     // Room for every row at once: growing the memory as the rows come costs
     // more than counting the lines first.
@@ -466,6 +466,8 @@ int32_t checker_encoding() {
 uint32_t checker_position() { return static_cast<uint32_t>(the_session.fed); }
 const char *checker_csv() { return the_session.csv.data(); }
 uint32_t checker_csv_size() { return static_cast<uint32_t>(the_session.csv.size()); }
+const char *checker_ko_table() { return the_session.ko_table.data(); }
+uint32_t checker_ko_table_size() { return static_cast<uint32_t>(the_session.ko_table.size()); }
 const int32_t *checker_records() { return reinterpret_cast<const int32_t *>(the_session.records.data()); }
 uint32_t checker_line_count() { return static_cast<uint32_t>(the_session.records.size()); }
 

@@ -259,6 +259,7 @@
     setStatus('reading', T().reading);
     $('progress-bar').style.width = '0%';
     $('export-csv').disabled = true;
+    $('export-ko-table').disabled = true;
     try {
       // 'auto': the library decides from the file's start and says which it used.
       const sentAt = performance.now();
@@ -268,7 +269,7 @@
       const arrived = performance.timeOrigin + performance.now();
       file = {
         timing: Object.assign({ chosen: picked, sentAt, arrived }, r.timing),
-        name: f.name, lines: r.lines, records: r.records, csv: r.csv, messages: r.tables.messages,
+        name: f.name, lines: r.lines, records: r.records, csv: r.csv, koTable: r.koTable, messages: r.tables.messages,
         fields: r.tables.fields, rules: r.tables.rules, hints: r.tables.hints, encoding: r.encoding, bytes: f.size, ms: r.ms,
       };
       $('progress-bar').style.width = '100%';
@@ -285,6 +286,7 @@
       fillGroupFilter();
       applyFilters();
       $('export-csv').disabled = false;
+      $('export-ko-table').disabled = false;
       setDoneText();
       file.timing.shown = performance.now();
       setStatus('done');
@@ -540,18 +542,25 @@
   let searchTimer = 0;
   $('search').addEventListener('input', () => { clearTimeout(searchTimer); searchTimer = setTimeout(applyFilters, 150); });
 
-  // ---- CSV export ------------------------------------------------------------------
-  $('export-csv').addEventListener('click', () => {
-    if (!file) return;
-    const parts = $('excel-bom').checked ? [new Uint8Array([0xef, 0xbb, 0xbf]), file.csv] : [file.csv];
+  // ---- Exports ---------------------------------------------------------------------
+  function download(parts, name) {
     const url = URL.createObjectURL(new Blob(parts, { type: 'text/csv' }));
     const a = document.createElement('a');
     a.href = url;
-    a.download = file.name.replace(/\.[^.]*$/, '') + '.csv';
+    a.download = name;
     document.body.append(a);
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+  const baseName = () => file.name.replace(/\.[^.]*$/, '');
+  $('export-csv').addEventListener('click', () => {
+    if (!file) return;
+    download($('excel-bom').checked ? [new Uint8Array([0xef, 0xbb, 0xbf]), file.csv] : [file.csv], baseName() + '.csv');
+  });
+  // The Korean table as ltcgroup writes it (with its byte order mark).
+  $('export-ko-table').addEventListener('click', () => {
+    if (file) download([file.koTable], baseName() + '_한글표.csv');
   });
 
   // ---- Explanations ----------------------------------------------------------------
@@ -919,6 +928,7 @@
   $('lang-ko').addEventListener('click', () => { lang = 'ko'; applyLanguage(); });
   $('lang-en').addEventListener('click', () => { lang = 'en'; applyLanguage(); });
   $('export-csv').disabled = true;
+  $('export-ko-table').disabled = true;
   // Phase times of the last file (milliseconds), for the benchmark.
   window.ltcCheckerTiming = () => file && file.timing;
 })();

@@ -78,11 +78,13 @@ async function openFile(msg) {
   const records = M.HEAP32.slice(at, at + count * RECORD_INTS);
   const csvAt = M._checker_csv();
   const csv = M.HEAPU8.slice(csvAt, csvAt + M._checker_csv_size());
+  const koAt = M._checker_ko_table();
+  const koTable = M.HEAPU8.slice(koAt, koAt + M._checker_ko_table_size());
   const tables = JSON.parse(M.UTF8ToString(M._checker_tables()));
   const finished = performance.now();
-  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, tables, encoding, ms: finished - started,
+  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, koTable, tables, encoding, ms: finished - started,
                 timing: { open: started - received, group: finished - started, sent: performance.timeOrigin + finished } },
-              [records.buffer, csv.buffer]);
+              [records.buffer, csv.buffer, koTable.buffer]);
 }
 
 function explain(msg) {
