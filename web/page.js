@@ -738,9 +738,11 @@
         tr.append(withHelp('th', '', k, help));
         const td = el('td', cls || '', String(v));
         if (valueHelp) td.title = valueHelp;
-        tr.append(td);
+        // The rule that decided it, in a cell of its own.
+        const rule = el('td', 'rule-cell');
+        tr.append(td, rule);
         table.append(tr);
-        return td;
+        return rule;
       };
       add(t.ruleSet, t.ruleSetValue(c.ruleSet), t.ruleSetHelp);
       add(t.adl, c.adlScore, t.adlHelp);
@@ -752,8 +754,8 @@
       c.categories.forEach((cat, k) => {
         const absent = c.ruleSet !== 1 && (k === 3 || k === 4);  // behaviour and cognition: rule set 1 only
         const value = cat.met ? t.metBy(cat.rule, cat.rule.charCodeAt(1) - 64) : absent ? t.notInRuleSet : t.notMet;
-        const td = add(names[k], value, t.categoryHelp(k + 1), cat.met ? 'met' : 'notmet', cat.met ? t.ruleHelp : '');
-        if (cat.met && cat.ruleId) td.append(' ', ruleLink(cat.ruleId, lineVersion));
+        const rule = add(names[k], value, t.categoryHelp(k + 1), cat.met ? 'met' : 'notmet', cat.met ? t.ruleHelp : '');
+        if (cat.met && cat.ruleId) rule.append(ruleLink(cat.ruleId, lineVersion));
       });
       const major = c.majorCategory ? c.majorCategory.charCodeAt(0) - 64 : 0;
       add(t.major, major ? t.majorValue(major, names[major - 1]) : '-', t.majorHelp);

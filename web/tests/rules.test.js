@@ -78,7 +78,7 @@ test('rule column, links to the list of rules, its search and versions, hints', 
   // classification rule of the list.
   await rows.nth(0).click();
   await page.waitForFunction(() => document.getElementById('panel-title').textContent.includes('1'));
-  const met = await body.locator('table.kv td.met .rule-link').evaluateAll((a) => a.map((x) => x.dataset.rule));
+  const met = await body.locator('table.kv td.rule-cell .rule-link').evaluateAll((a) => a.map((x) => x.dataset.rule));
   assert.ok(met.length >= 1, 'a category met');
   const ids = committedIds();
   for (const id of met) assert.ok(ids.includes(id), id);
