@@ -11,14 +11,17 @@
 #include "ltcgrouper_batch.h"
 
 #include "csv_row.h"
+#include "ko_table.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,7 +100,7 @@ std::string shown_value(std::string_view bytes) {
 
 // ---- The session: one file at a time --------------------------------------------
 
-// What the page keeps of one line: 9 numbers.
+// What the page keeps of one line: 11 numbers.
 struct line_record {
     int32_t offset;    // of the line's first byte in the file
     int32_t length;    // bytes without the LF (the BOM of a UTF-8 file not counted)
@@ -108,8 +111,10 @@ struct line_record {
     int32_t field;     // index into the field table, -1 when none
     int32_t position;  // of the failing item, -1 when none
     int32_t width;
+    int32_t rule;      // index into the rule table, -1 when accepted
+    int32_t hint;      // index into the hint table, -1 when accepted or without a hint
 };
-static_assert(sizeof(line_record) == 9 * sizeof(int32_t));
+static_assert(sizeof(line_record) == 11 * sizeof(int32_t));
 
 // The page's tables of messages and fields, in the order the file first
 // names them, found by the batch's ids.  A message of a line rejected before
@@ -120,6 +125,8 @@ struct tables {
     std::map<std::string, int32_t> input_messages;
     std::vector<std::string> field_names, field_labels;
     std::vector<int32_t> field_index;         // by field id: index + 1, 0 when not yet seen
+    std::vector<std::string> rules, hints;    // rule ids; hints (UTF-8) as the lines give them
+    std::map<std::string, int32_t, std::less<>> rule_index, hint_index;
 
     static int32_t add(std::vector<int32_t> &index, int32_t id, std::size_t next) {
         const auto at = static_cast<std::size_t>(id);
@@ -138,6 +145,18 @@ struct tables {
         if (static_cast<std::size_t>(i) == messages.size()) messages.emplace_back(f.message_utf8);
         return i;
     }
+
+    static int32_t add(std::vector<std::string> &list, std::map<std::string, int32_t, std::less<>> &index,
+                       std::string_view text) {
+        if (const auto it = index.find(text); it != index.end()) return it->second;
+        const auto i = static_cast<int32_t>(list.size());
+        list.emplace_back(text);
+        index.emplace(text, i);
+        return i;
+    }
+
+    int32_t rule(const ltc_batch_finding &f) { return add(rules, rule_index, f.rule); }
+    int32_t hint(std::string_view text) { return text.empty() ? -1 : add(hints, hint_index, text); }
 
     int32_t field(const ltc_batch_finding &f) {
         if (f.field_id < 0) return -1;
@@ -162,6 +181,7 @@ struct session {
     std::size_t step_rows = 0;
 
     std::string csv;
+    std::string ko_table;                     // the Korean table for spreadsheets
     std::vector<line_record> records;
     tables names;
     std::string tables_json;                  // of `names`, on request
@@ -170,9 +190,42 @@ struct session {
 session the_session;
 std::string json_out;
 
+// The CP949 text the library reads of a line: its kept bytes, converted
+// from UTF-8 (a character cut where the kept bytes end left out).  Empty
+// when the line cannot be given to the library, whose row then says why.
+std::string library_text(std::string_view line, int32_t encoding) {
+    const std::string_view kept = line.substr(0, LTC_BATCH_KEPT_BYTES);
+    if (kept.find('\0') != std::string_view::npos) return {};
+    if (encoding != LTC_BATCH_ENCODING_UTF8) return std::string(kept);
+    std::string out(2 * kept.size() + 1, '\0');
+    std::size_t bad = 0;
+    int64_t n = ltc_utf8_to_cp949(kept.data(), kept.size(), out.data(), out.size(), &bad);
+    if (n < 0 && line.size() > kept.size() && bad + 4 > kept.size())
+        n = ltc_utf8_to_cp949(kept.data(), bad, out.data(), out.size(), nullptr);
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out;
+}
+
+// The plain hint beside a rule's message for the line it failed on (its
+// CP949 text); "" when the rule has none.
+std::string rule_hint(const char *rule, const std::string &line_cp949) {
+    if (rule == nullptr || rule[0] == '\0') return {};
+    char hint[LTC_RULE_TEXT_SIZE];
+    hint[0] = '\0';
+    if (ltc_rule_hint(rule, line_cp949.c_str(), hint, static_cast<int32_t>(sizeof hint)) < 0) return {};
+    hint[sizeof hint - 1] = '\0';
+    return hint;
+}
+
 // The rows of a block: their CSV rows and records.
 int LTC_CALL take_rows(void *user, const ltc_batch_block *block) {
     session &s = *static_cast<session *>(user);
+    // Rows come once the encoding is decided (from the file's start).
+    int32_t encoding = s.encoding;
+    ltc_batch_info info{};
+    info.size = sizeof info;
+    if (s.batch != nullptr && ltc_batch_get_info(s.batch, &info) == LTC_BATCH_OK && info.encoding != LTC_BATCH_ENCODING_AUTO)
+        encoding = info.encoding;
     for (std::size_t i = 0; i < block->row_count; ++i) {
         const ltc_batch_row &r = block->rows[i];
         const ltc_batch_finding *f = r.result == 1 ? nullptr : &r.findings[0];
@@ -188,6 +241,16 @@ int LTC_CALL take_rows(void *user, const ltc_batch_block *block) {
         const bool placed = rec.field >= 0 && f->position >= 0;
         rec.position = placed ? f->position : -1;
         rec.width = placed ? f->width : 0;
+        rec.rule = f == nullptr ? -1 : s.names.rule(*f);
+        rec.hint = -1;
+        std::string hint;
+        if (f != nullptr) {
+            const std::string_view line(s.data + r.offset, static_cast<std::size_t>(r.length));
+            const std::string text = r.stage == LTC_STAGE_INPUT ? std::string() : library_text(line, encoding);
+            hint = rule_hint(f->rule, text);
+            rec.hint = s.names.hint(hint);
+        }
+        ltcgroup::append_ko_table_row(s.ko_table, s.file_name, r, f, hint);
         s.records.push_back(rec);
     }
     s.step_rows += block->row_count;
@@ -214,8 +277,10 @@ struct explain_request {
     std::string library_text;     // the line's CP949 text, for its fields
 };
 
-void json_finding(std::string &o, const ltc_batch_finding &f) {
+void json_finding(std::string &o, const ltc_batch_finding &f, const std::string &hint) {
     o += '{';
+    json_member(o, "rule", f.rule);
+    json_member(o, "hint", hint);
     json_member(o, "message", f.message_utf8);
     json_member(o, "field", f.field_name);
     json_member(o, "label", f.field_label_utf8);
@@ -231,6 +296,9 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
     const explain_request &q = *static_cast<const explain_request *>(user);
     if (block->row_count == 0) return 0;
     const ltc_batch_row &r = block->rows[0];
+    const auto hint_of = [&](const ltc_batch_finding &f) {
+        return rule_hint(f.rule, r.stage == LTC_STAGE_INPUT ? std::string() : q.library_text);
+    };
     std::string &o = json_out;
     o.assign("{");
     json_member(o, "result", r.result);
@@ -241,13 +309,13 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
     json_member(o, "lineLength", r.line_length);
     o += "\"failure\":";
     if (r.result == 1) o += "null";
-    else json_finding(o, r.findings[0]);
+    else json_finding(o, r.findings[0], hint_of(r.findings[0]));
     o += ",\"findings\":[";
     // Without all findings the list is left empty, as ltc_explain leaves it,
     // unless the line never reached the library.
     const int listed = q.all_findings || r.stage == LTC_STAGE_INPUT ? r.finding_count : 0;
     for (int i = 0; i < listed; ++i) {
-        json_finding(o, r.findings[i]);
+        json_finding(o, r.findings[i], hint_of(r.findings[i]));
         o += ',';
     }
     close_object(o, ']');
@@ -267,6 +335,7 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
             o += '{';
             json_member(o, "met", r.category_met[k]);
             json_member(o, "rule", std::string_view(r.subgroup_code[k], strnlen(r.subgroup_code[k], 3)));
+            json_member(o, "ruleId", r.category_rules[k]);
             close_object(o, '}');
             o += ',';
         }
@@ -298,22 +367,6 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
     close_object(o, ']');
     o += '}';
     return 0;
-}
-
-// The CP949 text the library reads of a line: its kept bytes, converted
-// from UTF-8 (a character cut where the kept bytes end left out).  Empty
-// when the line cannot be given to the library, whose row then says why.
-std::string library_text(std::string_view line, int32_t encoding) {
-    const std::string_view kept = line.substr(0, LTC_BATCH_KEPT_BYTES);
-    if (kept.find('\0') != std::string_view::npos) return {};
-    if (encoding != LTC_BATCH_ENCODING_UTF8) return std::string(kept);
-    std::string out(2 * kept.size() + 1, '\0');
-    std::size_t bad = 0;
-    int64_t n = ltc_utf8_to_cp949(kept.data(), kept.size(), out.data(), out.size(), &bad);
-    if (n < 0 && line.size() > kept.size() && bad + 4 > kept.size())
-        n = ltc_utf8_to_cp949(kept.data(), bad, out.data(), out.size(), nullptr);
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return out;
 }
 
 // Groups one line alone with the page's choice of findings; "null" when the
@@ -350,7 +403,8 @@ void checker_open(const char *data, uint32_t size, int32_t encoding, const char 
     s.error = LTC_BATCH_OK;
     s.encoding = encoding == LTC_BATCH_ENCODING_UTF8 ? LTC_BATCH_ENCODING_UTF8 : LTC_BATCH_ENCODING_CP949;
     s.file_name = file_name != nullptr ? file_name : "";
-    s.csv.assign("file,line,length,result,group,stage,field,position,width,message\r\n");
+    s.csv.assign(ltcgroup::csv_header(false));
+    s.ko_table.assign(ltcgroup::ko_table_header);
     s.records.clear();
     // Room for every row at once: growing the memory as the rows come costs
     // more than counting the lines first.
@@ -412,10 +466,13 @@ int32_t checker_encoding() {
 uint32_t checker_position() { return static_cast<uint32_t>(the_session.fed); }
 const char *checker_csv() { return the_session.csv.data(); }
 uint32_t checker_csv_size() { return static_cast<uint32_t>(the_session.csv.size()); }
+const char *checker_ko_table() { return the_session.ko_table.data(); }
+uint32_t checker_ko_table_size() { return static_cast<uint32_t>(the_session.ko_table.size()); }
 const int32_t *checker_records() { return reinterpret_cast<const int32_t *>(the_session.records.data()); }
 uint32_t checker_line_count() { return static_cast<uint32_t>(the_session.records.size()); }
 
-// {"messages":[...],"fields":[[name,label],...]} of the file so far.
+// {"messages":[...],"fields":[[name,label],...],"rules":[...],"hints":[...]}
+// of the file so far.
 const char *checker_tables() {
     session &s = the_session;
     std::string &out = s.tables_json;
@@ -434,8 +491,58 @@ const char *checker_tables() {
         out += "],";
     }
     close_object(out, ']');
+    for (const auto &[name, list] : {std::pair{"rules", &s.names.rules}, std::pair{"hints", &s.names.hints}}) {
+        out += ',';
+        json_string(out, name);
+        out += ":[";
+        for (const std::string &text : *list) {
+            json_string(out, text);
+            out += ',';
+        }
+        close_object(out, ']');
+    }
     out += '}';
     return out.c_str();
+}
+
+// The rule catalogue as JSON: every rule in the catalogue's order, with its
+// items placed on a line of form_version ("089" .. "013", "U").
+const char *checker_rules(const char *form_version) {
+    const char *version = form_version != nullptr ? form_version : "";
+    std::string &o = json_out;
+    o.assign("[");
+    auto rule = std::make_unique<ltc_rule>();
+    struct ltc_rule_item item{};
+    for (int32_t i = 0;; ++i) {
+        rule->size = sizeof *rule;
+        if (ltc_rule_get(i, rule.get()) != 1) break;
+        o += '{';
+        json_member(o, "id", rule->id);
+        json_member(o, "kind", rule->kind);
+        json_member(o, "section", rule->section_utf8);
+        json_member(o, "versions", rule->versions);
+        json_member(o, "condition", rule->condition_utf8);
+        json_member(o, "accepts", rule->accepts_utf8);
+        json_member(o, "message", rule->message_utf8);
+        json_member(o, "leadsTo", rule->leads_to_utf8);
+        json_member(o, "note", rule->note_utf8);
+        o += "\"items\":[";
+        for (int32_t k = 0;; ++k) {
+            item.size = sizeof item;
+            if (ltc_rule_item(i, k, version, &item) != 1) break;
+            o += '{';
+            json_member(o, "name", item.name);
+            json_member(o, "label", item.label_utf8);
+            json_member(o, "position", item.position);
+            json_member(o, "width", item.width);
+            close_object(o, '}');
+            o += ',';
+        }
+        close_object(o, ']');
+        o += "},";
+    }
+    close_object(o, ']');
+    return o.c_str();
 }
 
 // The explanation of line `index` (from 0) of the open file.

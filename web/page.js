@@ -5,7 +5,7 @@
 // download made in the page.
 'use strict';
 (function () {
-  const RECORD_INTS = 9;  // offset, length, result, stage, group, message, field, position, width
+  const RECORD_INTS = 11;  // offset, length, result, stage, group, message, field, position, width, rule, hint
   const ROW_HEIGHT = 30;
   const $ = (id) => document.getElementById(id);
 
@@ -74,6 +74,24 @@
       tooShort: (median) => `줄 대부분이 평가 한 건의 길이(258바이트 이상)보다 훨씬 짧습니다 (가운데 값 ${median.toLocaleString()}바이트).`,
       notAssessmentHelp: '평가 프로그램에서 내보낸 평가 파일을 골랐는지 확인하십시오. 문자 인코딩을 잘못 골라도 이렇게 보일 수 있습니다.',
       versionLabel: '버전',
+      'col-rule': '규칙', rules: '규칙 목록', 'rules-title': '규칙 목록',
+      'rules-search': '검색: 규칙, 항목, 조건, 허용 값, 오류 메시지', 'rules-version': '위치를 볼 서식 버전',
+      'ko-table': '엑셀용 한글 표',
+      rulesShown: (n, t) => `${n.toLocaleString()} / ${t.toLocaleString()}개 규칙`,
+      ruleKinds: { 1: '줄 형식·글자 검사', 2: '항목 검사', 3: '분류' },
+      ruleHead: { id: '규칙', kind: '종류', items: '항목 (위치)', versions: '적용 서식', condition: '조건', accepts: '허용 값', message: '오류 메시지' },
+      ruleHeadHelp: {
+        id: '검사마다 붙은 바뀌지 않는 이름입니다. 오류 메시지 문구가 바뀌어도 그대로입니다.',
+        items: '검사가 읽는 평가표 항목과, 고른 서식 버전의 줄에서 그 항목이 있는 위치(맨 앞 글자를 1번째로 센 바이트)입니다.',
+        versions: '이 검사를 하는 서식 버전입니다. "구 서식"은 서식 버전 없이 258바이트인 줄입니다.',
+        condition: '이 검사를 하는 때입니다. 비어 있으면 언제나 합니다.',
+        accepts: '통과하는 값입니다. 분류 규칙은 범주에 해당하는 조건입니다.',
+      },
+      ruleLeadsTo: '결과', ruleNote: '참고', always: '언제나', notOnLine: '이 서식에 없음',
+      unversionedShort: '구 서식',
+      ruleLink: (id) => `규칙 ${id}`, ruleLinkHelp: '규칙 목록에서 이 규칙을 봅니다',
+      hintLabel: '도움말', hintHelp: '오류 메시지의 뜻을 이 줄의 값으로 풀어 쓴 설명입니다. 오류 메시지는 서식이 정한 그대로 둡니다.',
+      metByRule: (label, id) => `해당 (${label}, 규칙 ${id})`,
     },
     en: {
       title: 'Patient classification checker',
@@ -138,6 +156,24 @@
       tooShort: (median) => `Most lines are far shorter than an assessment (258 bytes or more; median ${median.toLocaleString()} bytes).`,
       notAssessmentHelp: 'Check that the file is the assessment file exported by the assessment program; a wrong encoding can look like this too.',
       versionLabel: 'Version',
+      'col-rule': 'Rule', rules: 'Rules', 'rules-title': 'Rules',
+      'rules-search': 'Search: rule, item, condition, accepted values, message', 'rules-version': 'Positions for form',
+      'ko-table': 'Korean table for Excel',
+      rulesShown: (n, t) => `${n.toLocaleString()} of ${t.toLocaleString()} rules`,
+      ruleKinds: { 1: 'line format and characters', 2: 'item check', 3: 'classification' },
+      ruleHead: { id: 'Rule', kind: 'Kind', items: 'Items (bytes)', versions: 'Forms', condition: 'Condition', accepts: 'Accepts', message: 'Message' },
+      ruleHeadHelp: {
+        id: 'The name of the check; it stays the same when a message is reworded.',
+        items: 'The items of the form the check reads, with their bytes (from 1) on a line of the chosen form.',
+        versions: 'The form versions the check applies to; "U" is the unversioned 258-byte line.',
+        condition: 'When the check is made; empty when always.',
+        accepts: 'What passes; for a classification rule, the condition that meets the category.',
+      },
+      ruleLeadsTo: 'Leads to', ruleNote: 'Note', always: 'always', notOnLine: 'not on this form',
+      unversionedShort: 'unversioned',
+      ruleLink: (id) => `rule ${id}`, ruleLinkHelp: 'Show this rule in the list of rules',
+      hintLabel: 'Hint', hintHelp: 'What the message means for the values of this line; the message itself stays as the form has it.',
+      metByRule: (label, id) => `met (${label}, rule ${id})`,
     },
   };
   let lang = 'ko';
@@ -155,6 +191,7 @@
     if (engineVersion) showVersion();
     if (file) { renderWarning(); renderSummary(); fillGroupFilter(); applyFilters(); setDoneText(); }
     if (panelRequest) showPanel(panelRequest);
+    if (rulesRequest) { fillRuleVersions(); renderRules(); }
     checkLine();
   }
 
@@ -222,6 +259,7 @@
     setStatus('reading', T().reading);
     $('progress-bar').style.width = '0%';
     $('export-csv').disabled = true;
+    $('export-ko-table').disabled = true;
     try {
       // 'auto': the library decides from the file's start and says which it used.
       const sentAt = performance.now();
@@ -231,8 +269,8 @@
       const arrived = performance.timeOrigin + performance.now();
       file = {
         timing: Object.assign({ chosen: picked, sentAt, arrived }, r.timing),
-        name: f.name, lines: r.lines, records: r.records, csv: r.csv, messages: r.tables.messages,
-        fields: r.tables.fields, encoding: r.encoding, bytes: f.size, ms: r.ms,
+        name: f.name, lines: r.lines, records: r.records, csv: r.csv, koTable: r.koTable, messages: r.tables.messages,
+        fields: r.tables.fields, rules: r.tables.rules, hints: r.tables.hints, encoding: r.encoding, bytes: f.size, ms: r.ms,
       };
       $('progress-bar').style.width = '100%';
       messageFilter = -1;
@@ -248,6 +286,7 @@
       fillGroupFilter();
       applyFilters();
       $('export-csv').disabled = false;
+      $('export-ko-table').disabled = false;
       setDoneText();
       file.timing.shown = performance.now();
       setStatus('done');
@@ -311,6 +350,8 @@
   const resultOf = (i) => file.records[i * RECORD_INTS + 2];
   const messageOf = (i) => file.records[i * RECORD_INTS + 5];
   const fieldOf = (i) => file.records[i * RECORD_INTS + 6];
+  const ruleOf = (i) => file.records[i * RECORD_INTS + 9];
+  const hintOf = (i) => file.records[i * RECORD_INTS + 10];
 
   function counts() {
     const groups = new Map();
@@ -418,10 +459,13 @@
       $('message-filter-text').textContent = file.messages[messageFilter];
       $('message-filter-text').title = file.messages[messageFilter];
     }
-    // A search matches a message, an item (name or label), a group or a line number.
-    let messageHit = null, fieldHit = null, lineNumber = -1;
+    // A search matches a message, an item (name or label), a rule, a hint, a
+    // group or a line number.
+    let messageHit = null, fieldHit = null, ruleHit = null, hintHit = null, lineNumber = -1;
     if (query) {
       messageHit = file.messages.map((m) => m.toLowerCase().includes(query));
+      ruleHit = file.rules.map((r) => r.toLowerCase().includes(query));
+      hintHit = file.hints.map((h) => h.toLowerCase().includes(query));
       fieldHit = file.fields.map(([name, label]) => name.toLowerCase().includes(query) || label.toLowerCase().includes(query));
       if (/^\d+$/.test(query)) lineNumber = Number(query);
     }
@@ -433,8 +477,9 @@
       if (messageFilter >= 0 && messageOf(i) !== messageFilter) continue;
       if (groupFilter !== 'all' && (rejected || groupOf(i) !== groupFilter)) continue;
       if (query) {
-        const m = messageOf(i), f = fieldOf(i);
-        const hit = (m >= 0 && messageHit[m]) || (f >= 0 && fieldHit[f]) || i + 1 === lineNumber ||
+        const m = messageOf(i), f = fieldOf(i), r = ruleOf(i), h = hintOf(i);
+        const hit = (m >= 0 && messageHit[m]) || (f >= 0 && fieldHit[f]) || (r >= 0 && ruleHit[r]) ||
+          (h >= 0 && hintHit[h]) || i + 1 === lineNumber ||
           (!rejected && groupOf(i).toLowerCase() === query);
         if (!hit) continue;
       }
@@ -456,7 +501,7 @@
     const space = $('table-space');
     while (rowPool.length < count) {
       const row = el('div', 'row');
-      for (const cls of ['c-line', 'c-result', 'c-group', 'c-item', 'c-msg']) row.append(el('span', cls));
+      for (const cls of ['c-line', 'c-result', 'c-group', 'c-rule', 'c-item', 'c-msg']) row.append(el('span', cls));
       row.addEventListener('click', () => openLine(Number(row.dataset.index)));
       rowPool.push(row);
       space.append(row);
@@ -471,7 +516,7 @@
       row.dataset.index = i;
       row.style.top = at * ROW_HEIGHT + 'px';
       row.className = ok ? 'row' : 'row rejected';
-      const [cLine, cResult, cGroup, cItem, cMsg] = row.children;
+      const [cLine, cResult, cGroup, cRule, cItem, cMsg] = row.children;
       cLine.textContent = (i + 1).toLocaleString();
       cResult.textContent = '';
       cResult.append(el('span', ok ? 'badge ok' : 'badge bad', ok ? T().ok : T().bad));
@@ -479,8 +524,13 @@
       const f = fieldOf(i);
       cItem.textContent = f >= 0 ? (file.fields[f][1] || file.fields[f][0]) : '';
       cItem.title = cItem.textContent;
+      cRule.textContent = ok ? '' : file.rules[ruleOf(i)];
+      cRule.title = cRule.textContent;
+      // The form's message as it is, the hint after it.
       cMsg.textContent = ok ? '' : file.messages[messageOf(i)];
-      cMsg.title = cMsg.textContent;
+      const h = ok ? -1 : hintOf(i);
+      if (h >= 0) cMsg.append(el('span', 'row-hint', file.hints[h]));
+      cMsg.title = ok ? '' : file.messages[messageOf(i)] + (h >= 0 ? '\n' + file.hints[h] : '');
     }
   }
   $('table-body').addEventListener('scroll', () => requestAnimationFrame(renderRows), { passive: true });
@@ -492,18 +542,25 @@
   let searchTimer = 0;
   $('search').addEventListener('input', () => { clearTimeout(searchTimer); searchTimer = setTimeout(applyFilters, 150); });
 
-  // ---- CSV export ------------------------------------------------------------------
-  $('export-csv').addEventListener('click', () => {
-    if (!file) return;
-    const parts = $('excel-bom').checked ? [new Uint8Array([0xef, 0xbb, 0xbf]), file.csv] : [file.csv];
+  // ---- Exports ---------------------------------------------------------------------
+  function download(parts, name) {
     const url = URL.createObjectURL(new Blob(parts, { type: 'text/csv' }));
     const a = document.createElement('a');
     a.href = url;
-    a.download = file.name.replace(/\.[^.]*$/, '') + '.csv';
+    a.download = name;
     document.body.append(a);
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+  const baseName = () => file.name.replace(/\.[^.]*$/, '');
+  $('export-csv').addEventListener('click', () => {
+    if (!file) return;
+    download($('excel-bom').checked ? [new Uint8Array([0xef, 0xbb, 0xbf]), file.csv] : [file.csv], baseName() + '.csv');
+  });
+  // The Korean table as ltcgroup writes it (with its byte order mark).
+  $('export-ko-table').addEventListener('click', () => {
+    if (file) download([file.koTable], baseName() + '_한글표.csv');
   });
 
   // ---- Explanations ----------------------------------------------------------------
@@ -544,7 +601,11 @@
   }
   $('panel-close').addEventListener('click', closePanel);
   $('panel-back').addEventListener('click', closePanel);
-  document.addEventListener('keydown', (e) => { if (e.key === 'Escape') closePanel(); });
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape') return;
+    if (!$('rules').hidden) closeRules();
+    else closePanel();
+  });
   $('all-findings').addEventListener('change', () => { if (panelRequest) showPanel(panelRequest); });
   $('dev-details').addEventListener('change', () => {
     if (panelRequest) showPanel(Object.assign({}, panelRequest, { keepScroll: true }));
@@ -588,6 +649,29 @@
     return t.version(code);
   }
 
+  // The form version whose positions the rule list shows for this line:
+  // its own code, "U" for the unversioned line.
+  function lineVersionCode(x) {
+    if (x.layout === 'U' || x.layout === '-' || !x.layout) return 'U';
+    return x.fields.length && x.fields[0].name === 'form_version' ? x.fields[0].value : x.layout;
+  }
+
+  // A rule's id as a link that opens it in the list of rules.
+  function ruleLink(id, version) {
+    const a = el('button', 'link rule-link', T().ruleLink(id));
+    a.type = 'button';
+    a.dataset.rule = id;
+    a.title = T().ruleLinkHelp;
+    a.addEventListener('click', () => showRules({ id, version }));
+    return a;
+  }
+
+  function hintLine(text) {
+    const line = el('div', 'msg plain-hint');
+    line.append(withHelp('span', 'hint-label', T().hintLabel, T().hintHelp), document.createTextNode(' ' + text));
+    return line;
+  }
+
   function renderExplanation(box, x, all) {
     const t = T();
     const dev = $('dev-details').checked;
@@ -601,8 +685,13 @@
       big.append(stage);
     }
     verdict.append(big);
+    // The line's own form version, where the rule list places the items.
+    const lineVersion = lineVersionCode(x);
     if (!ok) {
-      verdict.append(el('div', 'msg', x.failure.message));
+      const message = el('div', 'msg');
+      message.append(el('span', 'form-message', x.failure.message), ' ', ruleLink(x.failure.rule, lineVersion));
+      verdict.append(message);
+      if (x.failure.hint) verdict.append(hintLine(x.failure.hint));
       if (x.failure.field) {
         const where = el('div', 'msg where');
         where.append(el('span', 'fix', `${t.fixItem}: ${x.failure.label || x.failure.field}`));
@@ -631,7 +720,8 @@
       for (const f of x.findings) {
         const li = el('li');
         if (f.field) li.append(el('span', 'item', itemText(f, dev) + ': '));
-        li.append(document.createTextNode(f.message));
+        li.append(document.createTextNode(f.message), ' ', ruleLink(f.rule, lineVersion));
+        if (f.hint) li.append(hintLine(f.hint));
         list.append(li);
       }
       box.append(list);
@@ -648,8 +738,11 @@
         tr.append(withHelp('th', '', k, help));
         const td = el('td', cls || '', String(v));
         if (valueHelp) td.title = valueHelp;
-        tr.append(td);
+        // The rule that decided it, in a cell of its own.
+        const rule = el('td', 'rule-cell');
+        tr.append(td, rule);
         table.append(tr);
+        return rule;
       };
       add(t.ruleSet, t.ruleSetValue(c.ruleSet), t.ruleSetHelp);
       add(t.adl, c.adlScore, t.adlHelp);
@@ -661,7 +754,8 @@
       c.categories.forEach((cat, k) => {
         const absent = c.ruleSet !== 1 && (k === 3 || k === 4);  // behaviour and cognition: rule set 1 only
         const value = cat.met ? t.metBy(cat.rule, cat.rule.charCodeAt(1) - 64) : absent ? t.notInRuleSet : t.notMet;
-        add(names[k], value, t.categoryHelp(k + 1), cat.met ? 'met' : 'notmet', cat.met ? t.ruleHelp : '');
+        const rule = add(names[k], value, t.categoryHelp(k + 1), cat.met ? 'met' : 'notmet', cat.met ? t.ruleHelp : '');
+        if (cat.met && cat.ruleId) rule.append(ruleLink(cat.ruleId, lineVersion));
       });
       const major = c.majorCategory ? c.majorCategory.charCodeAt(0) - 64 : 0;
       add(t.major, major ? t.majorValue(major, names[major - 1]) : '-', t.majorHelp);
@@ -696,6 +790,113 @@
     }
   }
 
+  // ---- The list of rules ---------------------------------------------------------------
+  // Every check of the library from its catalogue, with the items each reads
+  // placed on a line of the chosen form version.  Asked of the worker once
+  // per version.
+  const RULE_VERSIONS = ['089', '010', '090', '011', '091', '012', '092', '013', 'U'];
+  const rulesByVersion = new Map();
+  let rulesRequest = null;  // { id, version } the list was opened for
+
+  function versionName(v) { return v === 'U' ? T().unversionedShort : v; }
+
+  function fillRuleVersions() {
+    const select = $('rules-version');
+    const chosen = select.value || '013';
+    select.textContent = '';
+    for (const v of RULE_VERSIONS) {
+      const o = el('option', '', versionName(v));
+      o.value = v;
+      select.append(o);
+    }
+    select.value = chosen;
+  }
+
+  async function rulesOf(version) {
+    if (!rulesByVersion.has(version)) rulesByVersion.set(version, (await ask({ type: 'rules', version })).rules);
+    return rulesByVersion.get(version);
+  }
+
+  async function showRules(request) {
+    rulesRequest = request;
+    fillRuleVersions();
+    if (request.version && RULE_VERSIONS.includes(request.version)) $('rules-version').value = request.version;
+    if (request.id !== undefined) $('rules-search').value = request.id;
+    await renderRules();
+    if (rulesRequest !== request) return;
+    $('rules').hidden = false;
+    $('rules-back').hidden = false;
+    const current = $('rules-body').querySelector('tr.current');
+    $('rules-body').scrollTop = 0;
+    if (current) current.scrollIntoView({ block: 'center', behavior: 'instant' });
+    else $('rules-search').focus();
+  }
+  function closeRules() {
+    rulesRequest = null;
+    $('rules').hidden = true;
+    $('rules-back').hidden = true;
+  }
+
+  async function renderRules() {
+    const request = rulesRequest;
+    const version = $('rules-version').value;
+    const rules = await rulesOf(version);
+    if (rulesRequest !== request) return;
+    const t = T();
+    const table = el('table', 'rules');
+    const head = el('tr');
+    for (const k of ['id', 'kind', 'items', 'versions', 'condition', 'accepts', 'message'])
+      head.append(withHelp('th', '', t.ruleHead[k], t.ruleHeadHelp[k]));
+    table.append(head);
+    for (const r of rules) {
+      const tr = el('tr');
+      tr.dataset.rule = r.id;
+      if (request && r.id === request.id) tr.className = 'current';
+      tr.append(el('td', 'id', r.id), el('td', 'kind', t.ruleKinds[r.kind] || String(r.kind)));
+      const items = el('td', 'items');
+      for (const item of r.items) {
+        const line = el('div', '', item.label || item.name);
+        line.append(el('span', 'place', ' ' + (item.position >= 0 ? t.placeShort(item.position, item.width) : t.notOnLine)));
+        items.append(line);
+      }
+      tr.append(items);
+      tr.append(el('td', 'versions', r.versions.split(' ').map(versionName).join(' ')));
+      tr.append(el('td', 'condition', r.condition || t.always));
+      const accepts = el('td', 'accepts', r.accepts);
+      if (r.leadsTo) accepts.append(el('div', 'extra', `${t.ruleLeadsTo}: ${r.leadsTo}`));
+      tr.append(accepts);
+      const message = el('td', 'message', r.message);
+      if (r.note) message.append(el('div', 'extra', `${t.ruleNote}: ${r.note}`));
+      tr.append(message);
+      table.append(tr);
+    }
+    $('rules-body').textContent = '';
+    $('rules-body').append(table);
+    filterRules();
+  }
+
+  // A search matches any column's text, the item names for developers too.
+  function filterRules() {
+    const query = $('rules-search').value.trim().toLowerCase();
+    const rows = $('rules-body').querySelectorAll('tr[data-rule]');
+    const rules = rulesByVersion.get($('rules-version').value) || [];
+    let n = 0;
+    rows.forEach((tr, k) => {
+      const names = rules[k] ? rules[k].items.map((i) => i.name).join(' ') : '';
+      const hit = !query || tr.textContent.toLowerCase().includes(query) || names.toLowerCase().includes(query);
+      tr.hidden = !hit;
+      if (hit) n++;
+    });
+    $('rules-shown').textContent = T().rulesShown(n, rows.length);
+  }
+
+  $('rules-open').addEventListener('click', () => showRules({}));
+  $('rules-close').addEventListener('click', closeRules);
+  $('rules-back').addEventListener('click', closeRules);
+  $('rules-version').addEventListener('change', () => { if (rulesRequest) renderRules(); });
+  let rulesTimer = 0;
+  $('rules-search').addEventListener('input', () => { clearTimeout(rulesTimer); rulesTimer = setTimeout(filterRules, 120); });
+
   // ---- One line at once -------------------------------------------------------------
   let checkTimer = 0;
   let checkSerial = 0;
@@ -729,6 +930,7 @@
   $('lang-ko').addEventListener('click', () => { lang = 'ko'; applyLanguage(); });
   $('lang-en').addEventListener('click', () => { lang = 'en'; applyLanguage(); });
   $('export-csv').disabled = true;
+  $('export-ko-table').disabled = true;
   // Phase times of the last file (milliseconds), for the benchmark.
   window.ltcCheckerTiming = () => file && file.timing;
 })();

@@ -3,7 +3,7 @@
 // (a blob: URL), after the emscripten loader that defines createModule.
 'use strict';
 
-const RECORD_INTS = 9;          // numbers per line, see line_record in checker.cpp
+const RECORD_INTS = 11;         // numbers per line, see line_record in checker.cpp
 const BATCH_LINES = 4000;       // lines per call into the library
 const PROGRESS_EVERY_MS = 100;
 // The page's encoding choices as the library's LTC_BATCH_ENCODING_* values.
@@ -78,11 +78,13 @@ async function openFile(msg) {
   const records = M.HEAP32.slice(at, at + count * RECORD_INTS);
   const csvAt = M._checker_csv();
   const csv = M.HEAPU8.slice(csvAt, csvAt + M._checker_csv_size());
+  const koAt = M._checker_ko_table();
+  const koTable = M.HEAPU8.slice(koAt, koAt + M._checker_ko_table_size());
   const tables = JSON.parse(M.UTF8ToString(M._checker_tables()));
   const finished = performance.now();
-  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, tables, encoding, ms: finished - started,
+  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, koTable, tables, encoding, ms: finished - started,
                 timing: { open: started - received, group: finished - started, sent: performance.timeOrigin + finished } },
-              [records.buffer, csv.buffer]);
+              [records.buffer, csv.buffer, koTable.buffer]);
 }
 
 function explain(msg) {
@@ -100,10 +102,19 @@ function explain(msg) {
   postMessage({ type: 'explanation', id: msg.id, explanation: JSON.parse(json) });
 }
 
+// The rule catalogue with its items placed on a line of msg.version.
+function rules(msg) {
+  const version = cString(msg.version);
+  const json = M.UTF8ToString(M._checker_rules(version));
+  M._free(version);
+  postMessage({ type: 'rules', id: msg.id, rules: JSON.parse(json) });
+}
+
 async function handle(msg) {
   try {
     if (msg.type === 'open') await openFile(msg);
     else if (msg.type === 'explain' || msg.type === 'check') explain(msg);
+    else if (msg.type === 'rules') rules(msg);
   } catch (err) {
     postMessage({ type: 'error', id: msg.id, message: String(err && err.message || err) });
   }

@@ -1,5 +1,6 @@
 // The page's CSV is byte for byte ltcgroup's CSV for the same file, with the
-// browser in New York time and ltcgroup at UTC+9.
+// browser in New York time and ltcgroup at UTC+9; so is its Korean table for
+// spreadsheets (ltcgroup --format ko-table).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -15,7 +16,7 @@ function assertSameBytes(actual, expected, what) {
     JSON.stringify(expected.subarray(Math.max(0, at - 40), at + 40).toString('utf8')));
 }
 
-test('exported CSV equals ltcgroup\'s', async (t) => {
+test('exported CSV and Korean table equal ltcgroup\'s', async (t) => {
   const browser = await h.launch();
   const dir = h.tempDir();
   t.after(async () => { await browser.close(); fs.rmSync(dir, { recursive: true, force: true }); });
@@ -52,6 +53,10 @@ test('exported CSV equals ltcgroup\'s', async (t) => {
     await h.processFile(page, file, encoding);
     const expected = h.nativeCsv(file, args);
     assertSameBytes(await h.exportCsv(page), expected, path.basename(file));
+    assertSameBytes(await h.exportKoTable(page), h.nativeCsv(file, [...args, '--format', 'ko-table']),
+                    path.basename(file) + ', Korean table');
+    // The rule column is the last, after the message.
+    assert.ok(expected.toString('utf8').startsWith('file,line,length,result,group,stage,field,position,width,message,rule\r\n'));
     const lines = expected.toString('utf8').split('\r\n').length - 2;
     assert.strictEqual(await page.textContent('#n-lines'), lines.toLocaleString('ko-KR'));
   }

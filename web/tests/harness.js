@@ -57,6 +57,12 @@ async function exportCsv(page, excel = false) {
   return fs.readFileSync(await download.path());
 }
 
+// The page's Korean table for spreadsheets.
+async function exportKoTable(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#export-ko-table')]);
+  return fs.readFileSync(await download.path());
+}
+
 // ltcgroup's CSV for the file, run where the file is so that the file
 // column holds its bare name, as the page's does.
 function nativeCsv(file, args = []) {
@@ -83,6 +89,6 @@ function firstDifference(a, b) {
 }
 
 module.exports = {
-  launch, newPage, processFile, exportCsv, nativeCsv, nativeFields, tempDir, firstDifference,
+  launch, newPage, processFile, exportCsv, exportKoTable, nativeCsv, nativeFields, tempDir, firstDifference,
   pagePath, pageUrl, screenshots, root,
 };
