@@ -450,7 +450,8 @@ def read_file(
 
     Columns, as in ltcgroup's CSV: line (1-based), length (bytes, without the
     LF), result (1 or -1), group, stage, rule (the id of the check that
-    rejected the line, e.g. "A.8:range"; see rules()), field, label (the
+    rejected the line, e.g. "A.8:range", see rules(); ltcgroup's CSV has it
+    as its last column), field, label (the
     Korean label of the item `field` names, e.g. "A.8 교육수준"), position,
     width, message;
     then the classification of classified lines: rule_set, adl_score,
