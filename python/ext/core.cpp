@@ -18,6 +18,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,9 +28,11 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <shared_mutex>
 #include <sys/mman.h>
@@ -239,11 +242,38 @@ py::object place_or_none(bool has_place, std::int32_t value) {
     return has_place ? py::object(py::int_(value)) : py::object(py::none());
 }
 
-// (message, message_cp949, field, position, width, label)
-py::tuple finding_tuple(const ltc_finding &f, const char *label) {
+// A rule id of an explanation, NUL-terminated within its room.
+py::object rule_or_none(const char (&rule)[LTC_RULE_ID_SIZE]) {
+    const std::size_t n = strnlen(rule, LTC_RULE_ID_SIZE);
+    if (n == 0) return py::none();
+    return py::str(rule, n);
+}
+
+// The ids of the rules that met categories 1 to 6 (None where not met).
+py::tuple category_rule_tuple(const char (&rules)[6][LTC_RULE_ID_SIZE]) {
+    return py::make_tuple(rule_or_none(rules[0]), rule_or_none(rules[1]), rule_or_none(rules[2]),
+                          rule_or_none(rules[3]), rule_or_none(rules[4]), rule_or_none(rules[5]));
+}
+
+// The hint for a failed check on the line (plain Korean), None when the
+// rule has none.  `line` holds no NUL byte.
+py::object hint_or_none(const char (&rule)[LTC_RULE_ID_SIZE], std::string_view line) {
+    if (strnlen(rule, LTC_RULE_ID_SIZE) == LTC_RULE_ID_SIZE) return py::none();
+    char hint[LTC_RULE_TEXT_SIZE];
+    hint[0] = '\0';
+    const std::string text(line.substr(0, LTC_MAX_LINE));
+    if (ltc_rule_hint(rule, text.c_str(), hint, static_cast<std::int32_t>(sizeof hint)) <= 0) return py::none();
+    hint[sizeof hint - 1] = '\0';
+    return str_or_none(hint);
+}
+
+// (message, message_cp949, field, position, width, label, rule, hint)
+py::tuple finding_tuple(const ltc_finding &f, const char *label, const char (&rule)[LTC_RULE_ID_SIZE],
+                        std::string_view line) {
     return py::make_tuple(py::str(f.message_utf8), py::bytes(f.message_cp949), str_or_none(f.field_name),
                           place_or_none(placed(f), f.field_position), place_or_none(placed(f), f.field_width),
-                          str_or_none(f.field_name[0] == '\0' ? "" : label));
+                          str_or_none(f.field_name[0] == '\0' ? "" : label), rule_or_none(rule),
+                          hint_or_none(rule, line));
 }
 
 PyObject *stage_object(int stage) {
@@ -260,6 +290,7 @@ PyObject *stage_object(int stage) {
 struct lone_row {
     ltc_batch_row row{};
     std::vector<std::pair<std::string, std::string>> messages;  // (UTF-8, CP949) of each finding
+    std::vector<std::string> rules;                              // the rule id of each finding
 };
 
 class lone_row_sink final : public row_sink {
@@ -272,9 +303,12 @@ private:
         for (std::size_t i = 0; i < block.row_count; ++i) {
             result.row = block.rows[i];
             result.messages.clear();
-            for (std::int32_t k = 0; k < result.row.finding_count; ++k)
-                result.messages.emplace_back(block.rows[i].findings[k].message_utf8,
-                                             block.rows[i].findings[k].message_cp949);
+            result.rules.clear();
+            for (std::int32_t k = 0; k < result.row.finding_count; ++k) {
+                const ltc_batch_finding &f = block.rows[i].findings[k];
+                result.messages.emplace_back(f.message_utf8, f.message_cp949);
+                result.rules.emplace_back(f.rule);
+            }
             result.row.findings = nullptr;
         }
     }
@@ -293,14 +327,14 @@ bool holds_nul(std::string_view line) { return std::memchr(line.data(), '\0', li
 
 // ---- The one-line functions ----------------------------------------------------
 
-// (accepted, code, message, message_cp949, field, position, width, stage, label)
+// (accepted, code, message, message_cp949, field, position, width, stage, label, rule, category_rules)
 py::tuple group_one(const py::bytes &line) {
     const std::string_view bytes = line_bytes(line);
     if (holds_nul(bytes)) {
         const lone_row r = guarded([&] { return batch_row_of(bytes, false); });
         const auto &[utf8, cp949] = r.messages.at(0);
         return py::make_tuple(false, py::none(), py::str(utf8), py::bytes(cp949), py::none(), py::none(), py::none(),
-                              stage_name(r.row.stage), py::none());
+                              stage_name(r.row.stage), py::none(), str_or_none(r.rules.at(0).c_str()), py::none());
     }
     ltc_explanation e;
     e.size = sizeof e;
@@ -310,12 +344,14 @@ py::tuple group_one(const py::bytes &line) {
     }
     if (e.result == 1)
         return py::make_tuple(true, str_or_none(e.group_code), py::none(), py::none(), py::none(), py::none(),
-                              py::none(), stage_name(e.stage), py::none());
+                              py::none(), stage_name(e.stage), py::none(), py::none(),
+                              category_rule_tuple(e.category_rules));
     const ltc_finding &f = e.failure;
     return py::make_tuple(false, py::none(), py::str(f.message_utf8), py::bytes(f.message_cp949),
                           str_or_none(f.field_name), place_or_none(placed(f), f.field_position),
                           place_or_none(placed(f), f.field_width), stage_name(e.stage),
-                          str_or_none(f.field_name[0] == '\0' ? "" : e.failure_label_utf8));
+                          str_or_none(f.field_name[0] == '\0' ? "" : e.failure_label_utf8),
+                          rule_or_none(e.failure_rule), py::none());
 }
 
 // (result, stage, code, layout, line_length, failure, classification, findings, more_findings)
@@ -331,8 +367,8 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
         e->size = sizeof *e;
         ltc_explain(whole.c_str(), 0, e.get());
         const auto &[utf8, cp949] = r.messages.at(0);
-        const py::tuple failure =
-            py::make_tuple(py::str(utf8), py::bytes(cp949), py::none(), py::none(), py::none(), py::none());
+        const py::tuple failure = py::make_tuple(py::str(utf8), py::bytes(cp949), py::none(), py::none(), py::none(),
+                                                 py::none(), str_or_none(r.rules.at(0).c_str()), py::none());
         py::list findings;
         if (all_findings) findings.append(failure);
         const char layout[4] = {e->layout[0], e->layout[1], e->layout[2], '\0'};
@@ -346,7 +382,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
         ltc_explain(bytes.data(), all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
     }
     py::object failure = py::none();
-    if (e->result != 1) failure = finding_tuple(e->failure, e->failure_label_utf8);
+    if (e->result != 1) failure = finding_tuple(e->failure, e->failure_label_utf8, e->failure_rule, bytes);
     py::object classification = py::none();
     if (e->stage == LTC_STAGE_CLASSIFIED) {
         py::list met, labels;
@@ -359,11 +395,12 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
         classification = py::make_tuple(e->rule_set, e->adl_score, e->ulcer_total, e->skin_care_count,
                                         e->tube_feeding_indicator, e->parenteral_nutrition_indicator,
                                         py::tuple(met), py::tuple(labels), str_or_none(major),
-                                        e->category1_tier_count);
+                                        e->category1_tier_count, category_rule_tuple(e->category_rules));
     }
     py::list findings;
     const int count = std::clamp(e->finding_count, 0, LTC_MAX_FINDINGS);
-    for (int i = 0; i < count; ++i) findings.append(finding_tuple(e->findings[i], e->finding_labels_utf8[i]));
+    for (int i = 0; i < count; ++i)
+        findings.append(finding_tuple(e->findings[i], e->finding_labels_utf8[i], e->finding_rules[i], bytes));
     const char code[4] = {e->group_code[0], e->group_code[1], e->group_code[2], '\0'};
     const char layout[4] = {e->layout[0], e->layout[1], e->layout[2], '\0'};
     return py::make_tuple(e->result, stage_name(e->stage), str_or_none(code), py::str(layout), e->line_length,
@@ -397,6 +434,8 @@ struct result_row {
     std::int32_t position = -1;
     std::int32_t width = -1;
     char code[4] = {};
+    const char *rule = nullptr;                 // the library's static text; nullptr: accepted
+    std::array<const char *, 6> category_rules; // accepted: of each category ("" not met)
 };
 
 class result_sink final : public row_sink {
@@ -416,8 +455,10 @@ private:
             out.accepted = r.result == 1;
             out.stage = static_cast<std::int8_t>(r.stage);
             std::memcpy(out.code, r.group_code, sizeof out.code);
+            std::copy(std::begin(r.category_rules), std::end(r.category_rules), out.category_rules.begin());
             if (r.result == 1 || r.finding_count < 1) continue;
             const ltc_batch_finding &f = r.findings[0];
+            out.rule = f.rule;
             out.message = messages.of(f);
             if (f.field_id >= 0 && f.field_name[0] != '\0') {
                 const auto id = static_cast<std::size_t>(f.field_id);
@@ -437,7 +478,7 @@ private:
     }
 };
 
-// The results as instances of result_type, a tuple subclass of 9 fields
+// The results as instances of result_type, a tuple subclass of 11 fields
 // (the package's Result), made as tuple.__new__ makes them.
 py::list group_many(const py::list &lines, int threads, const py::type &result_type) {
     auto *type = reinterpret_cast<PyTypeObject *>(result_type.ptr());
@@ -493,11 +534,32 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
         return i < 0 ? Py_None : objects[static_cast<std::size_t>(i)].ptr();
     };
     const auto place = [&](std::int32_t v) { return v < 0 ? new_ref(Py_None) : PyLong_FromLong(v); };
+    // Rule ids are the library's static texts: one object each, and one
+    // tuple for each set of category rules.
+    std::unordered_map<const char *, py::object> rules;
+    const auto rule_object = [&](const char *rule) -> PyObject * {
+        if (rule == nullptr || rule[0] == '\0') return Py_None;
+        auto it = rules.find(rule);
+        if (it == rules.end()) it = rules.emplace(rule, py::str(rule)).first;
+        return it->second.ptr();
+    };
+    std::map<std::array<const char *, 6>, py::tuple> category_rule_sets;
+    const auto category_rules_object = [&](const result_row &r) -> PyObject * {
+        if (!r.accepted) return Py_None;
+        auto it = category_rule_sets.find(r.category_rules);
+        if (it == category_rule_sets.end()) {
+            py::tuple t(6);
+            for (std::size_t k = 0; k < 6; ++k)
+                t[k] = py::reinterpret_borrow<py::object>(rule_object(r.category_rules[k]));
+            it = category_rule_sets.emplace(r.category_rules, std::move(t)).first;
+        }
+        return it->second.ptr();
+    };
     py::list out(n);
     for (std::size_t i = 0; i < n; ++i) {
         const result_row &r = sink.rows[i];
         if (i % 16384 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-        PyObject *const items[9] = {new_ref(r.accepted ? Py_True : Py_False),
+        PyObject *const items[11] = {new_ref(r.accepted ? Py_True : Py_False),
                                     new_ref(code_object(r.code)),
                                     new_ref(text(messages, r.message)),
                                     new_ref(text(messages_cp949, r.message)),
@@ -505,14 +567,16 @@ py::list group_many(const py::list &lines, int threads, const py::type &result_t
                                     place(r.position),
                                     place(r.width),
                                     new_ref(stage_object(r.stage)),
-                                    new_ref(text(labels, r.field))};
-        PyObject *result = type->tp_alloc(type, 9);
+                                    new_ref(text(labels, r.field)),
+                                    new_ref(rule_object(r.rule)),
+                                    new_ref(category_rules_object(r))};
+        PyObject *result = type->tp_alloc(type, 11);
         if (result == nullptr || items[5] == nullptr || items[6] == nullptr) {
             for (PyObject *item : items) Py_XDECREF(item);
             Py_XDECREF(result);
             throw py::error_already_set();
         }
-        for (int k = 0; k < 9; ++k) PyTuple_SET_ITEM(result, k, items[k]);
+        for (int k = 0; k < 11; ++k) PyTuple_SET_ITEM(result, k, items[k]);
         PyList_SET_ITEM(out.ptr(), static_cast<py::ssize_t>(i), result);
     }
     return out;
@@ -612,6 +676,7 @@ enum column_id : int {
     c_labels = c_met + 12,              // 6 rule labels
     c_major = c_labels + 6,
     c_field_label,
+    c_rule,
     c_offset,                           // of the row's line in the file, and
     c_line_length,                      // the bytes grouping read of it: written when fields are asked for
     column_count
@@ -731,6 +796,26 @@ void renumber(const std::vector<recoding> &columns, std::size_t n, int threads) 
     for (std::thread &t : helpers) t.join();
 }
 
+// The number of each rule id in the library's catalogue (-1: not there),
+// so that a row's rule is looked up without a lock.
+std::int32_t rule_number(const char *rule) {
+    static const struct numbers {
+        std::vector<std::string> ids;
+        std::unordered_map<std::string_view, std::int32_t> of;
+        numbers() {
+            ltc_rule r;
+            for (std::int32_t i = 0;; ++i) {
+                r.size = sizeof r;
+                if (ltc_rule_get(i, &r) != 1) break;
+                ids.emplace_back(r.id);
+            }
+            for (std::size_t i = 0; i < ids.size(); ++i) of.emplace(ids[i], static_cast<std::int32_t>(i));
+        }
+    } table;
+    const auto it = table.of.find(rule);
+    return it == table.of.end() ? -1 : it->second;
+}
+
 // The group codes, in order: every one is a category of the group column.
 constexpr std::string_view group_codes[15] = {"A11", "A12", "A21", "A22", "A23", "A31", "A32", "A33",
                                               "A41", "A51", "A61", "A62", "A71", "A72", "A73"};
@@ -821,6 +906,7 @@ public:
         sorted(c_field, fields_);
         sorted(c_field_label, field_labels_);
         sorted(c_message, messages_);
+        sorted(c_rule, rules_);
         for (int k = 0; k < 6; ++k) sorted(c_labels + k, labels_);
         sorted(c_major, majors_);
         {
@@ -843,6 +929,7 @@ public:
         out["group"] = categorical.at(c_group);
         out["stage"] = py::make_tuple("category", array(c_stage, std::int8_t{}), stage_names);
         out["finding"] = masked(c_finding, std::int16_t{}, "int");
+        out["rule"] = categorical.at(c_rule);
         out["field"] = categorical.at(c_field);
         out["label"] = categorical.at(c_field_label);
         out["position"] = masked(c_position, std::int16_t{}, "int");
@@ -927,7 +1014,7 @@ private:
             static_cast<std::int8_t>(r.stage >= 0 && r.stage <= LTC_STAGE_INPUT ? r.stage : -1);
         m.at<std::int16_t>(c_group)[i] = groups_.of_code(r.group_code, LTC_CODE_SIZE);
         set(m, c_finding, i, finding, finding == 0);
-        std::int16_t field = -1, label = -1, message = -1;
+        std::int16_t field = -1, label = -1, message = -1, rule = -1;
         bool has_place = false;
         if (f != nullptr) {
             if (f->field_id >= 0 && f->field_name[0] != '\0') {
@@ -939,6 +1026,8 @@ private:
             message = f->message_id >= 1
                           ? messages_.of_id(f->message_id, [f] { return std::string_view(f->message_utf8); })
                           : messages_.of_text(f->message_utf8);
+            if (f->rule != nullptr && f->rule[0] != '\0')
+                rule = rules_.of_id(rule_number(f->rule), [f] { return std::string_view(f->rule); });
             has_place = placed(*f);
         } else if (more) {
             message = messages_.of_text("more findings than the " + std::to_string(LTC_MAX_FINDINGS) + " shown");
@@ -946,6 +1035,7 @@ private:
         m.at<std::int16_t>(c_field)[i] = field;
         m.at<std::int16_t>(c_field_label)[i] = label;
         m.at<std::int16_t>(c_message)[i] = message;
+        m.at<std::int16_t>(c_rule)[i] = rule;
         set(m, c_position, i, static_cast<std::int16_t>(has_place ? f->position : 0), !has_place);
         set(m, c_width, i, static_cast<std::int16_t>(has_place ? f->width : 0), !has_place);
         const bool unclassified = r.stage != LTC_STAGE_CLASSIFIED;
@@ -979,7 +1069,7 @@ private:
     std::shared_mutex growing_;  // held shared by each worker writing rows
     // Every group code is a category, met or not, in their order.
     text_numbers groups_{std::begin(group_codes), std::end(group_codes)};
-    text_numbers fields_, field_labels_, messages_, labels_, majors_;
+    text_numbers fields_, field_labels_, messages_, labels_, majors_, rules_;
     std::atomic<bool> failed_{false};
     std::mutex failure_lock_;
     std::exception_ptr prepare_failure_;
@@ -1281,6 +1371,20 @@ py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, c
     return out;
 }
 
+// The words of a space-separated text.
+std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        text.remove_prefix(start);
+        const std::size_t end = std::min(text.find(' '), text.size());
+        words.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return words;
+}
+
 std::int32_t parse_encoding(const std::string &name) {
     if (name == "auto") return LTC_BATCH_ENCODING_AUTO;
     if (name == "cp949") return LTC_BATCH_ENCODING_CP949;
@@ -1343,6 +1447,40 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
                           contradiction == 0 ? py::object(py::none()) : py::object(py::int_(contradiction)));
 }
 
+// ---- The rule catalogue ----------------------------------------------------
+
+// Every rule of the library's catalogue, in its order, as (id, kind,
+// section, versions, items, labels, condition, accepts, message, leads_to,
+// note, places): kind 1 intake, 2 validation, 3 classification; versions,
+// items and labels lists of str; the texts "" when empty; places, with a
+// form version, the (0-based position, width) of each item on its line
+// ((-1, 0) where that layout has none), else None.
+py::list rule_catalogue(const std::optional<std::string> &version) {
+    py::list out;
+    ltc_rule r;
+    struct ltc_rule_item item;
+    for (std::int32_t i = 0;; ++i) {
+        r.size = sizeof r;
+        if (ltc_rule_get(i, &r) != 1) break;
+        py::list versions, items, labels, places;
+        for (const std::string_view v : split_words(r.versions)) versions.append(py::str(v.data(), v.size()));
+        for (std::int32_t k = 0;; ++k) {
+            item.size = sizeof item;
+            const std::int32_t got = ltc_rule_item(i, k, version ? version->c_str() : "091", &item);
+            if (got == 0) break;
+            if (got != 1) throw std::logic_error("ltc_rule_item refused rule " + std::string(r.id));
+            items.append(py::str(item.name));
+            labels.append(py::str(item.label_utf8));
+            places.append(py::make_tuple(item.position, item.width));
+        }
+        out.append(py::make_tuple(py::str(r.id), r.kind, py::str(r.section_utf8), versions, items, labels,
+                                  py::str(r.condition_utf8), py::str(r.accepts_utf8), py::str(r.message_utf8),
+                                  py::str(r.leads_to_utf8), py::str(r.note_utf8),
+                                  version ? py::object(places) : py::object(py::none())));
+    }
+    return out;
+}
+
 // Seconds the library alone takes for the lines, one after another on this
 // thread (ltc_explain without findings, as group() calls it): what the
 // benchmark subtracts to find the cost of a call from Python.
@@ -1380,4 +1518,5 @@ PYBIND11_MODULE(_core, m) {
     m.def("read_fd", &read_fd, py::arg("fd"), py::arg("name"), py::arg("encoding"), py::arg("threads"),
           py::arg("all_findings"), py::arg("fields"));
     m.def("field_names", &all_field_names);
+    m.def("rules", &rule_catalogue, py::arg("version"));
 }

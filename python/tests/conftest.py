@@ -32,14 +32,73 @@ def ltcgroup() -> Path:
     return _required("LTCGROUP")
 
 
+class _Finding(ctypes.Structure):
+    """ltc_finding of ltcgrouper.h."""
+
+    _fields_ = [
+        ("message_cp949", ctypes.c_char * 135),
+        ("message_utf8", ctypes.c_char * 208),
+        ("field_name", ctypes.c_char * 48),
+        ("field_position", ctypes.c_int32),
+        ("field_width", ctypes.c_int32),
+    ]
+
+
+_RuleId = ctypes.c_char * 24
+
+
+class _Explanation(ctypes.Structure):
+    """ltc_explanation of ltcgrouper.h, up to the rule ids."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("result", ctypes.c_int32),
+        ("stage", ctypes.c_int32),
+        ("group_code", ctypes.c_char * 4),
+        ("layout", ctypes.c_char * 4),
+        ("line_length", ctypes.c_int32),
+        ("failure", _Finding),
+        ("numbers", ctypes.c_int32 * 6),
+        ("category_met", ctypes.c_int32 * 6),
+        ("subgroup_code", (ctypes.c_char * 3) * 6),
+        ("major_category", ctypes.c_char * 2),
+        ("category1_tier_count", ctypes.c_int32),
+        ("finding_count", ctypes.c_int32),
+        ("more_findings", ctypes.c_int32),
+        ("findings", _Finding * 64),
+        ("failure_label_utf8", ctypes.c_char * 128),
+        ("finding_labels_utf8", (ctypes.c_char * 128) * 64),
+        ("failure_rule", _RuleId),
+        ("finding_rules", _RuleId * 64),
+        ("category_rules", _RuleId * 6),
+    ]
+
+
 class CInterface:
-    """kx_cf_getcode12 and ltc_version through ctypes."""
+    """kx_cf_getcode12, ltc_explain's rule ids and ltc_version through ctypes."""
 
     def __init__(self, path: Path):
         self.lib = ctypes.CDLL(str(path))
         self.lib.kx_cf_getcode12.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p]
         self.lib.kx_cf_getcode12.restype = ctypes.c_int32
         self.lib.ltc_version.restype = ctypes.c_char_p
+        self.lib.ltc_explain.argtypes = [ctypes.c_char_p, ctypes.c_uint32, ctypes.POINTER(_Explanation)]
+        self.lib.ltc_explain.restype = ctypes.c_int32
+
+    def rules(self, line: bytes, all_findings: bool = False) -> tuple[str, tuple[str, ...], tuple[str, ...]]:
+        """ltc_explain's rule ids for the line: (of the failure, of each
+        finding, of the rule that met each category), "" where none."""
+        e = _Explanation()
+        e.size = ctypes.sizeof(e)
+        assert self.lib.ltc_explain(line, 1 if all_findings else 0, ctypes.byref(e)) in (1, -1)
+        def text(field) -> str:
+            return bytes(field).split(b"\0", 1)[0].decode("ascii")
+
+        return (
+            text(e.failure_rule),
+            tuple(text(e.finding_rules[i]) for i in range(min(e.finding_count, 64))),
+            tuple(text(r) for r in e.category_rules),
+        )
 
     def group(self, line: bytes) -> tuple[int, bytes, bytes]:
         """(result, the 3 code bytes, the message bytes up to their NUL)."""

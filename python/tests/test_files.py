@@ -14,12 +14,17 @@ import ltcgrouper
 from conftest import SAMPLE, run_ltcgroup, sample_lines
 from test_grouping import nul_message
 
-COLUMNS = ["line", "length", "result", "group", "stage", "field", "position", "width", "message"]
+# ltcgroup's CSV columns after "file", in its order (rule the last).
+COLUMNS = ["line", "length", "result", "group", "stage", "field", "position", "width", "message", "rule"]
 
 
-def as_ltcgroup_csv(df: pd.DataFrame, file: str, all_findings: bool) -> bytes:
-    """The DataFrame written as ltcgroup writes its CSV."""
+def as_ltcgroup_csv(df: pd.DataFrame, file: str, all_findings: bool, expected: bytes) -> bytes:
+    """The DataFrame written as ltcgroup writes its CSV (`expected`: what it wrote; an
+    ltcgroup of before the rule column is compared without it)."""
     columns = COLUMNS[:5] + ["finding"] + COLUMNS[5:] if all_findings else COLUMNS
+    header = expected.split(b"\r\n", 1)[0].decode("utf-8-sig").split(",")
+    if header == ["file", *columns[:-1]]:
+        columns = columns[:-1]
     out = io.StringIO()
     writer = csv.writer(out, lineterminator="\r\n")
     writer.writerow(["file", *columns])
@@ -34,7 +39,7 @@ def assert_same_as_ltcgroup(ltcgroup, path, *, encoding="cp949", all_findings=Fa
     if all_findings:
         args.append("--all-findings")
     expected = run_ltcgroup(ltcgroup, *args, str(path))
-    assert as_ltcgroup_csv(df, str(path), all_findings) == expected
+    assert as_ltcgroup_csv(df, str(path), all_findings, expected) == expected
     return df
 
 
@@ -210,10 +215,12 @@ def test_threads_give_identical_frames(ltcgroup, tmp_path):
     path.write_bytes(b"\n".join(varied_lines(40_000, seed=5)) + b"\n")  # more than one round of the workers
     one = ltcgrouper.read_file(path, threads=1)
     assert_identical(one, ltcgrouper.read_file(path, threads=8))
-    assert as_ltcgroup_csv(one, str(path), False) == run_ltcgroup(ltcgroup, str(path))
+    expected = run_ltcgroup(ltcgroup, str(path))
+    assert as_ltcgroup_csv(one, str(path), False, expected) == expected
     every = ltcgrouper.read_file(path, threads=1, all_findings=True)
     assert_identical(every, ltcgrouper.read_file(path, threads=8, all_findings=True))
-    assert as_ltcgroup_csv(every, str(path), True) == run_ltcgroup(ltcgroup, "--all-findings", str(path))
+    expected = run_ltcgroup(ltcgroup, "--all-findings", str(path))
+    assert as_ltcgroup_csv(every, str(path), True, expected) == expected
     # From a pipe, which cannot be counted first: the same frame.  (The
     # feeding thread only runs because reading releases the GIL.)
     piped = feed_through_pipe(path.read_bytes(), lambda name: ltcgrouper.read_file(name, threads=8))
@@ -229,8 +236,8 @@ def test_empty_file(tmp_path):
     path = tmp_path / "empty.txt"
     path.write_bytes(b"")
     df = ltcgrouper.read_file(path)
-    frame_columns = COLUMNS[:6] + ["label"] + COLUMNS[6:]
-    assert len(df) == 0 and list(df.columns[:10]) == frame_columns
+    frame_columns = COLUMNS[:5] + ["rule", "field", "label"] + COLUMNS[6:9]
+    assert len(df) == 0 and list(df.columns[:11]) == frame_columns
     assert list(df["group"].cat.categories) == list(ltcgrouper.GROUP_CODES)
 
 

@@ -108,7 +108,9 @@ def test_a_line_with_a_nul_byte_is_rejected_whole(case, make, offset):
     assert ltcgrouper.group(base).accepted
     line = make(base)
     at = len(base) if offset is None else offset
-    expected = ltcgrouper.Result(False, None, nul_message(at), cp949(nul_message(at)), None, None, None, "input", None)
+    expected = ltcgrouper.Result(
+        False, None, nul_message(at), cp949(nul_message(at)), None, None, None, "input", None, "input:nul", None
+    )
     text = line.decode("cp949")
     assert ltcgrouper.group(line) == ltcgrouper.group(text) == expected
     # Also among other lines, on the calling thread and on several.
@@ -120,6 +122,7 @@ def test_a_line_with_a_nul_byte_is_rejected_whole(case, make, offset):
         e = ltcgrouper.explain(text, all_findings=all_findings)
         assert (e.accepted, e.code, e.stage, e.message, e.classification) == (False, None, "input", nul_message(at), None)
         assert e.failure.message_cp949 == cp949(nul_message(at))
+        assert e.failure.rule == "input:nul"
         assert e.findings == ((e.failure,) if all_findings else ())
         assert e.line_length == len(line.rstrip(b"\r\n").rstrip(b" "))  # the whole line, as without a NUL
 

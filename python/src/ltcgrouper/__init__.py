@@ -9,6 +9,7 @@ correct, using the ltcgrouper library compiled into this package.
     r.accepted, r.code, r.message
     e = ltcgrouper.explain(line, all_findings=True)
     df = ltcgrouper.read_file("assessments.txt")   # needs pandas
+    ltcgrouper.rules()                          # every check, by its rule id
 
 `group_lines` and `read_file` group on several threads without holding the
 GIL; their results are in input order and do not depend on the number of
@@ -30,6 +31,7 @@ if TYPE_CHECKING:  # pandas is needed by read_file only
 
 __all__ = [
     "FIELD_NAMES",
+    "FORM_VERSIONS",
     "GROUP_CODES",
     "Classification",
     "Explanation",
@@ -41,6 +43,7 @@ __all__ = [
     "group_lines",
     "library_version",
     "read_file",
+    "rules",
     "__version__",
 ]
 
@@ -76,6 +79,12 @@ class Result(NamedTuple):
                    of a UTF-8 file that could not be converted to CP949.
     label          the Korean label of the item `field` names, as the form
                    names it, e.g. "A.8 교육수준"; None when it names none.
+    rule           the id of the check that rejected the line, e.g.
+                   "A.8:range" (rules() describes each); None when accepted.
+                   An id keeps its meaning for good, whatever the message.
+    category_rules  accepted: the ids of the rules that met categories 1
+                   to 6, e.g. "rs3:2G" (None where a category was not met);
+                   None when rejected.
     """
 
     accepted: bool
@@ -87,12 +96,19 @@ class Result(NamedTuple):
     width: Optional[int]
     stage: str
     label: Optional[str]
+    rule: Optional[str]
+    category_rules: Optional[tuple[Optional[str], ...]]
 
 
 @dataclass(frozen=True, slots=True)
 class Finding:
     """One failing rule: its message and the form item it names, with the
-    item's Korean label (see Result)."""
+    item's Korean label and the rule's id (see Result).
+
+    hint   what the rule wants, said plainly with what the line holds there,
+           e.g. "존재하지 않는 날짜입니다 (5월 32일, 이 줄: '19740532')";
+           None when the rule has no hint.
+    """
 
     message: str
     message_cp949: bytes
@@ -100,6 +116,8 @@ class Finding:
     position: Optional[int]
     width: Optional[int]
     label: Optional[str]
+    rule: Optional[str]
+    hint: Optional[str]
 
 
 @dataclass(frozen=True, slots=True)
@@ -112,6 +130,8 @@ class Classification:
     subgroup_code         the rule label that met each category ("2I"),
                           None where the category was not met.
     major_category        "A" .. "G".
+    category_rules        the id of the rule that met each category
+                          ("rs3:2I"), None where the category was not met.
     """
 
     rule_set: int
@@ -124,6 +144,7 @@ class Classification:
     subgroup_code: tuple[Optional[str], ...]
     major_category: Optional[str]
     category1_tier_count: int
+    category_rules: tuple[Optional[str], ...]
 
 
 @dataclass(frozen=True, slots=True)
@@ -288,6 +309,93 @@ def library_version() -> str:
     return _core.library_version()
 
 
+#: The form versions rules() takes: the version codes, and "U" for the
+#: unversioned 258-byte line.
+FORM_VERSIONS: tuple[str, ...] = ("089", "010", "090", "011", "091", "012", "092", "013", "U")
+
+_RULE_KINDS = ("intake", "validation", "classification")
+
+
+def rules(version: Optional[str] = None) -> "pandas.DataFrame":
+    """The library's rule catalogue: every check it makes, one row each, in
+    the library's order (the line's checks, the items' checks as they run,
+    then the classification's rules).  Needs pandas.
+
+    Columns:
+      id         the rule id that Result.rule, Finding.rule and read_file's
+                 rule column carry, e.g. "A.7:range", "version:length",
+                 "rs1:2G".  An id keeps its meaning for good; the id of a
+                 retired check is never reused.
+      kind       "intake" (the line as a whole: its version, length, digit
+                 items, NUL bytes, encoding), "validation" (a rule of the
+                 form's items) or "classification" (indicators, categories,
+                 major category, group); a categorical in that order.
+      section    the form's section as the messages name it ("A.일반적사항");
+                 None when none.
+      versions   the form versions it applies to, a tuple such as
+                 ("089", "010", ..., "U").
+      items      the record fields it reads, the reported one first (a tuple),
+      labels     and their Korean labels as the form names them ("A.7 ...").
+      condition  when it is checked, in Korean ("A.5 평가구분이 1일 때");
+                 None when always.
+      accepts    what passes, in Korean ("1~7", "YYYYMMDD 형식의 있는 날짜");
+                 for a classification rule, the condition that must hold.
+      message    its message exactly as group() gives it (an intake message
+                 that counts bytes shows "N"); None for classification rules.
+      leads_to   classification: what it leads to ("범주 2 충족 (2G)").
+      note       why no line can make the check fail, where that is so.
+
+    version: one of FORM_VERSIONS ("091", or "U" for the unversioned line).
+    Then only the rules that apply to that version are listed, with two more
+    columns, one number per item in `items`: from_column and to_column, the
+    item's first and last byte on a line of that version counted from 1
+    (the way the Korean guide gives 위치: "64~66번째 글자"; unlike
+    Result.position, which counts from 0), None where that version's line
+    has no such item.
+    """
+    if version is not None:
+        if not isinstance(version, str):
+            raise TypeError(f"version must be a str or None, not {type(version).__name__}")
+        if version.strip().upper() not in FORM_VERSIONS:
+            raise ValueError(f"version must be one of {', '.join(FORM_VERSIONS)}, not {version!r}")
+        version = version.strip().upper()
+    import pandas as pd
+
+    def text(value: str) -> Optional[str]:
+        return value or None
+
+    rows = []
+    for (rule_id, kind, section, versions, items, labels, condition, accepts, message, leads_to, note,
+         places) in _core.rules(version):
+        if version is not None and version not in versions:
+            continue
+        row = {
+            "id": rule_id,
+            "kind": _RULE_KINDS[kind - 1],
+            "section": text(section),
+            "versions": tuple(versions),
+            "items": tuple(items),
+            "labels": tuple(labels),
+            "condition": text(condition),
+            "accepts": text(accepts),
+            "message": text(message),
+            "leads_to": text(leads_to),
+            "note": text(note),
+        }
+        if version is not None:
+            placed = [(position, width) if width > 0 and position >= 0 else None for position, width in places]
+            row["from_column"] = tuple(None if p is None else p[0] + 1 for p in placed)
+            row["to_column"] = tuple(None if p is None else p[0] + p[1] for p in placed)
+        rows.append(row)
+    columns = ["id", "kind", "section", "versions", "items", "labels", "condition", "accepts", "message",
+               "leads_to", "note"]
+    if version is not None:
+        columns += ["from_column", "to_column"]
+    df = pd.DataFrame(rows, columns=columns)
+    df["kind"] = pd.Categorical(df["kind"], categories=_RULE_KINDS)
+    return df
+
+
 #: Every record field name that read_file's fields= takes.
 FIELD_NAMES: tuple[str, ...] = tuple(_core.field_names())
 
@@ -341,15 +449,18 @@ def read_file(
     encoding was used ("cp949" or "utf-8").
 
     Columns, as in ltcgroup's CSV: line (1-based), length (bytes, without the
-    LF), result (1 or -1), group, stage, field, label (the Korean label of
-    the item `field` names, e.g. "A.8 교육수준"), position, width, message;
+    LF), result (1 or -1), group, stage, rule (the id of the check that
+    rejected the line, e.g. "A.8:range", see rules(); ltcgroup's CSV has it
+    as its last column), field, label (the
+    Korean label of the item `field` names, e.g. "A.8 교육수준"), position,
+    width, message;
     then the classification of classified lines: rule_set, adl_score,
     ulcer_total, skin_care_count, tube_feeding_indicator,
     parenteral_nutrition_indicator, category1_met .. category6_met with
     category1_subgroup_code .. category6_subgroup_code, major_category and
     category1_tier_count (missing for lines not classified).
 
-    Types: line and length int64, result int8; the texts (group, stage,
+    Types: line and length int64, result int8; the texts (group, stage, rule,
     field, label, message, the subgroup codes, major_category) are
     categoricals, missing where the CSV is empty; the group column's
     categories are the fifteen codes of GROUP_CODES in order, whether or not
@@ -358,7 +469,8 @@ def read_file(
     empty or the line was not classified.
 
     With all_findings=True a rejected line gives one row per failing rule
-    with a `finding` column numbering them, as `ltcgroup --all-findings`.
+    with a `finding` column numbering them (before rule), as `ltcgroup
+    --all-findings`.
 
     fields: record field names (as Explanation.fields names them, e.g.
     "a0_institution_code", "a3_admission_date"; FIELD_NAMES lists them all)

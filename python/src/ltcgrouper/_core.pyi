@@ -10,9 +10,20 @@ max_line: int
 max_findings: int
 group_codes: list[str]
 
-_Finding = tuple[str, bytes, Optional[str], Optional[int], Optional[int], Optional[str]]
+# (message, message_cp949, field, position, width, label, rule, hint)
+_Finding = tuple[str, bytes, Optional[str], Optional[int], Optional[int], Optional[str], Optional[str], Optional[str]]
 _Result = tuple[
-    bool, Optional[str], Optional[str], Optional[bytes], Optional[str], Optional[int], Optional[int], str, Optional[str]
+    bool,
+    Optional[str],
+    Optional[str],
+    Optional[bytes],
+    Optional[str],
+    Optional[int],
+    Optional[int],
+    str,
+    Optional[str],
+    Optional[str],
+    Optional[tuple[Optional[str], ...]],
 ]
 
 def library_version() -> str: ...
@@ -34,3 +45,11 @@ def read_fd(
     Optional[int],
 ]: ...
 def field_names() -> list[str]: ...
+# (id, kind 1..3, section, versions, items, labels, condition, accepts,
+# message, leads_to, note, places): texts "" when empty; places, with a
+# version, the (0-based position, width) of each item, (-1, 0) where none.
+def rules(
+    version: Optional[str],
+) -> list[
+    tuple[str, int, str, list[str], list[str], list[str], str, str, str, str, str, Optional[list[tuple[int, int]]]]
+]: ...
