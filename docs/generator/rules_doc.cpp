@@ -71,8 +71,15 @@ const char *kind_key(int kind) {
 // rules by section, the classification's by the part of the id before ':'.
 std::string heading_of(const Rule &r) {
     if (r.rule.kind == LTC_RULE_INTAKE) return "줄 형식 검사와 글자 검사";
-    if (r.rule.kind == LTC_RULE_VALIDATION)
-        return std::string("항목 검사: ") + (r.rule.section_utf8[0] ? r.rule.section_utf8 : "기타");
+    if (r.rule.kind == LTC_RULE_VALIDATION) {
+        // By the section's letter: the messages spell some sections two ways
+        // ("D.신체기능", "D. 신체기능"); the first spelling names the heading.
+        static std::map<std::string, std::string> spelling;
+        const std::string section = r.rule.section_utf8[0] ? r.rule.section_utf8 : "기타";
+        const std::size_t dot = section.find('.');
+        const std::string key = dot == 1 ? section.substr(0, 1) : section;
+        return "항목 검사: " + spelling.emplace(key, section).first->second;
+    }
     static const std::map<std::string, std::string> scopes = {
         {"ind", "분류: 지표"},
         {"rs1", "분류: 분류 기준 1 (서식 089·010, 구 서식)"},
