@@ -2,7 +2,8 @@
 # Checks the release folder that scripts/release.sh wrote: the sums, the
 # Windows zip (every file, the DLLs' exports and imports, programs linked
 # against its import libraries for mingw-w64 and for MSVC, the Korean
-# guide's encoding, the guides as HTML pages whose links stay in the zip) and the Debian
+# guide's encoding, the guides as HTML pages whose links stay in the zip, the
+# rule reference and ltcgrouper-rules.json against the library) and the Debian
 # package (fields, dependencies, file list, and the package unpacked into a
 # scratch root: ltcgroup, its man page, a C program built with pkg-config and
 # one built with find_package, both giving ltcgroup's results; the copyright
@@ -71,7 +72,8 @@ if (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then ok "SHA256SUMS"; else f
 echo "== $zip"
 always=(ltcgrouper.dll ltcgrouper.dll.a ltcgrouper.lib ltcgrouper.def ltcgrouper.h ltcgrouper_batch.h assessments.txt
         LICENSE.txt NOTICE.txt 읽어보기.txt
-        docs/README.html docs/checker.html docs/ltcgroup.html docs/developers.html
+        docs/README.html docs/checker.html docs/ltcgroup.html docs/developers.html docs/grouping.html
+        docs/rules.html ltcgrouper-rules.json
         examples/csharp/Ltcgrouper.cs examples/csharp/Harness.cs
         examples/ltc_struct_layout.c examples/c/ltc_harness.c
         examples/delphi/ltcgrouper.pas examples/delphi/ltc_harness.dpr
@@ -364,6 +366,10 @@ usr/share/doc/ltcgrouper/ko/README.md
 usr/share/doc/ltcgrouper/ko/ltcgroup.md
 usr/share/doc/ltcgrouper/ko/checker.md
 usr/share/doc/ltcgrouper/ko/developers.md
+usr/share/doc/ltcgrouper/ko/grouping.md
+usr/share/doc/ltcgrouper/ko/rules.md
+usr/share/doc/ltcgrouper/ko/rules.html
+usr/share/ltcgrouper/ltcgrouper-rules.json
 usr/share/ltcgrouper/conformance/deck.txt
 usr/share/ltcgrouper/conformance/expected.csv
 usr/share/ltcgrouper/conformance/lines.csv
@@ -384,7 +390,7 @@ dpkg -x "$dist/$deb" "$dest"
 doc=$dest/usr/share/doc/ltcgrouper
 
 # The Korean guide, as written.
-for guide in README ltcgroup checker developers; do
+for guide in README ltcgroup checker developers grouping; do
   same "$doc/ko/$guide.md" "docs/ko/$guide.md" "ko/$guide.md is the Korean guide"
 done
 for f in deck.txt expected.csv lines.csv README.md; do
@@ -456,6 +462,81 @@ soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
 exports=$(nm -D --defined-only "$so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
 [ "$exports" = "kx_cf_getcode12 ltc_batch_create ltc_batch_destroy ltc_batch_error_text ltc_batch_feed ltc_batch_feed_buffer ltc_batch_feed_line ltc_batch_get_buffer ltc_batch_get_info ltc_batch_options_init ltc_batch_reset ltc_cp949_to_utf8 ltc_explain ltc_layout_field ltc_rule_count ltc_rule_find ltc_rule_get ltc_rule_hint ltc_rule_item ltc_utf8_to_cp949 ltc_version ltc_version_number " ] &&
   ok "the library exports the public functions only" || fail "the library exports: $exports"
+
+# The rule reference and the catalogue as JSON hold the rules of the
+# package's own library: the JSON parses and has its ids, kinds, versions,
+# conditions and messages in its order, with every item placed in every
+# version; the reference has an entry for every id, in the package as
+# Markdown and HTML, and the zip holds the same HTML page (self-contained:
+# nothing loaded from elsewhere) and the same JSON.
+if /usr/bin/python3 - "$so" "$dest/usr/share/ltcgrouper/ltcgrouper-rules.json" "$doc/ko/rules.md" \
+     "$doc/ko/rules.html" "$z/ltcgrouper-rules.json" "$z/docs/rules.html" > "$work/rules.txt" <<'EOF'
+import ctypes, json, re, sys
+so, deb_json, deb_md, deb_html, zip_json, zip_html = sys.argv[1:]
+lib = ctypes.CDLL(so)
+class Rule(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_uint32), ("id", ctypes.c_char * 24), ("kind", ctypes.c_int32),
+                ("section", ctypes.c_char * 64), ("versions", ctypes.c_char * 64),
+                ("items", ctypes.c_char * 1024), ("condition", ctypes.c_char * 1024),
+                ("accepts", ctypes.c_char * 1024), ("message", ctypes.c_char * 208),
+                ("message_cp949", ctypes.c_char * 135), ("leads_to", ctypes.c_char * 128),
+                ("note", ctypes.c_char * 1024)]
+rules = []
+for i in range(lib.ltc_rule_count()):
+    r = Rule(size=ctypes.sizeof(Rule))
+    if lib.ltc_rule_get(i, ctypes.byref(r)) != 1:
+        sys.exit("ltc_rule_get(%d) failed" % i)
+    rules.append(r)
+problems = []
+kinds = {1: "intake", 2: "validation", 3: "classification"}
+try:
+    with open(deb_json, encoding="utf-8") as f:
+        catalogue = json.load(f)
+except (OSError, ValueError) as e:
+    sys.exit("ltcgrouper-rules.json: %s" % e)
+listed = catalogue.get("rules", [])
+if [x.get("id") for x in listed] != [r.id.decode() for r in rules]:
+    problems.append("ltcgrouper-rules.json: its ids are not the library's %d ids in order" % len(rules))
+for x, r in zip(listed, rules):
+    want = {"kind": kinds[r.kind], "section": r.section.decode(), "versions": r.versions.decode().split(),
+            "condition": r.condition.decode(), "accepts": r.accepts.decode(), "message": r.message.decode(),
+            "message_cp949_hex": r.message_cp949.hex(), "leads_to": r.leads_to.decode(),
+            "note": r.note.decode(), "items": r.items.decode().split()}
+    got = dict(x, items=[i.get("name") for i in x.get("items", [])])
+    for key, value in want.items():
+        if got.get(key) != value:
+            problems.append("ltcgrouper-rules.json: %s: %s is %r, the library's %r" % (r.id.decode(), key, got.get(key), value))
+    for item in x.get("items", []):
+        if sorted(item.get("positions", {})) != sorted(want["versions"]):
+            problems.append("ltcgrouper-rules.json: %s: %s is not placed in each version" % (r.id.decode(), item.get("name")))
+if open(zip_json, "rb").read() != open(deb_json, "rb").read():
+    problems.append("the zip's ltcgrouper-rules.json differs from the package's")
+if open(zip_html, "rb").read() != open(deb_html, "rb").read():
+    problems.append("the zip's docs/rules.html differs from the package's ko/rules.html")
+md = open(deb_md, encoding="utf-8").read()
+page = open(deb_html, encoding="utf-8").read()
+for r in rules:
+    rid = r.id.decode()
+    if '### <a id="%s"></a>' % rid not in md:
+        problems.append("ko/rules.md has no entry %s" % rid)
+    if '<div class="rule" id="%s">' % rid not in page:
+        problems.append("rules.html has no entry %s" % rid)
+if '<meta charset="utf-8">' not in page or '<input id="q"' not in page:
+    problems.append("rules.html: no charset or no search box")
+for target in re.findall(r'(?:href|src)="([^"]*)"', page):
+    if not target.startswith("#"):
+        problems.append("rules.html loads or links %s" % target)
+if re.search(r"<link|@import|url\(", page):
+    problems.append("rules.html refers to an outside style sheet")
+for p in problems[:20]:
+    print(p, file=sys.stderr)
+if len(problems) > 20:
+    print("... and %d more" % (len(problems) - 20), file=sys.stderr)
+print(len(rules))
+sys.exit(1 if problems else 0)
+EOF
+then ok "rule reference (Markdown, HTML) and ltcgrouper-rules.json: the library's $(cat "$work/rules.txt") rules"
+else fail "rule reference or ltcgrouper-rules.json"; fi
 
 # Dependencies: every library the programs need comes from a package that
 # Depends names (computed by dpkg-shlibdeps when the package was built).

@@ -127,7 +127,7 @@ cmake -S . -B "$linux" -DCMAKE_INSTALL_PREFIX=/usr -DLTC_INSTALL=ON >/dev/null
 # The man page is dated by help2man at the time it is written: written anew,
 # it gets this release's date even where ltcgroup is unchanged.
 rm -f "$linux/man/ltcgroup.1.gz"
-cmake --build "$linux" -j $jobs --target ltcgrouper ltcgroup ltcgroup_man ltcgrouper_changelog
+cmake --build "$linux" -j $jobs --target ltcgrouper ltcgroup ltcgroup_man ltcgrouper_changelog ltcgrouper_rules_doc
 (cd "$linux" && cpack -G DEB -B "$root/$stage/deb" >/dev/null)
 deb=$(ls "$stage"/deb/ltcgrouper_"$version"_*.deb)
 
@@ -211,7 +211,11 @@ sed 's/$/\r/' NOTICE > "$zipdir/NOTICE.txt"
 # The guides as HTML pages, which a double-click opens in the browser (the
 # Markdown sources stay in the source tree and the Debian package).
 /usr/bin/python3 scripts/guide_html.py "$zipdir/docs" docs/ko/README.md docs/ko/checker.md \
-  docs/ko/ltcgroup.md docs/ko/developers.md
+  docs/ko/ltcgroup.md docs/ko/developers.md docs/ko/grouping.md
+# The rule reference (a page of its own, with its search box) and the
+# catalogue as JSON, written from the library by the Linux tree's build.
+put "$linux/docs/ko/rules.html" docs/rules.html
+put "$linux/docs/ko/ltcgrouper-rules.json"
 # The conformance deck: the lines and the CSV files byte for byte (a vendor's
 # program reads them as they are), the Korean README as text for Notepad.
 mkdir -p "$zipdir/conformance"
