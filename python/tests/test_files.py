@@ -18,13 +18,9 @@ from test_grouping import nul_message
 COLUMNS = ["line", "length", "result", "group", "stage", "field", "position", "width", "message", "rule"]
 
 
-def as_ltcgroup_csv(df: pd.DataFrame, file: str, all_findings: bool, expected: bytes) -> bytes:
-    """The DataFrame written as ltcgroup writes its CSV (`expected`: what it wrote; an
-    ltcgroup of before the rule column is compared without it)."""
+def as_ltcgroup_csv(df: pd.DataFrame, file: str, all_findings: bool) -> bytes:
+    """The DataFrame written as ltcgroup writes its CSV."""
     columns = COLUMNS[:5] + ["finding"] + COLUMNS[5:] if all_findings else COLUMNS
-    header = expected.split(b"\r\n", 1)[0].decode("utf-8-sig").split(",")
-    if header == ["file", *columns[:-1]]:
-        columns = columns[:-1]
     out = io.StringIO()
     writer = csv.writer(out, lineterminator="\r\n")
     writer.writerow(["file", *columns])
@@ -39,7 +35,7 @@ def assert_same_as_ltcgroup(ltcgroup, path, *, encoding="cp949", all_findings=Fa
     if all_findings:
         args.append("--all-findings")
     expected = run_ltcgroup(ltcgroup, *args, str(path))
-    assert as_ltcgroup_csv(df, str(path), all_findings, expected) == expected
+    assert as_ltcgroup_csv(df, str(path), all_findings) == expected
     return df
 
 
@@ -216,11 +212,11 @@ def test_threads_give_identical_frames(ltcgroup, tmp_path):
     one = ltcgrouper.read_file(path, threads=1)
     assert_identical(one, ltcgrouper.read_file(path, threads=8))
     expected = run_ltcgroup(ltcgroup, str(path))
-    assert as_ltcgroup_csv(one, str(path), False, expected) == expected
+    assert as_ltcgroup_csv(one, str(path), False) == expected
     every = ltcgrouper.read_file(path, threads=1, all_findings=True)
     assert_identical(every, ltcgrouper.read_file(path, threads=8, all_findings=True))
     expected = run_ltcgroup(ltcgroup, "--all-findings", str(path))
-    assert as_ltcgroup_csv(every, str(path), True, expected) == expected
+    assert as_ltcgroup_csv(every, str(path), True) == expected
     # From a pipe, which cannot be counted first: the same frame.  (The
     # feeding thread only runs because reading releases the GIL.)
     piped = feed_through_pipe(path.read_bytes(), lambda name: ltcgrouper.read_file(name, threads=8))
