@@ -125,7 +125,7 @@ std::string length_hint(const hint_line &line) {
         std::to_string(layout.min_length) + (layout.exact_length ? "바이트여야" : "바이트 이상이어야");
     const std::string has = std::to_string(line.length) + "바이트";
     if (line.form->code[0] == '\0')
-        return "서식 버전 코드가 없는 줄(089~013으로 시작하지 않는 줄)은 " + wanted + " 하는데 이 줄은 " + has + "입니다";
+        return "구 서식(서식 버전 없이 시작하는 줄)은 " + wanted + " 하는데 이 줄은 " + has + "입니다";
     return "서식 " + std::string(line.form->code) + "은(는) " + wanted + " 하는데 이 줄은 " + has + "입니다";
 }
 

@@ -55,7 +55,7 @@ public:
         for (int rule_set = 1; rule_set <= 3; ++rule_set)
             for (int category : {1, 2, 3, 5, 4, 6}) add_category(rule_set, category);
         for (const major_rule &m : major_rules())
-            add(m.id, describe_condition(m.when.terms), std::string("대분류 ") + m.major, fields_of(m.when.terms), every_version());
+            add(m.id, describe_condition(m.when.terms), std::string("주 범주 ") + m.major, fields_of(m.when.terms), every_version());
         add("ind:cat1-criteria", describe_counted(category1_tier_criteria.terms), "지표: 범주 1 기준 수 (A11과 A12를 가름)",
             fields_of(category1_tier_criteria.terms), versions_of_rule_set(1));
         add_groups(true);
@@ -134,7 +134,7 @@ private:
     void add_groups(bool tiered) {
         const version_set versions = tiered ? versions_of_rule_set(1) : versions_of_rule_set(2) | versions_of_rule_set(3);
         for (const group_tier &t : group_tiers(tiered)) {
-            std::string condition = std::string("대분류 ") + t.major;
+            std::string condition = std::string("주 범주 ") + t.major;
             std::vector<field_id> items;
             if (t.measure != tier_measure::nothing) {
                 term range;
@@ -146,7 +146,7 @@ private:
                 condition += " 그리고 " + describe_condition(&range);
                 collect_fields(&range, items);
             }
-            add(t.id, std::move(condition), std::string("환자군 ") + t.code, std::move(items), versions);
+            add(t.id, std::move(condition), std::string("분류군 ") + t.code, std::move(items), versions);
         }
     }
 };

@@ -12,7 +12,7 @@ namespace ltc {
 struct classification_rule_info {
     const char *id;              // stable, e.g. "rs1:2G"; see rule_catalogue.cpp
     const char *condition_utf8;  // when the rule holds, plain Korean
-    const char *leads_to_utf8;   // "범주 2 충족 (2G)", "범주 2 판정 끝(미충족)", "대분류 B", "환자군 A31" ...
+    const char *leads_to_utf8;   // "범주 2 충족 (2G)", "범주 2 판정 끝(미충족)", "주 범주 B", "분류군 A31" ...
     const field_id *items;       // the record fields it reads, those of the
     int item_count;              // conditions it names included
     version_set versions;        // the form versions (rule sets) it applies to

@@ -1,5 +1,5 @@
 # Writes the man page of ltcgroup (gzipped) with help2man from the program's
-# own --help, --version, "explain --help" and "verify --help".
+# own --help, --version, "explain --help", "verify --help" and "rules --help".
 #   cmake -DLTCGROUP=<program> -DHELP2MAN=<help2man> -DGZIP=<gzip> -DOUT=<ltcgroup.1>
 #         -P ltcgroup_man.cmake
 # ltcgroup --version prints "ltcgrouper X.Y.Z (forms ...; rule sets ...)":
@@ -23,7 +23,7 @@ endif()
 set(version ${CMAKE_MATCH_1})
 set(rules ${CMAKE_MATCH_2})
 
-foreach(command explain verify)
+foreach(command explain verify rules)
   execute_process(COMMAND ${LTCGROUP} ${command} --help OUTPUT_VARIABLE ${command}_help
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -43,6 +43,10 @@ ${explain_help}.fi
 [VERIFY]
 .nf
 ${verify_help}.fi
+
+[RULES]
+.nf
+${rules_help}.fi
 
 [FORMS AND RULES]
 This version of the library checks ${rules}.

@@ -925,7 +925,7 @@ TEST(RuleCatalogue, ConditionsInPlainKorean) {
          "중 하나 이상이 1",
          "범주 2 충족 (2J)"},
         {"rs2:2-adl-gate", "ADL 점수가 11 이상", "범주 2 판정 끝(미충족): 이 조건이 맞으면 아래 규칙은 보지 않음"},
-        {"rs1:A31", "대분류 C 그리고 ADL 점수가 16~20", "환자군 A31"},
+        {"rs1:A31", "주 범주 C 그리고 ADL 점수가 16~20", "분류군 A31"},
     };
     for (const text_case &c : cases) {
         const ltc::classification_rule_info *info = ltc::find_classification_rule(c.id);
