@@ -232,12 +232,7 @@ int run_explain(const explain_options &options) {
                            f.position, f.width, value, f.label_utf8, bad ? mark_off : "");
         }
     }
-    if (!write_text(stdout, out) || std::fflush(stdout) != 0) {
-        if (reader_went_away(stdout, errno)) return exit_reader_gone;
-        report_error(say(text_id::cannot_write, text(text_id::standard_output), error_reason(errno)));
-        return 2;
-    }
-    return 0;
+    return write_report(out);
 }
 
 } // namespace ltcgroup

@@ -1,4 +1,5 @@
 #include "output.h"
+#include "console.h"
 
 #include "file_names.h"
 #include "input.h"
@@ -322,6 +323,15 @@ void row_output::write_in_place() {
     file_ = nullptr;
     ::unlink(kept.c_str());
 #endif
+}
+
+int write_report(std::string_view text) {
+    if (!write_text(stdout, text) || std::fflush(stdout) != 0) {
+        if (reader_went_away(stdout, errno)) return exit_reader_gone;
+        report_error(say(text_id::cannot_write, ltcgroup::text(text_id::standard_output), error_reason(errno)));
+        return 2;
+    }
+    return 0;
 }
 
 } // namespace ltcgroup

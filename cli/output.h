@@ -21,6 +21,11 @@ constexpr int exit_reader_gone = 141;
 // the stream is a pipe that nobody reads any more.
 bool reader_went_away(std::FILE *stream, int error);
 
+// Writes a report for a person (explain's, verify's, the rule list) to
+// standard output.  Returns 0; exit_reader_gone when the reader went away;
+// 2, after saying why on standard error, when the write failed otherwise.
+int write_report(std::string_view text);
+
 // A write to a pipe whose reader went away.
 struct reader_gone : io_error {
     using io_error::io_error;

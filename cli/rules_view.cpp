@@ -199,12 +199,7 @@ int run_rules(const rules_options &options) {
     const std::string out = options.format == rules_format::jsonl ? jsonl_text(rules, options.version)
                             : options.format == rules_format::md  ? md_text(rules, options.version)
                                                                   : csv_text(rules, options.version);
-    if (!write_text(stdout, out) || std::fflush(stdout) != 0) {
-        if (reader_went_away(stdout, errno)) return exit_reader_gone;
-        report_error(say(text_id::cannot_write, text(text_id::standard_output), error_reason(errno)));
-        return 2;
-    }
-    return 0;
+    return write_report(out);
 }
 
 } // namespace ltcgroup

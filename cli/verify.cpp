@@ -442,11 +442,7 @@ int run_verify(const verify_options &options) {
         const results_file got = read_results(options.results);
         std::string out;
         const bool pass = compare(expected, got, out);
-        if (!write_text(stdout, out) || std::fflush(stdout) != 0) {
-            if (reader_went_away(stdout, errno)) return exit_reader_gone;
-            report_error(say(text_id::cannot_write, text(text_id::standard_output), error_reason(errno)));
-            return 2;
-        }
+        if (const int status = write_report(out); status != 0) return status;
         return pass ? 0 : 1;
     } catch (const std::runtime_error &e) {
         report_error(e.what());
