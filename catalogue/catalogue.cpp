@@ -386,14 +386,31 @@ std::vector<rule_entry> build_catalogue() {
     return out;
 }
 
-const std::vector<rule_entry> *catalogue_table = nullptr;
+// The catalogue and its entries by id, made together once and never changed.
+struct catalogue_with_index {
+    std::vector<rule_entry> entries;
+    std::unordered_map<std::string_view, const rule_entry *> by_id;
+};
+const catalogue_with_index *catalogue_table = nullptr;
 std::once_flag catalogue_once;
+
+const catalogue_with_index &the_catalogue() {
+    std::call_once(catalogue_once, [] {
+        auto *table = new catalogue_with_index{build_catalogue(), {}};
+        for (const rule_entry &e : table->entries) table->by_id.emplace(e.id, &e);
+        catalogue_table = table;
+    });
+    return *catalogue_table;
+}
 
 } // namespace
 
-const std::vector<rule_entry> &rule_catalogue() {
-    std::call_once(catalogue_once, [] { catalogue_table = new std::vector<rule_entry>(build_catalogue()); });
-    return *catalogue_table;
+const std::vector<rule_entry> &rule_catalogue() { return the_catalogue().entries; }
+
+const rule_entry *find_rule(std::string_view id) {
+    const auto &by_id = the_catalogue().by_id;
+    const auto found = by_id.find(id);
+    return found == by_id.end() ? nullptr : found->second;
 }
 
 } // namespace ltc
@@ -452,13 +469,10 @@ extern "C" LTC_API int32_t LTC_CALL ltc_rule_find(const char *id, ltc_rule *out)
     if (!rule_size_ok(out)) return -1;
     if (id == nullptr) return 0;
     try {
-        for (const ltc::rule_entry &e : ltc::rule_catalogue()) {
-            if (e.id == id) {
-                fill(e, out);
-                return 1;
-            }
-        }
-        return 0;
+        const ltc::rule_entry *e = ltc::find_rule(id);
+        if (e == nullptr) return 0;
+        fill(*e, out);
+        return 1;
     } catch (...) {
         return 0;
     }

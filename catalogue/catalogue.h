@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ltc {
@@ -45,5 +46,7 @@ struct rule_entry {
 // classification's rules.  Made on the first call (thread-safe), never
 // changed after.
 const std::vector<rule_entry> &rule_catalogue();
+// The entry of an id, or nullptr.
+const rule_entry *find_rule(std::string_view id);
 
 } // namespace ltc

@@ -202,9 +202,8 @@ extern "C" LTC_API int32_t LTC_CALL ltc_rule_hint(const char *rule_id, const cha
     out_utf8[0] = '\0';
     if (rule_id == nullptr) return 0;
     try {
-        for (const ltc::rule_entry &e : ltc::rule_catalogue())
-            if (e.id == rule_id) return ltc::copy_utf8(ltc::make_hint(e, input_line), out_utf8, out_size);
-        return 0;
+        const ltc::rule_entry *e = ltc::find_rule(rule_id);
+        return e == nullptr ? 0 : ltc::copy_utf8(ltc::make_hint(*e, input_line), out_utf8, out_size);
     } catch (...) {
         out_utf8[0] = '\0';
         return 0;

@@ -42,7 +42,7 @@ extern const counted_condition category1_tier_criteria;  // ind:cat1-criteria
 struct category_rule {
     const char *id;     // "rs1:2G"; stable, see rule_catalogue.cpp
     const char *label;  // subgroup_code "2G"; nullptr for a gate
-    condition_ref when;
+    term_condition when;
 };
 
 // The list of a category (1..6) under a rule set (1..3); empty when the
@@ -55,7 +55,7 @@ std::span<const category_rule> category_rules(std::int32_t rule_set, int categor
 struct major_rule {
     const char *id;  // "major:B"
     char major;      // 'A' .. 'G'
-    condition_ref when;
+    term_condition when;
 };
 std::span<const major_rule> major_rules();
 

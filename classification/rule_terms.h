@@ -61,7 +61,7 @@ struct term;
 
 // A condition: its terms, and the evaluator compiled from them.
 using condition_test = bool (*)(const assessment_record &, const classification_state &);
-struct condition_ref {
+struct term_condition {
     const term *terms;
     condition_test test;
 };
@@ -90,7 +90,7 @@ struct term {
 struct named_condition {
     const char *id;           // its catalogue id, "ind:diagnosis-rs1"
     const char *phrase_utf8;  // how a rule's condition names it, "인정 진단이 있음"
-    condition_ref when;
+    term_condition when;
 };
 
 // ---- Evaluation -------------------------------------------------------------
@@ -344,7 +344,7 @@ namespace build {
 template <condition_terms c>
 inline constexpr auto stored_terms = c;
 template <condition_terms c>
-inline constexpr condition_ref when = {stored_terms<c>.data(), &compiled::test<c>};
+inline constexpr term_condition when = {stored_terms<c>.data(), &compiled::test<c>};
 // The children of the root counted: counted<any(...)>.
 template <condition_terms c>
 inline constexpr counted_condition counted = {stored_terms<c>.data(), &compiled::count_root<c>};

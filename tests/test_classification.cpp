@@ -950,7 +950,7 @@ TEST(RuleCatalogue, CompiledAndInterpretedRulesAgree) {
     auto record = std::make_unique<ltc::assessment_record>();
     auto state = std::make_unique<ltc::classification_state>();
     const char *versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "   "};
-    std::vector<ltc::condition_ref> conditions;
+    std::vector<ltc::term_condition> conditions;
     for (int rule_set = 1; rule_set <= 3; ++rule_set)
         for (int category = 1; category <= 6; ++category)
             for (const ltc::category_rule &row : ltc::category_rules(rule_set, category)) conditions.push_back(row.when);
