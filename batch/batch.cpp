@@ -77,6 +77,22 @@ struct row_part {
 
 constexpr std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
+bool is_utf16(std::int32_t encoding) {
+    return encoding == LTC_BATCH_ENCODING_UTF16LE || encoding == LTC_BATCH_ENCODING_UTF16BE;
+}
+
+// The offset of the first NUL in n bytes of a line (in UTF-16, of the first
+// code unit 0), or no_nul.
+std::uint64_t first_nul(const char *p, std::size_t n, bool utf16) {
+    if (!utf16) {
+        const void *at = n > 0 ? std::memchr(p, '\0', n) : nullptr;
+        return at ? static_cast<std::uint64_t>(static_cast<const char *>(at) - p) : no_nul;
+    }
+    for (std::size_t i = 0; i + 1 < n; i += 2)
+        if (p[i] == '\0' && p[i + 1] == '\0') return i;
+    return no_nul;
+}
+
 // What a worker (or the feeding thread, without workers) keeps from one line
 // to the next.
 struct worker_state {
@@ -140,6 +156,7 @@ struct ltc_batch {
     bool first_line = true;
     std::unique_ptr<ltc::input_block> current;
     bool in_line = false;  // the last line of `current` goes on
+    char unit_first = 0;   // in UTF-16, the first byte of a code unit whose second is still to come
     std::uint64_t blocks_made = 0;
     ltc::worker_state *own = nullptr;  // the feeding thread's, without workers
 
@@ -230,6 +247,7 @@ struct ltc_batch {
     std::int32_t feed_line(const char *data, std::size_t size);
     std::int32_t decide(bool whole);
     std::int32_t split(const char *data, std::size_t size, bool in_place = false);
+    std::int32_t split_utf16(const char *data, std::size_t size, bool in_place);
     char *get_buffer(std::size_t &room);
     std::int32_t feed_buffer(std::size_t size, bool last);
     std::int32_t end_of_feed(std::int32_t r, bool last);
@@ -334,6 +352,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     const char *text = block.bytes.get() + line.start;
     const std::string_view kept(text, line.kept);
     const bool utf8 = encoding == LTC_BATCH_ENCODING_UTF8;
+    const bool utf16 = is_utf16(encoding);
     const auto input_row = [&](std::int32_t id, const char *rule, std::string utf8_text, std::string cp949_text) {
         row.result = -1;
         row.stage = LTC_STAGE_INPUT;
@@ -354,8 +373,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     // The first NUL of the line: among its kept bytes, or else among those
     // dropped (found while the line was split).
     std::uint64_t nul = line.nul;
-    if (const void *at = std::memchr(text, '\0', line.kept))
-        nul = static_cast<std::uint64_t>(static_cast<const char *>(at) - text);
+    if (const std::uint64_t at = first_nul(text, line.kept, utf16); at != no_nul) nul = at;
     if (nul != no_nul) {
         // The library would see only the bytes before it.
         std::string message = ltcgroup::nul_byte_message(nul);
@@ -372,16 +390,23 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
         unconvertible = n < 0;
         s.converted[unconvertible ? 0 : n] = '\0';
         text = s.converted;
+    } else if (utf16) {
+        const std::int64_t n = utf16_to_cp949(kept, encoding == LTC_BATCH_ENCODING_UTF16BE, s.converted,
+                                              sizeof s.converted - 1, &bad, cut);
+        unconvertible = n < 0;
+        s.converted[unconvertible ? 0 : n] = '\0';
+        text = s.converted;
     }
     // Of a detected encoding, only a line that does not read in it (UTF-8)
-    // or reads better in the other (CP949) may contradict it.
-    if (detected && !contradiction && first_contradiction.load(std::memory_order_relaxed) == 0 &&
+    // or reads better in the other (CP949) may contradict it; UTF-16 is
+    // known from its byte order mark.
+    if (detected && !utf16 && !contradiction && first_contradiction.load(std::memory_order_relaxed) == 0 &&
         (utf8 ? unconvertible : true) && contradicts(utf8, kept, cut)) {
         contradiction = true;
         row.flags |= LTC_BATCH_ROW_CONTRADICTS_ENCODING;
     }
     if (unconvertible) {
-        std::string message = ltcgroup::unconvertible_message(bad);
+        std::string message = ltcgroup::unconvertible_message(bad, utf16 ? "UTF-16" : "UTF-8");
         input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, ltcgroup::input_encoding_rule, message, message);
         return;
     }
@@ -696,6 +721,13 @@ void ltc_batch::finish_line(bool has_lf) {
         l.length -= 3;
         l.offset += 3;
         if (l.nul != no_nul) l.nul -= 3;
+    } else if (first_line && is_utf16(encoding) && by_chunks && l.kept >= 2 &&
+               std::memcmp(bytes + l.start, encoding == LTC_BATCH_ENCODING_UTF16LE ? "\xff\xfe" : "\xfe\xff", 2) == 0) {
+        l.start += 2;
+        l.kept -= 2;
+        l.length -= 2;
+        l.offset += 2;
+        if (l.nul != no_nul) l.nul -= 2;
     }
     first_line = false;
     bytes[l.start + l.kept] = '\0';
@@ -707,6 +739,7 @@ void ltc_batch::finish_line(bool has_lf) {
 }
 
 std::int32_t ltc_batch::split(const char *data, std::size_t size, bool in_place) {
+    if (is_utf16(encoding)) return split_utf16(data, size, in_place);
     const char *p = data, *end = data + size;
     while (p < end) {
         if (!in_line && in_place && (current->used >= block_bytes || current->count >= lines_per_block())) {
@@ -747,10 +780,61 @@ std::int32_t ltc_batch::split(const char *data, std::size_t size, bool in_place)
     return LTC_BATCH_OK;
 }
 
+// UTF-16: a line ends with the LF code unit, which starts at an even
+// offset of the input; a code unit may be cut between chunks, so the bytes
+// are taken one at a time.
+std::int32_t ltc_batch::split_utf16(const char *data, std::size_t size, bool in_place) {
+    const bool big = encoding == LTC_BATCH_ENCODING_UTF16BE;
+    const char *p = data, *end = data + size;
+    while (p < end) {
+        if (!in_line && in_place && (current->used >= block_bytes || current->count >= lines_per_block())) {
+            stage.assign(p, end);  // as in split
+            p = stage.data();
+            end = p + stage.size();
+            in_place = false;
+        }
+        if (!in_line)
+            if (const std::int32_t r = open_line(); r != 0) return r;
+        line_ref &l = current->lines[current->count];
+        char *const to = current->bytes.get() + l.start;  // in place, never past p
+        bool lf = false;
+        while (p < end && !lf) {
+            const char c = *p++;
+            if (l.kept < kept_bytes) to[l.kept++] = c;
+            ++l.length;
+            if ((fed++ & 1) == 0) {
+                unit_first = c;
+                continue;
+            }
+            const unsigned a = static_cast<unsigned char>(unit_first), b = static_cast<unsigned char>(c);
+            const unsigned unit = big ? (a << 8 | b) : (b << 8 | a);
+            if (unit == '\n') {
+                l.length -= 2;
+                l.kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(l.kept, l.length));
+                lf = true;
+            } else if (unit == 0 && l.nul == no_nul) {
+                l.nul = l.length - 2;
+            }
+        }
+        if (lf) finish_line(true);
+    }
+    return LTC_BATCH_OK;
+}
+
 std::int32_t ltc_batch::decide(bool whole) {
+    const ltcgroup::text_encoding e = ltcgroup::detect_encoding(sample, whole);
+    if (e == ltcgroup::text_encoding::utf16_without_bom) {
+        // Not guessed at: the caller says so once, for the whole input.
+        fed += sample.size();
+        sample.clear();
+        failure = LTC_BATCH_ERROR_UTF16_WITHOUT_BOM;
+        return LTC_BATCH_ERROR_UTF16_WITHOUT_BOM;
+    }
     detected = true;
-    encoding = ltcgroup::detect_encoding(sample, whole) == ltcgroup::text_encoding::utf8 ? LTC_BATCH_ENCODING_UTF8
-                                                                                           : LTC_BATCH_ENCODING_CP949;
+    encoding = e == ltcgroup::text_encoding::utf8      ? LTC_BATCH_ENCODING_UTF8
+               : e == ltcgroup::text_encoding::utf16le ? LTC_BATCH_ENCODING_UTF16LE
+               : e == ltcgroup::text_encoding::utf16be ? LTC_BATCH_ENCODING_UTF16BE
+                                                       : LTC_BATCH_ENCODING_CP949;
     std::string start;
     start.swap(sample);
     return split(start.data(), start.size());
@@ -863,8 +947,7 @@ std::int32_t ltc_batch::feed_line(const char *data, std::size_t size) {
     l.kept = static_cast<std::uint32_t>(std::min(size, kept_bytes));
     if (l.kept > 0) std::memcpy(current->bytes.get() + l.start, data, l.kept);
     l.length = size;
-    if (const void *nul = size > 0 ? std::memchr(data, '\0', size) : nullptr)
-        l.nul = static_cast<std::uint64_t>(static_cast<const char *>(nul) - data);
+    l.nul = first_nul(data, size, is_utf16(encoding));
     fed += size;
     finish_line(false);
     return deliver_ready(false);
@@ -910,7 +993,7 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
             o = *options;
         }
         if (deliver == nullptr || o.input_encoding < LTC_BATCH_ENCODING_AUTO ||
-            o.input_encoding > LTC_BATCH_ENCODING_UTF8 || (o.explain_options & ~LTC_EXPLAIN_ALL_FINDINGS) != 0 ||
+            o.input_encoding > LTC_BATCH_ENCODING_UTF16BE || (o.explain_options & ~LTC_EXPLAIN_ALL_FINDINGS) != 0 ||
             o.max_findings < 0 || o.max_findings > LTC_MAX_FINDINGS || o.threads < 0 || o.threads > 1024)
             return fail(LTC_BATCH_ERROR_ARGUMENT);
         const std::uint64_t budget = o.memory_budget == 0 ? LTC_BATCH_DEFAULT_BUDGET : o.memory_budget;
@@ -1095,6 +1178,9 @@ LTC_API const char *LTC_CALL ltc_batch_error_text(int32_t code) {
     case LTC_BATCH_ERROR_MEMORY: return "out of memory, or the memory budget is too small";
     case LTC_BATCH_ERROR_THREADS: return "worker threads could not be started";
     case LTC_BATCH_STOPPED: return "stopped by the deliver callback";
+    case LTC_BATCH_ERROR_UTF16_WITHOUT_BOM:
+        return "the input reads as UTF-16 without a byte order mark: save it as CP949 or UTF-8, or as UTF-16 "
+               "with its byte order mark, or give UTF-16LE or UTF-16BE as its encoding";
     default: return "unknown result code";
     }
 }

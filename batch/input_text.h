@@ -4,22 +4,28 @@
 // libraries, so that ltcgroup, the Python package and the checker page's
 // WebAssembly glue share it.
 //
-// The encoding of a file, from its start: UTF-8
-// when it starts with a UTF-8 byte order mark, or when its start is valid
-// UTF-8 text that holds Hangul; CP949 otherwise.  (CP949 Hangul is a lead
+// The encoding of a file, from its start: UTF-16 (little or big endian)
+// when it starts with a UTF-16 byte order mark; UTF-8 when it starts with a
+// UTF-8 byte order mark, or when its start is valid UTF-8 text that holds
+// Hangul; CP949 otherwise.  A start that reads as UTF-16 without a byte
+// order mark (NUL bytes at every other place) is not guessed at: it is
+// refused with one message (utf16_without_bom_message).  (CP949 Hangul is a lead
 // byte 0x81..0xFE and a trail byte, which practically never makes valid
 // UTF-8 for a line of them; text without Hangul reads the same either way.)
 // The checker page's script decides the same way.
 #pragma once
 
+#include "ltcgrouper_batch.h"
+
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ltcgroup {
 
-enum class text_encoding { cp949, utf8 };
+enum class text_encoding { cp949, utf8, utf16le, utf16be, utf16_without_bom };
 
 // The start of a file that decides its encoding.
 constexpr std::size_t encoding_sample_bytes = 64 << 10;
@@ -27,6 +33,28 @@ constexpr std::size_t encoding_sample_bytes = 64 << 10;
 // True when text starts with the UTF-8 byte order mark.
 inline bool starts_with_utf8_bom(std::string_view text) {
     return text.size() >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf';
+}
+
+// The UTF-16 byte order mark at the start of text: utf16le (FF FE),
+// utf16be (FE FF), or cp949 when there is none.
+inline text_encoding utf16_bom_of(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '\xff' && text[1] == '\xfe') return text_encoding::utf16le;
+    if (text.size() >= 2 && text[0] == '\xfe' && text[1] == '\xff') return text_encoding::utf16be;
+    return text_encoding::cp949;
+}
+
+// True when the start of a file reads as UTF-16 text without a byte order
+// mark: of its two-byte units, at least a quarter hold a NUL byte, and
+// almost all of those on the same side (the high byte of a Latin letter or
+// digit), which neither CP949 nor UTF-8 text with the odd NUL shows.
+inline bool looks_like_utf16(std::string_view text) {
+    std::size_t units = text.size() / 2, nul_first = 0, nul_second = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        nul_first += text[i] == '\0';
+        nul_second += text[i + 1] == '\0';
+    }
+    const std::size_t most = std::max(nul_first, nul_second), least = std::min(nul_first, nul_second);
+    return units >= 2 && most * 4 >= units && least * 8 <= most;
 }
 
 // The length of the UTF-8 sequence at text[i] and its code point; 0 when it
@@ -61,6 +89,45 @@ inline int utf8_sequence(std::string_view text, std::size_t i, char32_t &code) {
     return n;
 }
 
+// UTF-16 bytes as UTF-8, for a program that reads a line again at the
+// offsets a batch gave (the batch converts the lines it groups itself).  A
+// character that is not well-formed (a lone surrogate, an odd last byte)
+// ends the text; a surrogate pair becomes its four-byte character.
+inline std::string utf16_to_utf8(std::string_view text, bool big_endian) {
+    std::string out;
+    const auto unit_at = [&](std::size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+        return big_endian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+    };
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        char32_t c = unit_at(i);
+        if (c >= 0xDC00 && c <= 0xDFFF) break;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 3 >= text.size()) break;
+            const char32_t low = unit_at(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) break;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 // What the start of a text shows.  `valid`: every sequence is well-formed
 // UTF-8 (a sequence cut by the end of the text counts as well-formed when
 // `cut` says the text goes on); `hangul`: it holds a Hangul syllable or
@@ -89,12 +156,39 @@ inline utf8_scan scan_utf8(std::string_view text, bool cut) {
 // The encoding of a file from its first bytes: `start` is at most
 // encoding_sample_bytes of it, `whole` says whether it is the whole file.
 inline text_encoding detect_encoding(std::string_view start, bool whole) {
+    if (const text_encoding bom = utf16_bom_of(start); bom != text_encoding::cp949) return bom;
     if (starts_with_utf8_bom(start)) return text_encoding::utf8;
+    if (looks_like_utf16(start)) return text_encoding::utf16_without_bom;
     const utf8_scan s = scan_utf8(start, !whole);
     return s.valid && s.hangul ? text_encoding::utf8 : text_encoding::cp949;
 }
 
-inline const char *encoding_name(text_encoding e) { return e == text_encoding::utf8 ? "utf-8" : "cp949"; }
+inline const char *encoding_name(text_encoding e) {
+    switch (e) {
+    case text_encoding::utf8: return "utf-8";
+    case text_encoding::utf16le: return "utf-16le";
+    case text_encoding::utf16be: return "utf-16be";
+    case text_encoding::utf16_without_bom: return "utf-16";
+    default: return "cp949";
+    }
+}
+
+// The text_encoding of a batch's LTC_BATCH_ENCODING_* value (AUTO: cp949).
+constexpr text_encoding text_encoding_of_batch(std::int32_t encoding) {
+    return encoding == LTC_BATCH_ENCODING_UTF8      ? text_encoding::utf8
+           : encoding == LTC_BATCH_ENCODING_UTF16LE ? text_encoding::utf16le
+           : encoding == LTC_BATCH_ENCODING_UTF16BE ? text_encoding::utf16be
+                                                    : text_encoding::cp949;
+}
+
+// A file that reads as UTF-16 without a byte order mark: not read, and
+// said once for the whole file (after its name).
+constexpr const char utf16_without_bom_message[] =
+    "BOM(바이트 순서 표시)이 없는 UTF-16 파일로 보여 읽지 않았습니다. 메모장 등에서 인코딩을 ANSI(CP949)나 "
+    "UTF-8로 골라 다시 저장하거나, BOM이 붙은 UTF-16(메모장의 '유니코드')으로 저장하십시오";
+constexpr const char utf16_without_bom_message_en[] =
+    "it reads as UTF-16 without a byte order mark (BOM), so it was not read; save it as ANSI (CP949) or "
+    "UTF-8, or as UTF-16 with its BOM (Notepad's \"Unicode\")";
 
 // ---- Lines rejected before the library sees them ---------------------------
 //
@@ -112,8 +206,9 @@ inline std::string nul_byte_message(std::uint64_t offset) {
 
 // A UTF-8 line whose text CP949 cannot hold, or that is not valid UTF-8;
 // `offset` is the first byte that could not be converted.
-inline std::string unconvertible_message(std::size_t offset) {
-    return "input line is not UTF-8 text that CP949 can hold (byte " + std::to_string(offset + 1) + ")";
+inline std::string unconvertible_message(std::size_t offset, const char *encoding = "UTF-8") {
+    return std::string("input line is not ") + encoding + " text that CP949 can hold (byte " +
+           std::to_string(offset + 1) + ")";
 }
 
 } // namespace ltcgroup

@@ -35,6 +35,32 @@ std::int64_t utf8_to_cp949(std::string_view in, char *out, std::size_t out_size,
     return static_cast<std::int64_t>(o);
 }
 
+std::int64_t utf16_to_cp949(std::string_view in, bool big_endian, char *out, std::size_t out_size,
+                            std::size_t *bad_offset, bool cut) {
+    std::size_t i = 0, o = 0;
+    for (; i + 1 < in.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
+        const char32_t code = big_endian ? (a << 8 | b) : (b << 8 | a);
+        if (code < 0x80) {
+            if (o == out_size) return convert_no_room;
+            out[o++] = static_cast<char>(code);
+            continue;
+        }
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            if (cut && code <= 0xDBFF && i + 2 == in.size()) return static_cast<std::int64_t>(o);
+            break;
+        }
+        const std::uint16_t pair = cp949_of_bmp[code];
+        if (pair == 0) break;
+        if (out_size - o < 2) return convert_no_room;
+        out[o++] = static_cast<char>(pair >> 8);
+        out[o++] = static_cast<char>(pair & 0xFF);
+    }
+    if (i == in.size() || (cut && i + 1 == in.size())) return static_cast<std::int64_t>(o);
+    if (bad_offset != nullptr) *bad_offset = i;
+    return convert_bad_byte;
+}
+
 std::int64_t cp949_to_utf8(std::string_view in, char *out, std::size_t out_size, std::size_t *bad_offset) {
     std::size_t i = 0, o = 0;
     while (i < in.size()) {

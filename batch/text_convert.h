@@ -20,6 +20,14 @@ constexpr std::int64_t convert_no_room = -2;
 std::int64_t utf8_to_cp949(std::string_view in, char *out, std::size_t out_size, std::size_t *bad_offset,
                            bool cut = false);
 
+// UTF-16 (big_endian or little) into CP949 at out (in.size() bytes always
+// suffice), with the same results; bad_offset is the offset of the first
+// byte of the code unit that fails.  Surrogates are refused: the characters
+// they make are beyond what CP949 holds.  An odd last byte is refused, or
+// with `cut` left out, as is a high surrogate at the end.
+std::int64_t utf16_to_cp949(std::string_view in, bool big_endian, char *out, std::size_t out_size,
+                            std::size_t *bad_offset, bool cut = false);
+
 // CP949 into UTF-8 at out (3 * in.size() / 2 + 1 bytes always suffice).
 std::int64_t cp949_to_utf8(std::string_view in, char *out, std::size_t out_size, std::size_t *bad_offset);
 

@@ -80,6 +80,8 @@ public:
             window_.append(buffer.get(), n);
             const int32_t r = ltc_batch_feed(batch, buffer.get(), n, last ? 1 : 0);
             if (found_) break;
+            if (r == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM)
+                throw io_error(in.name() + ": " + text(text_id::utf16_without_bom));
             if (r != LTC_BATCH_OK) throw io_error(say(text_id::cannot_read, in.name(), ltc_batch_error_text(r)));
             // What the rows delivered so far were made from is no longer needed.
             window_.erase(0, static_cast<std::size_t>(done_ - window_start_));
@@ -146,9 +148,7 @@ int run_explain(const explain_options &options) {
         source = in.name();
         ltc_batch_options o;
         ltc_batch_options_init(&o);
-        o.input_encoding = options.input_encoding == encoding_choice::utf8    ? LTC_BATCH_ENCODING_UTF8
-                           : options.input_encoding == encoding_choice::cp949 ? LTC_BATCH_ENCODING_CP949
-                                                                              : LTC_BATCH_ENCODING_AUTO;
+        o.input_encoding = batch_encoding(options.input_encoding);
         o.explain_options = options.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
         int32_t error = LTC_BATCH_OK;
         const std::unique_ptr<ltc_batch, decltype(&ltc_batch_destroy)> batch(
@@ -158,6 +158,8 @@ int run_explain(const explain_options &options) {
         ltc_batch_get_info(batch.get(), &info);
         if (info.encoding_detected && info.encoding == LTC_BATCH_ENCODING_UTF8)
             write_text(stderr, utf8_detected_note(source) + "\n");
+        if (info.encoding_detected && (info.encoding == LTC_BATCH_ENCODING_UTF16LE || info.encoding == LTC_BATCH_ENCODING_UTF16BE))
+            write_text(stderr, utf16_detected_note(source) + "\n");
         if (!search.found()) {
             report_error(say(text_id::no_such_line, source, options.line_number));
             return 2;
@@ -173,7 +175,8 @@ int run_explain(const explain_options &options) {
         write_text(stderr,
                    contradicting_line_warning(source, utf8 ? text_encoding::utf8 : text_encoding::cp949, e.line) + "\n");
     const std::string cp949 = e.stage == LTC_STAGE_INPUT ? std::string()
-                                                         : cp949_line(search.bytes(), utf8, (e.flags & LTC_BATCH_ROW_CUT) != 0);
+                                                         : cp949_line(search.bytes(), text_encoding_of_batch(info.encoding),
+                                                                      (e.flags & LTC_BATCH_ROW_CUT) != 0);
 
     const bool color = ::isatty(STDOUT_FILENO) == 1;
     const char *mark_on = color ? "\x1b[1;7m" : "";

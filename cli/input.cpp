@@ -152,6 +152,20 @@ std::string utf8_detected_note(const std::string &name) {
     return say(text_id::note_read_as_utf8, name);
 }
 
+std::string utf16_detected_note(const std::string &name) {
+    return say(text_id::note_read_as_utf16, name);
+}
+
+std::int32_t batch_encoding(encoding_choice choice) {
+    switch (choice) {
+    case encoding_choice::cp949: return LTC_BATCH_ENCODING_CP949;
+    case encoding_choice::utf8: return LTC_BATCH_ENCODING_UTF8;
+    case encoding_choice::utf16le: return LTC_BATCH_ENCODING_UTF16LE;
+    case encoding_choice::utf16be: return LTC_BATCH_ENCODING_UTF16BE;
+    default: return LTC_BATCH_ENCODING_AUTO;
+    }
+}
+
 std::string contradicting_line_warning(const std::string &name, text_encoding chosen, std::uint64_t line) {
     return say(chosen == text_encoding::utf8 ? text_id::warning_not_utf8 : text_id::warning_utf8_in_cp949, name, line);
 }

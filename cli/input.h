@@ -38,12 +38,16 @@ struct input_info {
 input_info check_input(const std::string &path);
 
 // How the encoding of an input is chosen: from its start, or as given.
-enum class encoding_choice { detect, cp949, utf8 };
+enum class encoding_choice { detect, cp949, utf8, utf16le, utf16be };
+
+// The batch's LTC_BATCH_ENCODING_* of a choice.
+std::int32_t batch_encoding(encoding_choice choice);
 
 // What ltcgroup says on standard error when it reads a file as UTF-8 of its
 // own accord, and when a line contradicts the encoding it chose (one line
 // each, without the line end).
 std::string utf8_detected_note(const std::string &name);
+std::string utf16_detected_note(const std::string &name);
 std::string contradicting_line_warning(const std::string &name, text_encoding chosen, std::uint64_t line);
 
 // The identity of a regular file at path (following symbolic links), or of

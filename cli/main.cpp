@@ -28,7 +28,11 @@
 namespace {
 ltcgroup::encoding_choice encoding_option(const std::string &value) {
     using ltcgroup::encoding_choice;
-    return value == "utf-8" ? encoding_choice::utf8 : value == "cp949" ? encoding_choice::cp949 : encoding_choice::detect;
+    return value == "utf-8"      ? encoding_choice::utf8
+           : value == "cp949"    ? encoding_choice::cp949
+           : value == "utf-16le" ? encoding_choice::utf16le
+           : value == "utf-16be" ? encoding_choice::utf16be
+                                 : encoding_choice::detect;
 }
 
 // The columns a text takes in a terminal: Hangul and the other characters
@@ -123,7 +127,7 @@ int ltcgroup_main(int argc, char **argv) {
         ->check(CLI::IsMember({"csv", "jsonl", "ko-table"}))
         ->capture_default_str();
     app.add_option("--input-encoding", encoding, text(text_id::help_input_encoding))
-        ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
+        ->check(CLI::IsMember({"auto", "cp949", "utf-8", "utf-16le", "utf-16be"}))
         ->capture_default_str();
     app.add_option("--threads", threads, text(text_id::help_threads))->check(CLI::Range(1u, 1024u));
     CLI::Option *output = app.add_option("-o,--output", run.output_path, text(text_id::help_output));

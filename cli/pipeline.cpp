@@ -163,7 +163,7 @@ private:
     // from window_start_ on (the end of the last row delivered) are kept,
     // and its rows are made as they are delivered, on the feeding thread.
     bool keeps_lines() const { return options_.rows.format == output_format::ko_table && options_.write_rows; }
-    std::string line_of(const ltc_batch_row &row, bool utf8) const;
+    std::string line_of(const ltc_batch_row &row, text_encoding encoding) const;
     std::string window_;
     std::uint64_t window_start_ = 0;
 
@@ -210,10 +210,10 @@ void grouping_run::give_back(block_text *t) {
     free_texts_.push_back(t);
 }
 
-std::string grouping_run::line_of(const ltc_batch_row &row, bool utf8) const {
+std::string grouping_run::line_of(const ltc_batch_row &row, text_encoding encoding) const {
     if (row.stage == LTC_STAGE_INPUT) return {};
     const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(row.length, LTC_BATCH_KEPT_BYTES));
-    return cp949_line(window_.substr(static_cast<std::size_t>(row.offset - window_start_), kept), utf8,
+    return cp949_line(window_.substr(static_cast<std::size_t>(row.offset - window_start_), kept), encoding,
                       (row.flags & LTC_BATCH_ROW_CUT) != 0);
 }
 
@@ -226,7 +226,7 @@ void grouping_run::make_text(const ltc_batch_block &block, block_text &t) const 
     for (std::size_t i = 0; i < block.row_count; ++i) {
         const ltc_batch_row &row = block.rows[i];
         if (keeps_lines()) {
-            const std::string line = line_of(row, info.encoding == LTC_BATCH_ENCODING_UTF8);
+            const std::string line = line_of(row, text_encoding_of_batch(info.encoding));
             append_rows(t.text, options_.rows, *name_, row, &line);
         } else if (options_.write_rows) {
             append_rows(t.text, options_.rows, *name_, row);
@@ -310,9 +310,11 @@ void grouping_run::settle_encoding() {
     info.size = sizeof info;
     if (ltc_batch_get_info(batch_.get(), &info) != LTC_BATCH_OK || info.encoding == LTC_BATCH_ENCODING_AUTO) return;
     settled_ = true;
-    encoding_ = info.encoding == LTC_BATCH_ENCODING_UTF8 ? text_encoding::utf8 : text_encoding::cp949;
+    encoding_ = text_encoding_of_batch(info.encoding);
     if (info.encoding_detected && encoding_ == text_encoding::utf8)
         write_text(stderr, utf8_detected_note(*name_) + "\n");
+    if (info.encoding_detected && encoding_ != text_encoding::utf8 && encoding_ != text_encoding::cp949)
+        write_text(stderr, utf16_detected_note(*name_) + "\n");
     encodings_.push_back(*name_ + ": " + encoding_name(encoding_));
     if (held_contradiction_ != 0)
         write_text(stderr, contradicting_line_warning(*name_, encoding_, held_contradiction_) + "\n");
@@ -361,9 +363,7 @@ int grouping_run::open_output() {
 int grouping_run::make_batch() {
     ltc_batch_options o;
     ltc_batch_options_init(&o);
-    o.input_encoding = options_.input_encoding == encoding_choice::utf8    ? LTC_BATCH_ENCODING_UTF8
-                       : options_.input_encoding == encoding_choice::cp949 ? LTC_BATCH_ENCODING_CP949
-                                                                           : LTC_BATCH_ENCODING_AUTO;
+    o.input_encoding = batch_encoding(options_.input_encoding);
     o.explain_options = options_.rows.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
     o.threads = static_cast<int32_t>(options_.threads);
     o.memory_budget = batch_budget;
@@ -380,7 +380,7 @@ int grouping_run::group_input(const input_info &checked) {
     warned_ = options_.input_encoding != encoding_choice::detect;  // a given encoding is not questioned
     settled_ = options_.input_encoding != encoding_choice::detect;
     if (settled_) {
-        encoding_ = options_.input_encoding == encoding_choice::utf8 ? text_encoding::utf8 : text_encoding::cp949;
+        encoding_ = text_encoding_of_batch(batch_encoding(options_.input_encoding));
         encodings_.push_back(checked.name + ": " + encoding_name(encoding_));
     }
     std::uint64_t bytes = 0;
@@ -408,6 +408,8 @@ int grouping_run::group_input(const input_info &checked) {
             if (r == LTC_BATCH_OK) settle_encoding();
         }
         if (r == LTC_BATCH_STOPPED && error_) return error_->empty() ? exit_reader_gone : fail(*error_);
+        // Said once for the file, with what to do, in place of a rejection per line.
+        if (r == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) return fail(checked.name + ": " + text(text_id::utf16_without_bom));
         if (r != LTC_BATCH_OK) return fail(say(text_id::cannot_group_input, checked.name, ltc_batch_error_text(r)));
     } catch (const reader_gone &) {
         return exit_reader_gone;

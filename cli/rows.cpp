@@ -122,8 +122,10 @@ void jsonl_row(std::string &out, const row_options &options, std::string_view fi
 
 } // namespace
 
-std::string cp949_line(const std::string &bytes, bool utf8, bool cut) {
-    if (!utf8) return bytes;
+std::string cp949_line(const std::string &text, text_encoding encoding, bool cut) {
+    if (encoding == text_encoding::cp949) return text;
+    const bool utf16 = encoding == text_encoding::utf16le || encoding == text_encoding::utf16be;
+    const std::string bytes = utf16 ? utf16_to_utf8(text, encoding == text_encoding::utf16be) : text;
     std::string out(2 * bytes.size() + 1, '\0');
     std::size_t bad = 0;
     std::int64_t n = ltc_utf8_to_cp949(bytes.data(), bytes.size(), out.data(), out.size(), &bad);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "csv_row.h"
+#include "input_text.h"
 #include "ltcgrouper_batch.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ void append_rows(std::string &out, const row_options &options, std::string_view 
 // The line as the library read it: CP949, its UTF-8 (utf8) converted.  A
 // line cut where the kept bytes end (cut) may end within a character,
 // which is left out.
-std::string cp949_line(const std::string &bytes, bool utf8, bool cut);
+std::string cp949_line(const std::string &bytes, text_encoding encoding, bool cut);
 
 // The plain hint for the failed check `rule` on the line (UTF-8), "" when
 // there is none.

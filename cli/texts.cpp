@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include "input_text.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -44,11 +46,12 @@ constexpr text_row texts[] = {
      "항목 이름, 1부터 센 위치, 도움말; BOM이 붙은 UTF-8)"},
     {text_id::help_input_encoding,
      "Encoding of the input lines: auto (each file's own: UTF-8 when it starts with a UTF-8 byte order mark "
-     "or its first 64 KiB are UTF-8 text with Hangul, CP949 otherwise), cp949 or utf-8. UTF-8 lines are "
-     "converted to CP949; a leading byte order mark is dropped",
+     "or its first 64 KiB are UTF-8 text with Hangul, UTF-16 when it starts with a UTF-16 byte order mark, "
+     "CP949 otherwise), cp949, utf-8, utf-16le or utf-16be. UTF-8 and UTF-16 lines are converted to CP949; "
+     "a leading byte order mark is dropped",
      "평가 파일의 글자 인코딩: auto(파일마다 스스로 정함: UTF-8 표시(BOM)로 시작하거나 처음 64 KiB가 한글이 든 "
-     "UTF-8 글자이면 UTF-8, 아니면 CP949), cp949 또는 utf-8. UTF-8 줄은 CP949로 바꾸어 검사하고, 맨 앞의 "
-     "BOM은 버립니다"},
+     "UTF-8 글자이면 UTF-8, UTF-16 표시(BOM)로 시작하면 UTF-16, 아니면 CP949), cp949, utf-8, utf-16le 또는 "
+     "utf-16be. UTF-8과 UTF-16 줄은 CP949로 바꾸어 검사하고, 맨 앞의 BOM은 버립니다"},
     {text_id::help_threads, "Worker threads (default: the machine's cores; at most 64 are used)",
      "작업 스레드 수 (기본: CPU 코어 수, 64개까지 씀)"},
     {text_id::help_output,
@@ -76,8 +79,8 @@ constexpr text_row texts[] = {
     {text_id::help_explain_file, "Input file; standard input when none or '-'",
      "평가 파일. 주지 않거나 '-'이면 표준 입력에서 읽습니다"},
     {text_id::help_explain_line, "Line number in the file (default 1)", "파일 안의 줄 번호 (기본: 1번째 줄)"},
-    {text_id::help_explain_input_encoding, "Encoding of the input: auto, cp949 or utf-8",
-     "평가 파일의 글자 인코딩: auto(스스로 정함), cp949 또는 utf-8"},
+    {text_id::help_explain_input_encoding, "Encoding of the input: auto, cp949, utf-8, utf-16le or utf-16be",
+     "평가 파일의 글자 인코딩: auto(스스로 정함), cp949, utf-8, utf-16le 또는 utf-16be"},
     {text_id::help_explain_all_findings, "List every failing rule", "한 줄의 모든 오류를 보여 줍니다"},
     {text_id::help_explain_footer,
      "Exit status: 0 done; 2 usage or I/O error, or the file has no such line;\n"
@@ -138,6 +141,9 @@ constexpr text_row texts[] = {
     {text_id::note_read_as_utf8,
      "ltcgroup: reading {0} as UTF-8 (its start is UTF-8 text); --input-encoding cp949 reads it as CP949",
      "ltcgroup: {0}: 앞부분이 UTF-8 글자여서 UTF-8로 읽습니다. CP949로 읽으려면 --input-encoding cp949"},
+    {text_id::note_read_as_utf16, "ltcgroup: reading {0} as UTF-16 (it starts with a UTF-16 byte order mark)",
+     "ltcgroup: {0}: UTF-16 표시(BOM)로 시작하여 UTF-16으로 읽습니다"},
+    {text_id::utf16_without_bom, utf16_without_bom_message_en, utf16_without_bom_message},
     {text_id::warning_not_utf8, "ltcgroup: warning: {0} is read as UTF-8, but its line {1} is not UTF-8 text",
      "ltcgroup: 경고: {0}: UTF-8로 읽고 있지만 {1}번째 줄은 UTF-8 글자가 아닙니다"},
     {text_id::warning_utf8_in_cp949,

@@ -90,6 +90,8 @@ enum class text_id {
     both_standard_input,
     // Notes about the encoding of an input (each a line of its own).
     note_read_as_utf8,            // {0} file
+    note_read_as_utf16,           // {0} file
+    utf16_without_bom,
     warning_not_utf8,             // {0} file, {1} line number
     warning_utf8_in_cp949,        // {0} file, {1} line number
     // The progress line.

@@ -1,7 +1,9 @@
 // Fuzz target for batches: the bytes of an input fed in chunks whose sizes
 // the fuzzer chooses, with 0, 1 or 2 worker threads, a small or the default
-// memory budget, in CP949, in UTF-8 or in the encoding the input's start
-// shows, with the first finding or all of them (capped or not).
+// memory budget, in CP949, in UTF-8, in UTF-16 (either order) or in the
+// encoding the input's start shows, with the first finding or all of them
+// (capped or not); the fuzzer may start the input with a UTF-16 byte order
+// mark.
 //
 // The rows must be exactly the rows of the same input fed as one chunk
 // without threads, and each must say what a direct ltc_explain says of its
@@ -9,7 +11,11 @@
 // LF counts, a UTF-8 input loses the byte order mark of its first line, of a
 // line 4096 bytes are kept (converted from UTF-8 by iconv, a character cut
 // at their end left out) and its full length counted; a line with a NUL
-// byte, or UTF-8 that iconv cannot convert to CP949, is an `input` row.
+// byte, or UTF-8 that iconv cannot convert to CP949, is an `input` row.  In
+// UTF-16 the same with code units: the LF code unit ends a line, the code
+// unit 0 is a NUL, the byte order mark of the first line is dropped, iconv
+// converts from UTF-16LE or BE; offsets count bytes.  An input whose start
+// reads as UTF-16 without a byte order mark is refused whole, once.
 #include "ltcgrouper.h"
 #include "ltcgrouper_batch.h"
 
@@ -82,6 +88,7 @@ struct run_options {
 struct run_result {
     std::vector<kept_row> rows;
     int32_t encoding;
+    bool refused = false;  // as UTF-16 without a byte order mark
 };
 
 // Feeds text in chunks of the sizes given, in turn (one chunk when none;
@@ -99,19 +106,29 @@ run_result run(const run_options &r, const std::string &text, const std::vector<
     ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &c, &error);
     if (b == nullptr) fail(ltc_batch_error_text(error), 0);
     std::size_t at = 0;
+    bool refused = false;
+    const auto refusal = [&](int32_t result, bool last) {
+        if (result == LTC_BATCH_OK && !refused) return;
+        if (result == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM && !refused) {
+            refused = true;
+            return;
+        }
+        if (!refused || result != LTC_BATCH_ERROR_STATE) fail(last ? "the last chunk refused" : "a chunk refused", 0);
+    };
     for (std::size_t k = 0; !chunks.empty() && at < text.size(); ++k) {
         const std::size_t n = std::min(chunks[k % chunks.size()], text.size() - at);
-        if (ltc_batch_feed(b, text.data() + at, n, 0) != LTC_BATCH_OK) fail("a chunk refused", 0);
+        refusal(ltc_batch_feed(b, text.data() + at, n, 0), false);
         at += n;
     }
-    if (ltc_batch_feed(b, text.data() + at, text.size() - at, 1) != LTC_BATCH_OK) fail("the last chunk refused", 0);
+    refusal(ltc_batch_feed(b, text.data() + at, text.size() - at, 1), true);
     ltc_batch_info info{};
     info.size = sizeof info;
     if (ltc_batch_get_info(b, &info) != LTC_BATCH_OK) fail("no info", 0);
-    if (info.lines != c.rows.size() || info.bytes != text.size()) fail("info: lines or bytes", 0);
+    if (info.lines != c.rows.size() || (!refused && info.bytes != text.size())) fail("info: lines or bytes", 0);
+    if (refused && (!c.rows.empty() || info.encoding != LTC_BATCH_ENCODING_AUTO)) fail("refused, yet read", 0);
     if (info.memory_peak > info.memory_budget) fail("over the memory budget", 0);
     ltc_batch_destroy(b);
-    return {std::move(c.rows), info.encoding};
+    return {std::move(c.rows), info.encoding, refused};
 }
 
 bool same_finding(const kept_finding &a, const kept_finding &b) {
@@ -155,6 +172,25 @@ bool reads_as_utf8(const std::string &text) {
         if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x318E)) return true;
     }
     return false;
+}
+
+// The encoding of an input whose start decides it: UTF-16 by its byte
+// order mark, UTF-8 as above; nothing (refused) for a start of two-byte
+// units of which at least a quarter, nearly all on one side, hold a NUL.
+std::optional<int32_t> decided_encoding(const std::string &text) {
+    if (text.rfind("\xff\xfe", 0) == 0) return LTC_BATCH_ENCODING_UTF16LE;
+    if (text.rfind("\xfe\xff", 0) == 0) return LTC_BATCH_ENCODING_UTF16BE;
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) return LTC_BATCH_ENCODING_UTF8;
+    const std::string start = text.substr(0, 64 << 10);
+    std::size_t even = 0, odd = 0;
+    for (std::size_t i = 0; i + 1 < start.size(); i += 2) {
+        even += start[i] == '\0';
+        odd += start[i + 1] == '\0';
+    }
+    const std::size_t units = start.size() / 2;
+    if (units >= 2 && std::max(even, odd) * 4 >= units && std::min(even, odd) * 8 <= std::max(even, odd))
+        return std::nullopt;
+    return reads_as_utf8(text) ? LTC_BATCH_ENCODING_UTF8 : LTC_BATCH_ENCODING_CP949;
 }
 
 void expect_input_row(const kept_row &k, int32_t id, const std::string &message, std::uint64_t line) {
@@ -216,7 +252,8 @@ void expect_explained(const kept_row &k, const std::string &text, const run_opti
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider fdp(data, size);
     run_options r{};
-    r.encoding = fdp.ConsumeIntegralInRange<int32_t>(LTC_BATCH_ENCODING_AUTO, LTC_BATCH_ENCODING_UTF8);
+    r.encoding = fdp.ConsumeIntegralInRange<int32_t>(LTC_BATCH_ENCODING_AUTO, LTC_BATCH_ENCODING_UTF16BE);
+    const int mark = fdp.ConsumeIntegralInRange<int>(0, 2);  // none, FF FE, FE FF
     r.explain = fdp.ConsumeBool() ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
     r.max_findings = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 4) : 0;
     r.threads = fdp.ConsumeIntegralInRange<int32_t>(0, 2);
@@ -224,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::size_t> chunks(fdp.ConsumeIntegralInRange<std::size_t>(0, 8));
     for (std::size_t &n : chunks) n = fdp.ConsumeIntegralInRange<std::size_t>(0, 5000);  // empty ones too
     if (std::all_of(chunks.begin(), chunks.end(), [](std::size_t n) { return n == 0; })) chunks.clear();
-    const std::string text = fdp.ConsumeRemainingBytesAsString();
+    const std::string text = (mark == 1 ? "\xff\xfe" : mark == 2 ? "\xfe\xff" : "") + fdp.ConsumeRemainingBytesAsString();
 
     const run_result chunked = run(r, text, chunks);
     run_options whole_options = r;
@@ -232,7 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const run_result whole = run(whole_options, text, {});
 
     // Chunks and threads change nothing.
-    if (chunked.encoding != whole.encoding) fail("encoding differs between chunkings", 0);
+    if (chunked.encoding != whole.encoding || chunked.refused != whole.refused)
+        fail("encoding differs between chunkings", 0);
     if (chunked.rows.size() != whole.rows.size()) fail("row count differs between chunkings", 0);
     for (std::size_t i = 0; i < whole.rows.size(); ++i) {
         const kept_row &a = chunked.rows[i], &b = whole.rows[i];
@@ -242,21 +280,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     // The encoding, and the lines as the input holds them.
-    const bool utf8 = r.encoding == LTC_BATCH_ENCODING_UTF8 || (r.encoding == LTC_BATCH_ENCODING_AUTO && reads_as_utf8(text));
-    if (whole.encoding != (utf8 ? LTC_BATCH_ENCODING_UTF8 : LTC_BATCH_ENCODING_CP949)) fail("encoding", 0);
+    const std::optional<int32_t> expected =
+        r.encoding == LTC_BATCH_ENCODING_AUTO ? decided_encoding(text) : std::optional<int32_t>(r.encoding);
+    if (!expected) {
+        if (!whole.refused) fail("UTF-16 without a byte order mark read", 0);
+        return 0;
+    }
+    if (whole.refused || whole.encoding != *expected) fail("encoding", 0);
+    const bool utf8 = *expected == LTC_BATCH_ENCODING_UTF8;
+    const bool utf16 = *expected == LTC_BATCH_ENCODING_UTF16LE || *expected == LTC_BATCH_ENCODING_UTF16BE;
+    const char *utf16_name = *expected == LTC_BATCH_ENCODING_UTF16BE ? "UTF-16BE" : "UTF-16LE";
+    const std::string lf16 = *expected == LTC_BATCH_ENCODING_UTF16BE ? std::string("\0\n", 2) : std::string("\n\0", 2);
     struct line_place {
         std::size_t offset, length;
     };
     std::vector<line_place> lines;
     for (std::size_t start = 0; start < text.size();) {
-        const std::size_t lf = text.find('\n', start);
+        std::size_t lf = std::string::npos;
+        if (!utf16) {
+            lf = text.find('\n', start);
+        } else {
+            for (std::size_t i = start; i + 1 < text.size() && lf == std::string::npos; i += 2)
+                if (text.compare(i, 2, lf16) == 0) lf = i;
+        }
         const std::size_t end = lf == std::string::npos ? text.size() : lf;
         lines.push_back({start, end - start});
-        start = lf == std::string::npos ? text.size() : lf + 1;
+        start = lf == std::string::npos ? text.size() : lf + (utf16 ? 2 : 1);
     }
     if (utf8 && !lines.empty() && text.rfind("\xef\xbb\xbf", 0) == 0 && lines[0].length >= 3) {
         lines[0].offset += 3;
         lines[0].length -= 3;
+    }
+    const std::string bom16 = *expected == LTC_BATCH_ENCODING_UTF16BE ? "\xfe\xff" : "\xff\xfe";
+    if (utf16 && !lines.empty() && text.rfind(bom16, 0) == 0 && lines[0].length >= 2) {
+        lines[0].offset += 2;
+        lines[0].length -= 2;
     }
     if (whole.rows.size() != lines.size()) fail("rows and lines differ in number", 0);
 
@@ -272,7 +330,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if ((k.row.flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0 && ++contradicting > 1)
             fail("more than one line contradicts the encoding", number);
 
-        if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+        std::size_t nul = std::string::npos;
+        if (!utf16) {
+            nul = line.find('\0');
+        } else {
+            for (std::size_t i = 0; i + 1 < line.size() && nul == std::string::npos; i += 2)
+                if (line[i] == '\0' && line[i + 1] == '\0') nul = i;
+        }
+        if (nul != std::string::npos) {
             expect_input_row(k, LTC_BATCH_MESSAGE_NUL_BYTE,
                              "입력 줄에 NUL 바이트(0x00)가 있습니다 (" + std::to_string(nul + 1) + "번째 바이트)", number);
             continue;
@@ -288,6 +353,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (!converted) {
                 expect_input_row(k, LTC_BATCH_MESSAGE_UNCONVERTIBLE,
                                  "input line is not UTF-8 text that CP949 can hold (byte " + std::to_string(bad + 1) + ")",
+                                 number);
+                continue;
+            }
+            library_text = *converted;
+        } else if (utf16) {
+            const std::string kept = library_text;
+            std::size_t bad = 0;
+            std::optional<std::string> converted = iconv_all("CP949", utf16_name, kept, &bad);
+            // A surrogate pair cut where the kept bytes end is no fault of the line.
+            const std::size_t high = *expected == LTC_BATCH_ENCODING_UTF16BE ? bad : bad + 1;
+            if (!converted && cut && bad + 2 == kept.size() && (static_cast<unsigned char>(kept[high]) & 0xFC) == 0xD8)
+                converted = iconv_all("CP949", utf16_name, kept.substr(0, bad));
+            if (!converted) {
+                expect_input_row(k, LTC_BATCH_MESSAGE_UNCONVERTIBLE,
+                                 "input line is not UTF-16 text that CP949 can hold (byte " + std::to_string(bad + 1) + ")",
                                  number);
                 continue;
             }

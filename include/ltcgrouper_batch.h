@@ -6,7 +6,7 @@
  * cut out and converted.  A batch does what every program around them needs
  * before and after that, once, for every host: it takes the bytes of a file
  * in chunks of any size, splits them into lines, chooses the file's encoding
- * (CP949 or UTF-8) and converts UTF-8 lines to CP949, rejects the lines the
+ * (CP949, UTF-8 or UTF-16) and converts UTF-8 and UTF-16 lines to CP949, rejects the lines the
  * library cannot be given (a NUL byte, text CP949 cannot hold), groups the
  * lines on worker threads and hands the rows back in input order.
  *
@@ -43,6 +43,21 @@
  * a NUL byte anywhere, or a UTF-8 line that is not valid UTF-8 or holds a
  * character CP949 does not have, is not grouped: its row has stage
  * LTC_STAGE_INPUT and one finding saying so.
+ *
+ * UTF-16.  In a UTF-16 input the unit of text is the two-byte code unit:
+ * the LF code unit (0A 00 little endian, 00 0A big endian) ends a line, a
+ * NUL is the code unit 0, and the byte order mark (FF FE or FE FF) is
+ * dropped from the first line.  Offsets, lengths and byte positions in
+ * messages still count the input's bytes (a line's length leaves out the
+ * two bytes of its LF), so that a row's offset and length find its bytes in
+ * the file.  A character beyond the Basic Multilingual Plane (a surrogate
+ * pair), a lone surrogate or an odd last byte makes an input-stage row, as
+ * text CP949 cannot hold does in UTF-8.  Of an input whose encoding is
+ * decided from its start, one that reads as UTF-16 without a byte order
+ * mark is not read at all: the feeding call returns
+ * LTC_BATCH_ERROR_UTF16_WITHOUT_BOM once and delivers no row, so that the
+ * caller says so once for the whole input (it may feed it again after
+ * ltc_batch_reset, to a batch made with a UTF-16 encoding).
  *
  * Threads.  A batch belongs to one thread at a time: its functions must not
  * be called concurrently for the same batch, nor from its own callbacks.
@@ -84,10 +99,15 @@ typedef struct ltc_batch ltc_batch;
 
 /* The encoding of the input. */
 #define LTC_BATCH_ENCODING_AUTO 0   /* decided from the first 64 KiB (or the whole input if shorter):
-                                       UTF-8 when it starts with a UTF-8 byte order mark, or is valid
-                                       UTF-8 text holding Hangul; CP949 otherwise */
+                                       UTF-16 when it starts with a UTF-16 byte order mark (FF FE: little
+                                       endian, FE FF: big endian); UTF-8 when it starts with a UTF-8
+                                       byte order mark, or is valid UTF-8 text holding Hangul; refused
+                                       when it reads as UTF-16 without a byte order mark (see UTF-16);
+                                       CP949 otherwise */
 #define LTC_BATCH_ENCODING_CP949 1
 #define LTC_BATCH_ENCODING_UTF8 2
+#define LTC_BATCH_ENCODING_UTF16LE 3  /* a byte order mark at the start is dropped; none is needed */
+#define LTC_BATCH_ENCODING_UTF16BE 4
 
 /* Result codes of the batch functions. */
 #define LTC_BATCH_OK 0
@@ -96,10 +116,15 @@ typedef struct ltc_batch ltc_batch;
 #define LTC_BATCH_ERROR_MEMORY -3    /* memory could not be had, or the budget is too small */
 #define LTC_BATCH_ERROR_THREADS -4   /* worker threads could not be started */
 #define LTC_BATCH_STOPPED -5         /* a deliver callback returned non-zero: nothing more is delivered */
+#define LTC_BATCH_ERROR_UTF16_WITHOUT_BOM -6  /* the encoding was to be decided from the start, which reads
+                                                 as UTF-16 without a byte order mark: nothing is read
+                                                 (save it as CP949 or UTF-8, or as UTF-16 with its byte
+                                                 order mark, or make the batch with a UTF-16 encoding) */
 
 /* Message ids of the input-stage findings (library messages have ids >= 1). */
 #define LTC_BATCH_MESSAGE_NUL_BYTE -2       /* "입력 줄에 NUL 바이트(0x00)가 있습니다 (N번째 바이트)" */
-#define LTC_BATCH_MESSAGE_UNCONVERTIBLE -3  /* "input line is not UTF-8 text that CP949 can hold (byte N)" */
+#define LTC_BATCH_MESSAGE_UNCONVERTIBLE -3  /* "input line is not UTF-8 text that CP949 can hold (byte N)",
+                                               or "... UTF-16 text ..." in a UTF-16 input */
 
 /* Row flags. */
 #define LTC_BATCH_ROW_CUT 1u                   /* the line is longer than the kept bytes */
@@ -233,8 +258,8 @@ LTC_API int32_t LTC_CALL ltc_batch_feed_buffer(ltc_batch *batch, size_t size, in
 
 /* Feeds one whole line: its size bytes as they stand, an LF among them part
  * of the line.  Not split, no byte order mark dropped, converted from UTF-8
- * when the batch's encoding is LTC_BATCH_ENCODING_UTF8 (AUTO counts as
- * CP949 here).  Its row comes with the next blocks; ltc_batch_feed(batch,
+ * or UTF-16 when the batch's encoding is LTC_BATCH_ENCODING_UTF8,
+ * _UTF16LE or _UTF16BE (AUTO counts as CP949 here).  Its row comes with the next blocks; ltc_batch_feed(batch,
  * NULL, 0, 1) ends the input.  An input is fed either by chunks or by lines. */
 LTC_API int32_t LTC_CALL ltc_batch_feed_line(ltc_batch *batch, const char *line, size_t size);
 
@@ -245,7 +270,8 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch);
 
 typedef struct ltc_batch_info {
     uint32_t size;               /* set by the caller: sizeof(ltc_batch_info) */
-    int32_t encoding;            /* LTC_BATCH_ENCODING_CP949 or _UTF8 once decided, _AUTO before */
+    int32_t encoding;            /* LTC_BATCH_ENCODING_CP949, _UTF8, _UTF16LE or _UTF16BE once decided,
+                                    _AUTO before (and after LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) */
     int32_t encoding_detected;   /* 1 when it was decided from the input's start */
     int32_t threads;             /* worker threads started (0: none) */
     uint64_t lines;              /* lines of the current input delivered so far */

@@ -53,7 +53,8 @@ class build_library_ext(build_ext):
                        check=True)
         for ext in self.extensions:
             # version.h comes from the CMake build's generated files.
-            ext.include_dirs += [str(ROOT / "include"), str(CMAKE_BUILD / "generated")]
+            # input_text.h (batch/) is what every front end of the batches shares.
+            ext.include_dirs += [str(ROOT / "include"), str(ROOT / "batch"), str(CMAKE_BUILD / "generated")]
             ext.extra_objects += [str(LIBRARY)]
             ext.extra_link_args += ["-Wl,--exclude-libs,ALL", "-pthread"]
             ext.depends += [str(LIBRARY)]

@@ -187,8 +187,8 @@ struct iconv_result {
     std::optional<std::size_t> bad;
 };
 
-iconv_result iconv_cp949(const std::string &utf8, bool cut) {
-    iconv_t cd = iconv_open("CP949", "UTF-8");
+iconv_result iconv_cp949(const std::string &utf8, bool cut, const char *from = "UTF-8") {
+    iconv_t cd = iconv_open("CP949", from);
     iconv_result r;
     r.text.resize(utf8.size() * 2 + 8);
     char *in = const_cast<char *>(utf8.data()), *o = r.text.data();
@@ -346,6 +346,90 @@ std::vector<std::string> mixed_utf8_lines() {
     return lines;
 }
 
+// ---- UTF-16 ----------------------------------------------------------------------------------
+
+// Text in another encoding, by iconv (the text must convert).
+std::string iconv_to(const char *to, const char *from, const std::string &text) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(text.size() * 4 + 8, '\0');
+    char *in = const_cast<char *>(text.data()), *o = out.data();
+    std::size_t in_left = text.size(), out_left = out.size();
+    EXPECT_NE(iconv(cd, &in, &in_left, &o, &out_left), static_cast<std::size_t>(-1)) << to << " from " << from;
+    out.resize(out.size() - out_left);
+    iconv_close(cd);
+    return out;
+}
+
+const char *utf16_name(bool big) { return big ? "UTF-16BE" : "UTF-16LE"; }
+
+// One code unit's bytes.
+std::string unit(char16_t u, bool big) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    return big ? std::string{hi, lo} : std::string{lo, hi};
+}
+
+// The mixed CP949 lines in UTF-16 (a NUL is the code unit 0), and lines
+// only UTF-16 has: a character beyond the Basic Multilingual Plane, a lone
+// surrogate, a line whose kept bytes end within a surrogate pair.
+std::vector<std::string> mixed_utf16_lines(bool big) {
+    std::vector<std::string> lines;
+    for (const std::string &l : mixed_cp949_lines()) lines.push_back(iconv_to(utf16_name(big), "CP949", l));
+    lines.push_back(iconv_to(utf16_name(big), "UTF-8", "emoji \xf0\x9f\x98\x80 here"));
+    lines.push_back(iconv_to(utf16_name(big), "CP949", baseline("012").str().substr(0, 40)) + unit(0xDC00, big) +
+                    unit('x', big));
+    lines.push_back(iconv_to(utf16_name(big), "UTF-8",
+                             std::string(LTC_BATCH_KEPT_BYTES / 2 - 1, 'x') + "\xf0\x9f\x98\x80 가"));
+    lines.push_back(iconv_to(utf16_name(big), "CP949", baseline("013").str()));
+    return lines;
+}
+
+std::string joined16(const std::vector<std::string> &lines, bool big, bool final_lf) {
+    std::string s;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        s += lines[i];
+        if (i + 1 < lines.size() || final_lf) s += unit('\n', big);
+    }
+    return s;
+}
+
+// The row of one UTF-16 line (without its LF), as iconv reads it.
+row_seen expected_row16(const std::string &line, bool big, uint64_t number, uint64_t offset, uint32_t options) {
+    const std::string kept = line.substr(0, LTC_BATCH_KEPT_BYTES);
+    const bool cut = line.size() > kept.size();
+    row_seen s;
+    std::size_t nul = std::string::npos;
+    for (std::size_t i = 0; i + 1 < line.size() && nul == std::string::npos; i += 2)
+        if (line[i] == '\0' && line[i + 1] == '\0') nul = i;
+    if (nul != std::string::npos) {
+        s = input_row(LTC_BATCH_MESSAGE_NUL_BYTE, nul_message(nul), ltc_test::cp949(nul_message(nul)), "input:nul");
+    } else if (const iconv_result c = iconv_cp949(kept, cut, utf16_name(big)); c.bad) {
+        const std::string m = "input line is not UTF-16 text that CP949 can hold (byte " + std::to_string(*c.bad + 1) + ")";
+        s = input_row(LTC_BATCH_MESSAGE_UNCONVERTIBLE, m, m, "input:encoding");
+    } else {
+        s = explained(c.text, options, 0);
+    }
+    s.head.line = number;
+    s.head.offset = offset;
+    s.head.length = line.size();
+    s.head.flags = cut ? LTC_BATCH_ROW_CUT : 0;
+    return s;
+}
+
+// The rows of a UTF-16 input split at the LF code unit, after `skip` bytes.
+std::vector<row_seen> expected_rows16(const std::string &input, bool big, uint32_t options, std::size_t skip) {
+    std::vector<row_seen> rows;
+    const std::string lf = unit('\n', big);
+    std::size_t at = skip, end = skip;
+    uint64_t number = 0;
+    while (at < input.size()) {
+        while (end < input.size() && input.compare(end, 2, lf) != 0) end += 2;
+        end = std::min(end, input.size());
+        rows.push_back(expected_row16(input.substr(at, end - at), big, ++number, at, options));
+        at = end = end + 2;
+    }
+    return rows;
+}
+
 // ---- Tests ----------------------------------------------------------------------------------
 
 TEST(Batch, RowsAreWhatExplainSaysOfEachLine) {
@@ -389,6 +473,23 @@ TEST(Batch, TheMixedLinesHoldEveryKindOfRow) {
     EXPECT_EQ(r.rows.size(), mixed_utf8_lines().size());
 }
 
+// A few UTF-16 lines of every kind, CR LF among them, the last one ending
+// in an odd byte.
+std::string small_utf16(bool big) {
+    std::string nul = baseline("010").str().substr(0, 30);
+    nul[10] = '\0';
+    const std::vector<std::string> lines = {
+        iconv_to(utf16_name(big), "CP949", baseline("089").str() + "\r"),
+        iconv_to(utf16_name(big), "UTF-8", "\xf0\x9f\x98\x80"),
+        iconv_to(utf16_name(big), "CP949", nul),
+        unit(0xD800, big) + unit('a', big),
+        "",
+        iconv_to(utf16_name(big), "CP949", baseline("091").str()),
+        unit('x', big) + "y",
+    };
+    return joined16(lines, big, false);
+}
+
 TEST(Batch, AChunkBoundaryAtAnyByteChangesNothing) {
     struct case_ {
         const char *name;
@@ -399,6 +500,9 @@ TEST(Batch, AChunkBoundaryAtAnyByteChangesNothing) {
         {"CP949", LTC_BATCH_ENCODING_CP949, joined(mixed_cp949_lines(), false)},
         {"UTF-8 with a byte order mark", LTC_BATCH_ENCODING_UTF8, "\xef\xbb\xbf" + joined(mixed_utf8_lines(), true)},
         {"detected", LTC_BATCH_ENCODING_AUTO, "\xef\xbb\xbf" + joined(mixed_utf8_lines(), false)},
+        {"UTF-16LE detected", LTC_BATCH_ENCODING_AUTO, "\xff\xfe" + small_utf16(false)},
+        {"UTF-16BE", LTC_BATCH_ENCODING_UTF16BE, "\xfe\xff" + small_utf16(true)},
+        {"UTF-16LE without a byte order mark", LTC_BATCH_ENCODING_UTF16LE, small_utf16(false)},
     };
     for (const case_ &c : cases) {
         const ltc_batch_options o = options_of(c.encoding, LTC_EXPLAIN_ALL_FINDINGS);
@@ -457,6 +561,133 @@ TEST(Batch, ByteOrderMark) {
     EXPECT_EQ(r.rows[0].head.length, line.size());
 }
 
+TEST(Batch, Utf16LinesAreReadAsTheirCharacters) {
+    // Offsets and lengths count the file's bytes; lines end at the LF code
+    // unit; the byte order mark leaves the first line.
+    struct case_ {
+        const char *name;
+        int32_t encoding;
+        bool big;
+        std::string bom;
+    };
+    const case_ cases[] = {
+        {"little endian, detected", LTC_BATCH_ENCODING_AUTO, false, "\xff\xfe"},
+        {"big endian, detected", LTC_BATCH_ENCODING_AUTO, true, "\xfe\xff"},
+        {"little endian, given, without a byte order mark", LTC_BATCH_ENCODING_UTF16LE, false, ""},
+        {"big endian, given, with a byte order mark", LTC_BATCH_ENCODING_UTF16BE, true, "\xfe\xff"},
+    };
+    for (const case_ &c : cases) {
+        const std::string input = c.bom + joined16(mixed_utf16_lines(c.big), c.big, true);
+        const std::vector<row_seen> expected = expected_rows16(input, c.big, LTC_EXPLAIN_ALL_FINDINGS, c.bom.size());
+        for (int threads : {0, 4}) {
+            const std::string name = std::string(c.name) + ", threads " + std::to_string(threads);
+            const run_result r = run(options_of(c.encoding, LTC_EXPLAIN_ALL_FINDINGS, 0, threads), input);
+            EXPECT_EQ(r.result, LTC_BATCH_OK) << name;
+            EXPECT_EQ(r.info.encoding, c.big ? LTC_BATCH_ENCODING_UTF16BE : LTC_BATCH_ENCODING_UTF16LE) << name;
+            expect_same_rows(r.rows, expected, name);
+        }
+    }
+    // What the comparison covers: accepted lines, NULs, characters CP949
+    // cannot hold, a cut line whose kept bytes end within a surrogate pair.
+    const std::string input = "\xff\xfe" + joined16(mixed_utf16_lines(false), false, true);
+    const run_result r = run(options_of(LTC_BATCH_ENCODING_AUTO), input);
+    std::set<std::string> kinds;
+    for (const row_seen &s : r.rows) {
+        if (s.head.stage == LTC_STAGE_INPUT) kinds.insert(s.findings[0].utf8.substr(0, 28));
+        if (s.head.result == 1) kinds.insert("accepted");
+        if ((s.head.flags & LTC_BATCH_ROW_CUT) && s.head.stage == LTC_STAGE_PARSING) kinds.insert("cut");
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"accepted", "cut", "input line is not UTF-16 tex",
+                                            nul_message(0).substr(0, 28)}));
+    ASSERT_EQ(r.rows.size(), 17u);
+    EXPECT_EQ(r.rows[13].findings[0].utf8, "input line is not UTF-16 text that CP949 can hold (byte 13)");
+    const std::size_t surrogate = iconv_to("UTF-16LE", "CP949", baseline("012").str().substr(0, 40)).size();
+    EXPECT_EQ(r.rows[14].findings[0].utf8,
+              "input line is not UTF-16 text that CP949 can hold (byte " + std::to_string(surrogate + 1) + ")");
+    EXPECT_EQ(r.rows[1].head.offset, 2 + iconv_to("UTF-16LE", "CP949", baseline("089").str() + "\n").size());
+    EXPECT_EQ(r.rows[1].head.length, iconv_to("UTF-16LE", "CP949", baseline("013").str() + "\r").size());
+
+    // A line fed whole: its NUL is the code unit 0, not a byte of one.
+    for (const bool big : {false, true}) {
+        run_result whole;
+        collector col{&whole, std::this_thread::get_id()};
+        ltc_batch_options o = options_of(big ? LTC_BATCH_ENCODING_UTF16BE : LTC_BATCH_ENCODING_UTF16LE);
+        ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+        ASSERT_NE(b, nullptr);
+        const std::string line = iconv_to(utf16_name(big), "CP949", baseline("091").str());
+        const std::string with_nul = unit('a', big) + unit(0, big) + unit('b', big);
+        EXPECT_EQ(ltc_batch_feed_line(b, line.data(), line.size()), LTC_BATCH_OK);
+        EXPECT_EQ(ltc_batch_feed_line(b, with_nul.data(), with_nul.size()), LTC_BATCH_OK);
+        EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_OK);
+        ltc_batch_destroy(b);
+        ASSERT_EQ(whole.rows.size(), 2u);
+        EXPECT_EQ(whole.rows[0].head.result, 1) << big;
+        ASSERT_EQ(whole.rows[1].findings.size(), 1u);
+        EXPECT_EQ(whole.rows[1].findings[0].utf8, nul_message(2)) << big;
+    }
+}
+
+TEST(Batch, Utf16WithoutAByteOrderMarkIsRefusedOnce) {
+    // Read as CP949, each of its lines would be rejected for its NULs: the
+    // input is refused whole instead, by the call that decides its encoding.
+    std::string lines;
+    while (lines.size() < (100 << 10)) lines += baseline("091").str() + "\r\n" + baseline("U").str() + "\r\n";
+    struct case_ {
+        const char *name;
+        std::string input;
+        std::vector<std::size_t> cuts;
+    };
+    const std::string le = iconv_to("UTF-16LE", "CP949", lines), be = iconv_to("UTF-16BE", "CP949", lines);
+    const std::string short_le = iconv_to("UTF-16LE", "CP949", baseline("089").str() + "\n");
+    const case_ cases[] = {
+        {"little endian", le, {}},
+        {"big endian, in chunks", be, {1, 1000, 30000}},
+        {"short", short_le, {}},
+        {"little endian, in many chunks", le, {7, 4096, 65535}},
+        {"little endian, refused before its end", le, {70000, 80000}},
+    };
+    for (const case_ &c : cases) {
+        run_result r;
+        collector col{&r, std::this_thread::get_id()};
+        const ltc_batch_options o = options_of(LTC_BATCH_ENCODING_AUTO, 0, 0, 4);
+        ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+        ASSERT_NE(b, nullptr);
+        std::vector<int32_t> results;
+        std::size_t at = 0;
+        for (std::size_t cut : c.cuts) {
+            results.push_back(ltc_batch_feed(b, c.input.data() + at, cut - at, 0));
+            at = cut;
+        }
+        results.push_back(ltc_batch_feed(b, c.input.data() + at, c.input.size() - at, 1));
+        // Taken until the start decides, refused once, then taken no more.
+        const auto refusal = std::find(results.begin(), results.end(), LTC_BATCH_ERROR_UTF16_WITHOUT_BOM);
+        ASSERT_NE(refusal, results.end()) << c.name;
+        EXPECT_TRUE(std::all_of(results.begin(), refusal, [](int32_t r) { return r == LTC_BATCH_OK; })) << c.name;
+        EXPECT_TRUE(std::all_of(refusal + 1, results.end(), [](int32_t r) { return r == LTC_BATCH_ERROR_STATE; }))
+            << c.name;
+        std::size_t room = 1;
+        EXPECT_EQ(ltc_batch_get_buffer(b, &room), nullptr) << c.name;
+        ltc_batch_info info{};
+        info.size = sizeof info;
+        ASSERT_EQ(ltc_batch_get_info(b, &info), LTC_BATCH_OK);
+        EXPECT_EQ(info.encoding, LTC_BATCH_ENCODING_AUTO) << c.name;
+        EXPECT_TRUE(r.rows.empty()) << c.name;
+        // A new input after reset is read.
+        ASSERT_EQ(ltc_batch_reset(b), LTC_BATCH_OK);
+        const std::string next = baseline("091").str() + "\n";
+        EXPECT_EQ(ltc_batch_feed(b, next.data(), next.size(), 1), LTC_BATCH_OK) << c.name;
+        ASSERT_EQ(r.rows.size(), 1u) << c.name;
+        EXPECT_EQ(r.rows[0].head.result, 1) << c.name;
+        ltc_batch_destroy(b);
+    }
+    EXPECT_STRNE(ltc_batch_error_text(LTC_BATCH_ERROR_UTF16_WITHOUT_BOM), ltc_batch_error_text(-99));
+    // Given as UTF-16, the same input is read line by line.
+    const run_result given = run(options_of(LTC_BATCH_ENCODING_UTF16LE), le);
+    EXPECT_EQ(given.result, LTC_BATCH_OK);
+    ASSERT_FALSE(given.rows.empty());
+    EXPECT_EQ(given.rows[0].head.result, 1);
+}
+
 TEST(Batch, EncodingDetection) {
     const std::string hangul_cp949 = baseline("091").str();
     const std::string hangul_utf8 = ltc_test::utf8_from_cp949(hangul_cp949);
@@ -470,6 +701,9 @@ TEST(Batch, EncodingDetection) {
         {"UTF-8 Hangul", hangul_utf8 + "\n", LTC_BATCH_ENCODING_UTF8},
         {"CP949 Hangul", hangul_cp949 + "\n", LTC_BATCH_ENCODING_CP949},
         {"ASCII only", "abc\ndef\n", LTC_BATCH_ENCODING_CP949},
+        {"UTF-16LE byte order mark", "\xff\xfe" "a\0\n\0", LTC_BATCH_ENCODING_UTF16LE},
+        {"UTF-16BE byte order mark", "\xfe\xff" "\0a\0\n", LTC_BATCH_ENCODING_UTF16BE},
+        {"a line of NULs in CP949", hangul_cp949 + "\n" + std::string(300, '\0') + "\n", LTC_BATCH_ENCODING_CP949},
         {"UTF-8 cut by the sample", std::string((64 << 10) - 1, 'a') + "가\n", LTC_BATCH_ENCODING_CP949},
         {"UTF-8 Hangul after the sample", std::string(70 << 10, 'a') + "\n" + hangul_utf8 + "\n",
          LTC_BATCH_ENCODING_CP949},
@@ -577,6 +811,8 @@ TEST(Batch, BytesWrittenIntoTheBatchGiveTheRowsOfOneChunk) {
     short_lines += joined(mixed_cp949_lines(), true) + std::string(20000, '\n') + "abc";
     std::string utf8;
     while (utf8.size() < (200 << 10)) utf8 += joined(mixed_utf8_lines(), true);
+    std::string utf16;
+    while (utf16.size() < (200 << 10)) utf16 += joined16(mixed_utf16_lines(false), false, true);
     struct case_ {
         const char *name;
         int32_t encoding;
@@ -587,6 +823,7 @@ TEST(Batch, BytesWrittenIntoTheBatchGiveTheRowsOfOneChunk) {
         {"short lines", LTC_BATCH_ENCODING_CP949, short_lines},
         {"long lines", LTC_BATCH_ENCODING_AUTO, long_lines},
         {"UTF-8 detected", LTC_BATCH_ENCODING_AUTO, "\xef\xbb\xbf" + utf8},
+        {"UTF-16 detected", LTC_BATCH_ENCODING_AUTO, "\xff\xfe" + utf16},
     };
     const std::size_t reads[] = {1, 100, 5000, 333, std::size_t(-1)};
     for (const case_ &c : cases) {
@@ -857,7 +1094,7 @@ TEST(Batch, Errors) {
     };
     const case_ cases[] = {
         {"size", with([](auto &o) { o.size = sizeof o - 8; }), LTC_BATCH_ERROR_ARGUMENT},
-        {"encoding", with([](auto &o) { o.input_encoding = 3; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"encoding", with([](auto &o) { o.input_encoding = LTC_BATCH_ENCODING_UTF16BE + 1; }), LTC_BATCH_ERROR_ARGUMENT},
         {"explain options", with([](auto &o) { o.explain_options = 2; }), LTC_BATCH_ERROR_ARGUMENT},
         {"max findings", with([](auto &o) { o.max_findings = LTC_MAX_FINDINGS + 1; }), LTC_BATCH_ERROR_ARGUMENT},
         {"threads", with([](auto &o) { o.threads = 1025; }), LTC_BATCH_ERROR_ARGUMENT},

@@ -11,6 +11,7 @@
 #include "ltcgrouper_batch.h"
 
 #include "csv_row.h"
+#include "input_text.h"
 #include "ko_table.h"
 
 #include <algorithm>
@@ -191,11 +192,20 @@ session the_session;
 std::string json_out;
 
 // The CP949 text the library reads of a line: its kept bytes, converted
-// from UTF-8 (a character cut where the kept bytes end left out).  Empty
-// when the line cannot be given to the library, whose row then says why.
+// from UTF-8 or UTF-16 (a character cut where the kept bytes end left out).
+// Empty when the line cannot be given to the library, whose row then says why.
 std::string library_text(std::string_view line, int32_t encoding) {
-    const std::string_view kept = line.substr(0, LTC_BATCH_KEPT_BYTES);
-    if (kept.find('\0') != std::string_view::npos) return {};
+    std::string_view kept = line.substr(0, LTC_BATCH_KEPT_BYTES);
+    std::string from_utf16;
+    if (encoding == LTC_BATCH_ENCODING_UTF16LE || encoding == LTC_BATCH_ENCODING_UTF16BE) {
+        for (std::size_t i = 0; i + 1 < kept.size(); i += 2)
+            if (kept[i] == '\0' && kept[i + 1] == '\0') return {};
+        from_utf16 = ltcgroup::utf16_to_utf8(kept, encoding == LTC_BATCH_ENCODING_UTF16BE);
+        kept = from_utf16;
+        encoding = LTC_BATCH_ENCODING_UTF8;
+    } else if (kept.find('\0') != std::string_view::npos) {
+        return {};
+    }
     if (encoding != LTC_BATCH_ENCODING_UTF8) return std::string(kept);
     std::string out(2 * kept.size() + 1, '\0');
     std::size_t bad = 0;
@@ -272,7 +282,7 @@ void close_batch(session &s) {
 // One line grouped alone, and what its explanation shows besides the row.
 struct explain_request {
     std::string_view line;        // as read, or as typed
-    int32_t encoding;             // LTC_BATCH_ENCODING_CP949 or _UTF8
+    int32_t encoding;             // LTC_BATCH_ENCODING_CP949, _UTF8, _UTF16LE or _UTF16BE
     bool all_findings;
     std::string library_text;     // the line's CP949 text, for its fields
 };
@@ -392,7 +402,8 @@ const char *explain(std::string_view line, int32_t encoding, int32_t all_finding
 extern "C" {
 
 // Starts a file: `data` (size bytes) stays the caller's until the next
-// checker_open; encoding is LTC_BATCH_ENCODING_AUTO, _CP949 or _UTF8;
+// checker_open; encoding is LTC_BATCH_ENCODING_AUTO, _CP949, _UTF8,
+// _UTF16LE or _UTF16BE;
 // file_name (UTF-8, NUL-terminated) fills the CSV's file column.
 void checker_open(const char *data, uint32_t size, int32_t encoding, const char *file_name) {
     session &s = the_session;
@@ -401,7 +412,7 @@ void checker_open(const char *data, uint32_t size, int32_t encoding, const char 
     s.size = size;
     s.fed = 0;
     s.error = LTC_BATCH_OK;
-    s.encoding = encoding == LTC_BATCH_ENCODING_UTF8 ? LTC_BATCH_ENCODING_UTF8 : LTC_BATCH_ENCODING_CP949;
+    s.encoding = encoding == LTC_BATCH_ENCODING_AUTO ? LTC_BATCH_ENCODING_CP949 : encoding;
     s.file_name = file_name != nullptr ? file_name : "";
     s.csv.assign(ltcgroup::csv_header(false));
     s.ko_table.assign(ltcgroup::ko_table_header);
@@ -444,13 +455,17 @@ int32_t checker_step(int32_t max_lines) {
     return static_cast<int32_t>(s.step_rows);
 }
 
-// Why the last file could not be read to its end, in English; "" when it was.
+// Why the last file could not be read to its end, in English (a file that
+// reads as UTF-16 without a byte order mark: in Korean, with what to do);
+// "" when it was.
 const char *checker_error() {
     const session &s = the_session;
+    if (s.error == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) return ltcgroup::utf16_without_bom_message;
     return s.error == LTC_BATCH_OK ? "" : ltc_batch_error_text(s.error);
 }
 
-// The encoding of the open file: LTC_BATCH_ENCODING_CP949 or _UTF8 (once
+// The encoding of the open file: LTC_BATCH_ENCODING_CP949, _UTF8, _UTF16LE
+// or _UTF16BE (once
 // its start is read, when the page left the choice open).
 int32_t checker_encoding() {
     session &s = the_session;

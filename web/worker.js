@@ -7,7 +7,7 @@ const RECORD_INTS = 11;         // numbers per line, see line_record in checker.
 const BATCH_LINES = 4000;       // lines per call into the library
 const PROGRESS_EVERY_MS = 100;
 // The page's encoding choices as the library's LTC_BATCH_ENCODING_* values.
-const ENCODINGS = { auto: 0, cp949: 1, 'utf-8': 2 };
+const ENCODINGS = { auto: 0, cp949: 1, 'utf-8': 2, 'utf-16le': 3, 'utf-16be': 4 };
 
 let M = null;
 let input = 0;                  // the open file's bytes in the module's memory
@@ -23,7 +23,8 @@ function cString(text) {
 
 // Reads the picked file straight into the module's memory, reporting
 // progress, then groups it.  msg.encoding: 'auto' (the library decides from
-// the file's start), 'cp949' or 'utf-8'; the answer names the one used.
+// the file's start), 'cp949', 'utf-8', 'utf-16le' or 'utf-16be'; the answer
+// names the one used.
 async function openFile(msg) {
   const received = performance.now();
   const total = msg.file.size;
@@ -72,7 +73,8 @@ async function openFile(msg) {
   }
   const error = M.UTF8ToString(M._checker_error());
   if (error) throw new Error(error);
-  const encoding = M._checker_encoding() === ENCODINGS['utf-8'] ? 'utf-8' : 'cp949';
+  const used = M._checker_encoding();
+  const encoding = Object.keys(ENCODINGS).find((name) => name !== 'auto' && ENCODINGS[name] === used) || 'cp949';
   const count = M._checker_line_count();
   const at = M._checker_records() >> 2;
   const records = M.HEAP32.slice(at, at + count * RECORD_INTS);

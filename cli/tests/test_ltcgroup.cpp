@@ -6,6 +6,7 @@
 #include "ltcgrouper.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -1655,6 +1656,73 @@ TEST_F(Ltcgroup, EachFileIsReadInTheEncodingItsStartShows) {
         EXPECT_EQ(without_first_line(from_utf8.out), without_first_line(run(std::string("explain -n ") + n + " '" + cp + "'").out));
         EXPECT_NE(from_utf8.err.find(bom), std::string::npos) << from_utf8.err;
     }
+}
+
+// A text in UTF-16, by iconv (the text must convert).
+std::string utf16_of_cp949(const std::string &text, bool big) {
+    iconv_t cd = iconv_open(big ? "UTF-16BE" : "UTF-16LE", "CP949");
+    std::string out(text.size() * 4 + 8, '\0');
+    char *in = const_cast<char *>(text.data()), *o = out.data();
+    std::size_t in_left = text.size(), out_left = out.size();
+    EXPECT_NE(iconv(cd, &in, &in_left, &o, &out_left), static_cast<std::size_t>(-1));
+    out.resize(out.size() - out_left);
+    iconv_close(cd);
+    return out;
+}
+
+TEST_F(Ltcgroup, Utf16FilesWithAByteOrderMarkAreReadAndWithoutOneRefusedOnce) {
+    const std::string sample = sample_text();
+    const std::string cp = write_file("sample.txt", sample);
+    const std::string le = write_file("sample-le.txt", "\xff\xfe" + utf16_of_cp949(sample, false)),
+                      be = write_file("sample-be.txt", "\xfe\xff" + utf16_of_cp949(sample, true)),
+                      bare = write_file("sample-bare.txt", utf16_of_cp949(sample, false));
+    const run_result base = run("'" + cp + "'");
+    ASSERT_EQ(base.status, 0);
+    const auto base_verdicts = verdicts(csv_rows(base.out));
+    ASSERT_EQ(base_verdicts.size(), 89u);
+
+    // With a byte order mark: the rows of the CP949 file, one note naming
+    // the file and UTF-16; the Korean table (its hints read each line again
+    // at its offsets) the same as the CP949 file's.
+    for (const std::string &file : {le, be}) {
+        const run_result r = run("'" + file + "'");
+        ASSERT_EQ(r.status, 0) << file;
+        EXPECT_EQ(verdicts(csv_rows(r.out)), base_verdicts) << file;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("UTF-16"), std::string::npos) << r.err;
+        EXPECT_EQ(run("--format ko-table -", file).out, run("--format ko-table -", cp).out) << file;
+    }
+    // Given as UTF-16, no note; the summary names the encoding.
+    EXPECT_EQ(run("--input-encoding utf-16le '" + le + "'").err, "");
+    const run_result summary = run("--summary --no-rows '" + le + "' '" + be + "'");
+    EXPECT_NE(summary.out.find("  encoding  " + le + ": utf-16le\n  encoding  " + be + ": utf-16be\n"),
+              std::string::npos)
+        << summary.out;
+    // explain reads it alike.
+    const auto without_first_line = [](const std::string &text) { return text.substr(text.find('\n')); };
+    const run_result explained = run("explain -n 3 '" + be + "'");
+    ASSERT_EQ(explained.status, 0) << explained.err;
+    EXPECT_EQ(without_first_line(explained.out), without_first_line(run("explain -n 3 '" + cp + "'").out));
+
+    // Without one: a single error that names UTF-16 and what to do, not a
+    // rejection per line; given as UTF-16LE, it is read.
+    for (const std::string &args : {"'" + bare + "'", "explain -n 3 '" + bare + "'"}) {
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("UTF-16"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("byte order mark"), std::string::npos) << r.err;
+        EXPECT_EQ(csv_rows(r.out).size(), 0u) << args;
+    }
+    const run_result ko = run_in("LANG=ko_KR.UTF-8", "'" + bare + "'");
+    EXPECT_EQ(ko.err, "ltcgroup: " + bare +
+                          ": BOM(바이트 순서 표시)이 없는 UTF-16 파일로 보여 읽지 않았습니다. 메모장 등에서 인코딩을 "
+                          "ANSI(CP949)나 UTF-8로 골라 다시 저장하거나, BOM이 붙은 UTF-16(메모장의 '유니코드')으로 "
+                          "저장하십시오\n");
+    const run_result given = run("--input-encoding utf-16le '" + bare + "'");
+    EXPECT_EQ(given.status, 0);
+    EXPECT_EQ(verdicts(csv_rows(given.out)), base_verdicts);
 }
 
 TEST_F(Ltcgroup, ALaterLineThatContradictsTheEncodingIsWarnedAboutOnce) {

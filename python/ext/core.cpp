@@ -11,6 +11,7 @@
 // library's static texts, so they are told apart by their ids.
 #include "ltcgrouper.h"
 #include "ltcgrouper_batch.h"
+#include "input_text.h"
 #include "version.h"
 
 #include <pybind11/numpy.h>
@@ -1135,7 +1136,10 @@ public:
     // The first version of ltc_field: the labels are not written.
     static constexpr std::uint32_t without_labels = offsetof(ltc_field, label_utf8);
 
-    field_reader(int fd, bool utf8, const std::vector<std::string> &names) : fd_(fd), utf8_(utf8), names_(names) {}
+    field_reader(int fd, std::int32_t encoding, const std::vector<std::string> &names)
+        : fd_(fd), utf8_(encoding == LTC_BATCH_ENCODING_UTF8),
+          utf16_(encoding == LTC_BATCH_ENCODING_UTF16LE || encoding == LTC_BATCH_ENCODING_UTF16BE),
+          big_endian_(encoding == LTC_BATCH_ENCODING_UTF16BE), names_(names) {}
 
     // Reads the lines of rows [first, last) again from the file and
     // decodes the chosen fields; a row whose line is the one before
@@ -1183,8 +1187,16 @@ private:
         // As the batch gave it to grouping: a CR before the LF stays (the
         // length grouping read leaves it out).
         std::size_t whole = n;
-        if (!utf8_) return raw_.data();
-        if (static_cast<std::uint64_t>(length) > n) {
+        if (utf16_) {
+            // UTF-16 (offsets and lengths count its bytes) by way of UTF-8;
+            // a line cut within a surrogate pair keeps the characters before it.
+            const std::string utf8 = ltcgroup::utf16_to_utf8(std::string_view(bytes, n), big_endian_);
+            raw_.assign(utf8.begin(), utf8.end());
+            whole = raw_.size();
+            raw_.push_back('\0');
+        } else if (!utf8_) {
+            return raw_.data();
+        } else if (static_cast<std::uint64_t>(length) > n) {
             // A line cut in the middle of a character keeps the characters before it.
             std::size_t lead = n;
             while (lead > 0 && n - lead < 4 && (static_cast<unsigned char>(raw_[lead - 1]) & 0xC0) == 0x80) --lead;
@@ -1292,7 +1304,7 @@ private:
     };
 
     int fd_;
-    bool utf8_;
+    bool utf8_, utf16_, big_endian_;
     const std::vector<std::string> &names_;
     std::vector<char> span_, raw_, converted_;
     std::uint64_t span_start_ = 0;
@@ -1304,7 +1316,7 @@ private:
 
 // The chosen fields of every row as lists of str (None where the line
 // holds none of the field), read on `threads` threads.
-py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, const std::int64_t *offsets,
+py::dict read_fields(int fd, std::int32_t encoding, const std::vector<std::string> &names, const std::int64_t *offsets,
                      const std::int64_t *lengths, const std::int32_t *line_lengths, std::size_t n, int threads) {
     // Parts of at least 4096 rows, one a thread.
     const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n / 4096 + 1);
@@ -1314,7 +1326,7 @@ py::dict read_fields(int fd, bool utf8, const std::vector<std::string> &names, c
         py::gil_scoped_release unlocked;
         const auto work = [&](std::size_t p) {
             try {
-                field_reader reader(fd, utf8, names);
+                field_reader reader(fd, encoding, names);
                 reader.read(offsets, lengths, line_lengths, n * p / parts, n * (p + 1) / parts, values[p]);
             } catch (...) {
                 failures[p] = std::current_exception();
@@ -1389,7 +1401,9 @@ std::int32_t parse_encoding(const std::string &name) {
     if (name == "auto") return LTC_BATCH_ENCODING_AUTO;
     if (name == "cp949") return LTC_BATCH_ENCODING_CP949;
     if (name == "utf-8") return LTC_BATCH_ENCODING_UTF8;
-    throw py::value_error("encoding must be 'auto', 'cp949' or 'utf-8', not '" + name + "'");
+    if (name == "utf-16le") return LTC_BATCH_ENCODING_UTF16LE;
+    if (name == "utf-16be") return LTC_BATCH_ENCODING_UTF16BE;
+    throw py::value_error("encoding must be 'auto', 'cp949', 'utf-8', 'utf-16le' or 'utf-16be', not '" + name + "'");
 }
 
 // Groups every line read from fd.  Returns (columns, encoding, line): the
@@ -1409,6 +1423,7 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
     ltc_batch_info info{};
     info.size = sizeof info;
     int error = 0;
+    bool utf16_without_bom = false;
     guarded([&] {
         py::gil_scoped_release unlocked;
         batch_ptr b = make_batch(choice, all_findings, threads, sink,
@@ -1426,6 +1441,10 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
         } catch (const read_failure &f) {
             error = f.error;
             return 0;
+        } catch (const batch_failure &f) {
+            if (f.code != LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) throw;
+            utf16_without_bom = true;  // said once, for the file
+            return 0;
         }
         sink.check(ltc_batch_get_info(b.get(), &info));
         return 0;
@@ -1435,15 +1454,15 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
         throw py::error_already_set();
     }
-    const bool utf8 = info.encoding == LTC_BATCH_ENCODING_UTF8;
+    if (utf16_without_bom) throw py::value_error(name + ": " + ltcgroup::utf16_without_bom_message_en);
     const std::uint64_t contradiction = choice == LTC_BATCH_ENCODING_AUTO ? info.first_contradicting_line : 0;
     py::dict columns = sink.columns();
     if (!fields.empty()) {
         const py::dict chosen =
-            read_fields(fd, utf8, fields, sink.offsets(), sink.lengths(), sink.line_lengths(), sink.size(), threads);
+            read_fields(fd, info.encoding, fields, sink.offsets(), sink.lengths(), sink.line_lengths(), sink.size(), threads);
         for (const auto item : chosen) columns[item.first] = item.second;
     }
-    return py::make_tuple(columns, utf8 ? "utf-8" : "cp949",
+    return py::make_tuple(columns, ltcgroup::encoding_name(ltcgroup::text_encoding_of_batch(info.encoding)),
                           contradiction == 0 ? py::object(py::none()) : py::object(py::int_(contradiction)));
 }
 

@@ -183,6 +183,41 @@ def test_a_utf8_file_is_read_as_utf8(tmp_path, bom):
     assert as_cp949.attrs["encoding"] == "cp949" and (as_cp949["result"] == -1).all()
 
 
+@pytest.mark.parametrize("codec,name", [("utf-16-le", "utf-16le"), ("utf-16-be", "utf-16be")])
+def test_a_utf16_file_with_a_byte_order_mark_is_read_as_utf16(tmp_path, codec, name):
+    cp949_frame = ltcgrouper.read_file(SAMPLE, threads=2)
+    lines = SAMPLE.read_bytes().decode("cp949").split("\n")[:-1]
+    data = "\ufeff".encode(codec) + "".join(line + "\n" for line in lines).encode(codec)
+    path = tmp_path / "utf16.txt"
+    path.write_bytes(data)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        frames = [ltcgrouper.read_file(path, threads=2), feed_through_pipe(data, ltcgrouper.read_file),
+                  ltcgrouper.read_file(path, encoding=name)]
+    for df in frames:
+        assert df.attrs["encoding"] == name
+        # The same rows; the lengths count the UTF-16 bytes.
+        assert_identical(df.drop(columns="length"), cp949_frame.drop(columns="length"))
+        assert list(df["length"]) == [len(line.encode(codec)) for line in lines]
+    # A character beyond the Basic Multilingual Plane is no CP949 text.
+    path.write_bytes("\ufeff".encode(codec) + ("ok\n" + lines[0][:10] + "\U0001F600\n").encode(codec))
+    df = ltcgrouper.read_file(path)
+    assert df["stage"][0] != "input" and df["stage"][1] == "input"
+    assert df["message"][1] == f"input line is not UTF-16 text that CP949 can hold (byte {2 * len(lines[0][:10]) + 1})"
+
+
+def test_a_utf16_file_without_a_byte_order_mark_is_refused_once(tmp_path):
+    path = tmp_path / "bare.txt"
+    path.write_bytes(SAMPLE.read_bytes().decode("cp949").encode("utf-16-le"))
+    with pytest.raises(ValueError, match=r"bare\.txt: it reads as UTF-16 without a byte order mark") as caught:
+        ltcgrouper.read_file(path)
+    assert "save it as ANSI (CP949) or UTF-8" in str(caught.value)
+    # Named, it is read.
+    df = ltcgrouper.read_file(path, encoding="utf-16le")
+    cp949_frame = ltcgrouper.read_file(SAMPLE)
+    assert_identical(df.drop(columns="length"), cp949_frame.drop(columns="length"))
+
+
 def test_a_line_that_reads_as_the_other_encoding_warns(tmp_path):
     good = accepted_line()
     cases = [

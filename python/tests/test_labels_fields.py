@@ -74,7 +74,8 @@ def test_labels_are_those_of_explain(varied):
 
 
 @pytest.mark.parametrize("threads,all_findings,encoding", [
-    (1, False, "cp949"), (4, False, "cp949"), (4, True, "cp949"), (3, False, "utf-8")])
+    (1, False, "cp949"), (4, False, "cp949"), (4, True, "cp949"), (3, False, "utf-8"), (3, False, "utf-16-le"),
+    (2, True, "utf-16-be")])
 def test_chosen_fields_are_those_of_the_layout(varied, tmp_path, threads, all_findings, encoding):
     path, lines = varied
     if encoding == "utf-8":
@@ -82,6 +83,12 @@ def test_chosen_fields_are_those_of_the_layout(varied, tmp_path, threads, all_fi
         lines = [line if _decodes(line) else b"" for line in lines]
         path = tmp_path / "utf8.txt"
         path.write_bytes(b"\xef\xbb\xbf" + b"".join(line.decode("cp949").encode("utf-8") + b"\r\n" for line in lines))
+    elif encoding.startswith("utf-16"):
+        # Offsets into a UTF-16 file (with its byte order mark) find the lines again.
+        lines = [line if _decodes(line) else b"" for line in lines]
+        path = tmp_path / "utf16.txt"
+        path.write_bytes("\ufeff".encode(encoding) +
+                         b"".join((line.decode("cp949") + "\r\n").encode(encoding) for line in lines))
     df = ltcgrouper.read_file(path, threads=threads, all_findings=all_findings, fields=CHOSEN)
     assert list(df.columns[-len(CHOSEN):]) == CHOSEN
     expected = {name: [] for name in CHOSEN}

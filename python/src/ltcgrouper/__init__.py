@@ -423,6 +423,8 @@ def _chosen_fields(fields: Iterable[str]) -> list[str]:
 
 _CP949_NAMES = {"cp949", "ms949", "uhc", "euc-kr", "euckr"}
 _UTF8_NAMES = {"utf-8", "utf8"}
+_UTF16_NAMES = {"utf-16le": "utf-16le", "utf16le": "utf-16le", "utf-16-le": "utf-16le",
+                "utf-16be": "utf-16be", "utf16be": "utf-16be", "utf-16-be": "utf-16be"}
 
 
 def read_file(
@@ -440,13 +442,18 @@ def read_file(
     cut.  A line that holds a NUL byte is a row with stage "input".
 
     encoding: "auto" (the default) decides from the file's start, as ltcgroup
-    does: UTF-8 when it starts with a UTF-8 byte order mark or its first
-    64 KB are valid UTF-8 holding Hangul, CP949 otherwise.  If a later line
-    reads as the other encoding, a UnicodeWarning names the first such line.
-    "cp949": lines passed as they are.  "utf-8": each line converted to CP949
+    does: UTF-16 when it starts with a UTF-16 byte order mark (Notepad's
+    "Unicode"), UTF-8 when it starts with a UTF-8 byte order mark or its
+    first 64 KB are valid UTF-8 holding Hangul, CP949 otherwise; a file that
+    reads as UTF-16 without a byte order mark raises ValueError saying so
+    (once, for the file).  If a later line reads as the other encoding, a
+    UnicodeWarning names the first such line.  "cp949": lines passed as they
+    are.  "utf-8", "utf-16le", "utf-16be": each line converted to CP949
     first, a leading byte order mark dropped; a line that cannot be converted
-    is a row with stage "input".  The frame's attrs["encoding"] says which
-    encoding was used ("cp949" or "utf-8").
+    (in UTF-16 also a character beyond the Basic Multilingual Plane) is a row
+    with stage "input".  In UTF-16 a line ends at the LF character, and
+    length counts the file's bytes.  The frame's attrs["encoding"] says which
+    encoding was used ("cp949", "utf-8", "utf-16le" or "utf-16be").
 
     Columns, as in ltcgroup's CSV: line (1-based), length (bytes, without the
     LF), result (1 or -1), group, stage, rule (the id of the check that
@@ -497,8 +504,10 @@ def read_file(
         kind = "cp949"
     elif kind in _UTF8_NAMES:
         kind = "utf-8"
+    elif kind in _UTF16_NAMES:
+        kind = _UTF16_NAMES[kind]
     elif kind != "auto":
-        raise ValueError(f"encoding must be 'auto', 'cp949' or 'utf-8', not {encoding!r}")
+        raise ValueError(f"encoding must be 'auto', 'cp949', 'utf-8', 'utf-16le' or 'utf-16be', not {encoding!r}")
     if not isinstance(all_findings, bool):
         raise TypeError(f"all_findings must be a bool, not {type(all_findings).__name__}")
     n = _threads(threads)
