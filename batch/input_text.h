@@ -7,18 +7,18 @@
 // The encoding of a file, from its start: UTF-16 (little or big endian)
 // when it starts with a UTF-16 byte order mark; UTF-8 when it starts with a
 // UTF-8 byte order mark, or when its start is valid UTF-8 text that holds
-// Hangul; CP949 otherwise.  A start that reads as UTF-16 without a byte
-// order mark (NUL bytes at every other place) is not guessed at: it is
-// refused with one message (utf16_without_bom_message).  (CP949 Hangul is a lead
-// byte 0x81..0xFE and a trail byte, which practically never makes valid
-// UTF-8 for a line of them; text without Hangul reads the same either way.)
+// Hangul; CP949 otherwise.  (CP949 Hangul is a lead byte 0x81..0xFE and a
+// trail byte, which practically never makes valid UTF-8 for a line of them;
+// text without Hangul reads the same either way.)  A start that reads as
+// UTF-16 without a byte order mark (NUL bytes at every other place) is not
+// guessed at: it is refused with one message (utf16_without_bom_message).
 // The checker page's script decides the same way.
 #pragma once
 
 #include "ltcgrouper_batch.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
