@@ -16,7 +16,7 @@
 #include "line_layouts.h"
 #include "parser.h"
 #include "result_parts.h"
-#include "text_convert.h"
+#include "shown_text.h"
 
 #include <cstring>
 #include <string>
@@ -54,30 +54,9 @@ std::string_view check_of(std::string_view id) {
 
 bool starts_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-// CP949 bytes as UTF-8 text; a byte that is no CP949 text is shown as \xNN.
-std::string utf8_of(std::string_view bytes) {
-    std::string out;
-    std::string buffer(3 * bytes.size() / 2 + 1, '\0');
-    while (!bytes.empty()) {
-        std::size_t bad = 0;
-        const std::int64_t n = cp949_to_utf8(bytes, buffer.data(), buffer.size(), &bad);
-        if (n >= 0) {
-            out.append(buffer.data(), static_cast<std::size_t>(n));
-            break;
-        }
-        // What comes before the bad byte, the byte itself, then on after it.
-        std::size_t ignored = 0;
-        const std::int64_t good = cp949_to_utf8(bytes.substr(0, bad), buffer.data(), buffer.size(), &ignored);
-        if (good > 0) out.append(buffer.data(), static_cast<std::size_t>(good));
-        static const char hex[] = "0123456789ABCDEF";
-        const auto byte = static_cast<unsigned char>(bytes[bad]);
-        out += "\\x";
-        out += hex[byte >> 4];
-        out += hex[byte & 15];
-        bytes.remove_prefix(bad + 1);
-    }
-    return out;
-}
+// CP949 bytes as UTF-8 text; a control byte, or a byte that is no CP949
+// text, is shown as \xNN (shown_text.h).
+std::string utf8_of(std::string_view bytes) { return ltcgroup::shown_text(bytes, ltcgroup::text_encoding::cp949); }
 
 // The item's bytes on the line, quoted ('3', '  ' shown as 공란); what the
 // line lacks is said so.

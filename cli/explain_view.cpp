@@ -4,6 +4,7 @@
 #include "input.h"
 #include "output.h"
 #include "rows.h"
+#include "shown_text.h"
 #include "texts.h"
 
 #include "ltcgrouper.h"
@@ -229,7 +230,7 @@ int run_explain(const explain_options &options) {
             f.size = sizeof f;
             if (ltc_layout_field(cp949.c_str(), i, &f) != 1) break;
             const bool bad = failed.count(f.name) > 0;
-            std::string value = "\"" + cp949_for_display(std::string_view(f.raw, static_cast<std::size_t>(f.present))) + "\"";
+            std::string value = "\"" + shown_text(std::string_view(f.raw, static_cast<std::size_t>(f.present)), text_encoding::cp949) + "\"";
             if (f.present < f.width) value += f.present == 0 ? "  (missing)" : "  (cut short)";
             fmt::format_to(o, "{}{} {:<40} {:>5} {:>5}  {:<16} {}{}\n", bad ? mark_on : "", bad ? ">>" : "  ", f.name,
                            f.position, f.width, value, f.label_utf8, bad ? mark_off : "");

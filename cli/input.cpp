@@ -3,10 +3,6 @@
 #include "file_names.h"
 #include "texts.h"
 
-#include "ltcgrouper_batch.h"
-
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -168,27 +164,6 @@ std::int32_t batch_encoding(encoding_choice choice) {
 
 std::string contradicting_line_warning(const std::string &name, text_encoding chosen, std::uint64_t line) {
     return say(chosen == text_encoding::utf8 ? text_id::warning_not_utf8 : text_id::warning_utf8_in_cp949, name, line);
-}
-
-std::string cp949_for_display(std::string_view bytes) {
-    std::string shown;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = c < 0x80 ? 1 : 2;
-        char utf8[8];
-        const std::int64_t size = c >= 0x20 && c != 0x7f && i + n <= bytes.size()
-                                      ? ltc_cp949_to_utf8(bytes.data() + i, n, utf8, sizeof utf8, nullptr)
-                                      : -1;
-        if (size > 0) {
-            shown.append(utf8, static_cast<std::size_t>(size));
-            i += n;
-        } else {
-            shown += fmt::format("\\x{:02X}", c);
-            i += 1;
-        }
-    }
-    return shown;
 }
 
 } // namespace ltcgroup

@@ -83,7 +83,4 @@ private:
     std::optional<file_id> id_;
 };
 
-// CP949 bytes shown as UTF-8; bytes that are not CP949 are shown as \xNN.
-std::string cp949_for_display(std::string_view bytes);
-
 } // namespace ltcgroup

@@ -23,7 +23,10 @@
 //                     place on the line
 //       오류 메시지   the message exactly as the library gives it
 //       도움말        the plain hint for the failed check on this line
-//                     (ltc_rule_hint); "" when it has none
+//                     (ltc_rule_hint); "" when it has none.  The line's
+//                     bytes in it that are control characters (TAB among
+//                     them) are shown as \xNN ("\x1B"), as shown_text.h
+//                     shows them, so no cell holds a control character
 //       항목 코드     the record field's name ("a9_systolic_bp"), for developers
 //     An accepted line's row holds 파일, 줄 번호, "통과" and 분류군; the
 //     other columns are empty.  When findings were left out (more than the

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "input_text.h"
 #include "output.h"
+#include "shown_text.h"
 #include "texts.h"
 
 #include "ltcgrouper_batch.h"
@@ -159,27 +160,10 @@ struct results_file {
     std::vector<row> rows;
 };
 
-// UTF-8 text for people: control characters and bytes that are not UTF-8
-// are shown as \xNN.
-std::string utf8_for_display(std::string_view text) {
-    std::string shown;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t code = 0;
-        const int n = utf8_sequence(text, i, code);
-        if (n > 0 && code >= 0x20 && code != 0x7f) {
-            shown.append(text.substr(i, static_cast<std::size_t>(n)));
-            i += static_cast<std::size_t>(n);
-        } else {
-            shown += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[i]));
-            ++i;
-        }
-    }
-    return shown;
-}
-
+// A text for people: control characters and bytes that are not text are
+// shown as \xNN.
 std::string for_display(const std::string &text, text_encoding encoding) {
-    return encoding == text_encoding::utf8 ? utf8_for_display(text) : cp949_for_display(text);
+    return shown_text(text, encoding);
 }
 
 constexpr const char *header_text = "line,result,group,message";

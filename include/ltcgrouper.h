@@ -292,7 +292,10 @@ LTC_API int32_t LTC_CALL ltc_rule_item(int32_t index, int32_t item, const char *
  * said plainly, with what input_line (read as ltc_explain reads it) holds at
  * its items: "존재하지 않는 날짜입니다 (5월 32일, 이 줄: '19740532')", "서식
  * 091은(는) 356바이트 이상이어야 하는데 이 줄은 301바이트입니다", "1~6 중
- * 하나여야 합니다 (이 줄: '9')".  Written to out_utf8 as UTF-8 and a NUL, at
+ * 하나여야 합니다 (이 줄: '9')".  A byte of the line that is a control
+ * character (0x00..0x1F, TAB among them, and 0x7F) or no CP949 text is shown
+ * as \xNN, uppercase ("\x1B"), so the hint holds no control character.
+ * Written to out_utf8 as UTF-8 and a NUL, at
  * most out_size bytes (cut at a whole character; 1024 is always enough).
  * Returns the bytes written without the NUL; 0 (and "") when the rule has
  * no hint or no such rule exists (classification rules have none); -1 when

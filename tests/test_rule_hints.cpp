@@ -104,6 +104,60 @@ TEST(RuleHints, BytesThatAreNoTextAreShownAndLongHintsAreCutWhole) {
     EXPECT_EQ(std::string(smaller), "존재하");
 }
 
+// A line's control bytes would act where the hint is shown (ESC [2J clears
+// a terminal, a TAB moves a spreadsheet's text to the next column): they are
+// shown as \xNN, as bytes that are no text are.
+TEST(RuleHints, ControlBytesOfTheLineAreShownNotSent) {
+    const std::vector<hint_case> cases = {
+        {"ESC [2J in a date", "091", {{"a3_admission_date", "\x1b[2J0101"}}, "A.3:date",
+         "YYYYMMDD 형식(숫자 8자리)의 날짜여야 합니다 (이 줄: '\\x1B[2J0101')"},
+        {"BEL as a one-character code", "091", {{"a5_assessment_type", "1"}, {"a7_prior_residence", "\x07"}},
+         "A.7:range", "1~7 중 하나여야 합니다 (이 줄: '\\x07'). A.5 평가구분이 1일 때 보는 규칙입니다"},
+        {"VT among digits", "011", {{"a9_systolic_bp", "1\x0b" "0"}}, "A.9.sys:digits",
+         "숫자 3자리여야 합니다 (이 줄: '1\\x0B0')"},
+        {"FF as a one-character code", "090", {{"a8_education_level", "\x0c"}}, "A.8:range",
+         "1~6 중 하나여야 합니다 (이 줄: '\\x0C'). A.5 평가구분이 1일 때 보는 규칙입니다"},
+        {"DEL at an item's end", "092", {{"a0_institution_code", "1234567\x7f"}}, "A.0:digits",
+         "숫자 8자리여야 합니다 (이 줄: '1234567\\x7F')"},
+        {"TAB, as explain's field table shows it", "091", {{"a9_systolic_bp", "\t12"}}, "A.9.sys:digits",
+         "숫자 3자리여야 합니다 (이 줄: '\\x0912')"},
+        {"controls beside Hangul and a byte that is no text", "091",
+         {{"a3_admission_date", "\x1b" + ltc_test::cp949("가") + "\xff\x01" "999"}}, "A.3:date",
+         "YYYYMMDD 형식(숫자 8자리)의 날짜여야 합니다 (이 줄: '\\x1B가\\xFF\\x01999')"},
+    };
+    for (const hint_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const test_line line = ltc_test::mutated(c.version, c.changes);
+        EXPECT_EQ(hint_of(line.str(), c.rule), c.hint);
+    }
+}
+
+// Every rule's hint on a line of nothing but control bytes (each shown in
+// four bytes) is whole in LTC_RULE_TEXT_SIZE bytes and holds no control
+// byte.
+TEST(RuleHints, AnyRulesHintOfALineOfControlBytesFitsWhole) {
+    for (const char *version : ltc_test::all_versions) {
+        SCOPED_TRACE(version);
+        std::string line = baseline(version).str();
+        const std::size_t code = std::string_view(version) == "U" ? 0 : 3;
+        for (std::size_t i = code; i < line.size(); ++i) line[i] = static_cast<char>(1 + i % 31);
+        line.back() = '\x7f';
+        ltc_rule rule{};
+        for (int32_t index = 0;; ++index) {
+            rule.size = sizeof rule;
+            if (ltc_rule_get(index, &rule) != 1) break;
+            char out[LTC_RULE_TEXT_SIZE];
+            const int32_t n = ltc_rule_hint(rule.id, line.c_str(), out, sizeof out);
+            ASSERT_GE(n, 0) << rule.id;
+            EXPECT_LT(n, LTC_RULE_TEXT_SIZE - 1) << rule.id << " may have been cut";
+            for (int32_t k = 0; k < n; ++k) {
+                const auto c = static_cast<unsigned char>(out[k]);
+                ASSERT_TRUE(c >= 0x20 && c != 0x7f) << rule.id << ": " << out;
+            }
+        }
+    }
+}
+
 TEST(RuleHints, RulesWithoutAHintAndBadCalls) {
     char out[64] = "x";
     const std::string line = baseline("091").str();

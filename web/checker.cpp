@@ -13,6 +13,7 @@
 #include "csv_row.h"
 #include "input_text.h"
 #include "ko_table.h"
+#include "shown_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -70,33 +71,6 @@ void json_member(std::string &out, const char *name, long long n) {
 void close_object(std::string &out, char closing) {
     if (out.back() == ',') out.back() = closing;
     else out += closing;
-}
-
-// CP949 bytes as readable text, as ltcgroup explain shows them: a byte that
-// is no printable character, or no CP949 pair, as \xNN.
-std::string shown_value(std::string_view bytes) {
-    std::string shown;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c < 0x7f) {
-            shown += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if (c >= 0x81 && i + 1 < bytes.size()) {
-            char utf8[8];
-            if (const int64_t n = ltc_cp949_to_utf8(bytes.data() + i, 2, utf8, sizeof utf8, nullptr); n > 0) {
-                shown.append(utf8, static_cast<std::size_t>(n));
-                i += 2;
-                continue;
-            }
-        }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        shown += hex;
-        ++i;
-    }
-    return shown;
 }
 
 // ---- The session: one file at a time --------------------------------------------
@@ -369,7 +343,8 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
             json_member(o, "position", f.position);
             json_member(o, "width", f.width);
             json_member(o, "present", f.present);
-            json_member(o, "value", shown_value(std::string_view(f.raw, static_cast<std::size_t>(f.present))));
+            json_member(o, "value", ltcgroup::shown_text(std::string_view(f.raw, static_cast<std::size_t>(f.present)),
+                                                      ltcgroup::text_encoding::cp949));
             close_object(o, '}');
             o += ',';
         }

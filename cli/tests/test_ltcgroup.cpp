@@ -2001,3 +2001,70 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
         }
     }
 }
+
+// The control bytes of a line (ESC [2J would clear the terminal, a TAB would
+// move a spreadsheet's text) are shown as \xNN wherever a text is made from
+// the line: explain's hint and field table, the Korean table's hints, and
+// verify's report of a results file's texts.
+TEST_F(Ltcgroup, ControlBytesOfALineAreShownNotSent) {
+    const std::string lines[] = {
+        baseline("091").set("a3_admission_date", "\x1b[2J0101").str(),
+        baseline("090").set("a8_education_level", '\x07').str(),
+        baseline("011").set("a9_systolic_bp", "\t\x0b" "0").str(),
+        baseline("092").set("a0_institution_code", "123456\x0c\x7f").str(),
+    };
+    const std::string hints[] = {
+        "YYYYMMDD 형식(숫자 8자리)의 날짜여야 합니다 (이 줄: '\\x1B[2J0101')",
+        "1~6 중 하나여야 합니다 (이 줄: '\\x07'). A.5 평가구분이 1일 때 보는 규칙입니다",
+        "숫자 3자리여야 합니다 (이 줄: '\\x09\\x0B0')",
+        "숫자 8자리여야 합니다 (이 줄: '123456\\x0C\\x7F')",
+    };
+    const std::string values[] = {"\"\\x1B[2J0101\"", "\"\\x07\"", "\"\\x09\\x0B0\"", "\"123456\\x0C\\x7F\""};
+    std::string text;
+    for (const std::string &line : lines) text += line + "\n";
+    const std::string input = write_file("in.txt", text);
+    // Nothing but the line ends: no byte below 0x20 other than them, no DEL.
+    const auto controls_in = [](std::string out, const std::string &line_end) {
+        for (std::size_t at = 0; (at = out.find(line_end, at)) != std::string::npos;) out.erase(at, line_end.size());
+        return std::count_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    };
+
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(hints[i]);
+        const run_result r = run("explain --all-findings -n " + std::to_string(i + 1) + " '" + input + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\nHint           " + hints[i] + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(">> "), std::string::npos);
+        bool value_shown = false;  // on the failing item's row of the field table
+        std::istringstream rows(r.out);
+        for (std::string row; std::getline(rows, row);)
+            if (row.rfind(">>", 0) == 0) value_shown = value_shown || row.find(values[i]) != std::string::npos;
+        EXPECT_TRUE(value_shown) << values[i] << "\n" << r.out;
+        EXPECT_EQ(controls_in(r.out, "\n"), 0) << r.out;
+    }
+
+    const run_result table = run("--format ko-table --all-findings '" + input + "'");
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(controls_in(table.out, "\r\n"), 0) << table.out;
+    const std::vector<std::vector<std::string>> cells = parse_csv(table.out);
+    for (const std::string &hint : hints) {
+        const bool found = std::any_of(cells.begin(), cells.end(), [&](const auto &row) { return row.size() == 10 && row[8] == hint; });
+        EXPECT_TRUE(found) << hint << "\n" << table.out;
+    }
+
+    // verify: a results file's message with ESC [2J and a C1 control (CSI,
+    // U+009B, which some terminals obey in UTF-8 too).
+    const run_result grouped = run("'" + input + "'");
+    ASSERT_EQ(grouped.status, 0) << grouped.err;
+    std::vector<std::vector<std::string>> rows = {{"line", "result", "group", "message"}};
+    for (const auto &row : parse_csv(grouped.out))
+        if (row[0] != "file") rows.push_back({row[1], row[3], row[4], row[9]});
+    const std::string expected = write_file("expected.csv", results_csv(rows, "\n"));
+    rows[2][3] += "\x1b[2J\xc2\x9b";
+    const std::string results = write_file("results.csv", results_csv(rows, "\n"));
+    const run_result verified = run("verify '" + expected + "' '" + results + "'");
+    EXPECT_EQ(verified.status, 1) << verified.err;
+    EXPECT_NE(verified.out.find("\\x1B[2J\\xC2\\x9B\"\n"), std::string::npos) << verified.out;
+    EXPECT_EQ(controls_in(verified.out, "\n"), 0) << verified.out;
+    EXPECT_EQ(verified.out.find("\xc2\x9b"), std::string::npos) << verified.out;
+}

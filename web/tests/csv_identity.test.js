@@ -60,6 +60,27 @@ test('exported CSV and Korean table equal ltcgroup\'s', async (t) => {
     const lines = expected.toString('utf8').split('\r\n').length - 2;
     assert.strictEqual(await page.textContent('#n-lines'), lines.toLocaleString('ko-KR'));
   }
+  // Control bytes in items of the sample's first accepted lines: the hints
+  // show them as \xNN, so no cell of the Korean table holds one (ESC [2J
+  // would clear a terminal that shows the file, a TAB would move a cell).
+  const controls = path.join(dir, 'controls.txt');
+  const sampleLines = fs.readFileSync(sample).toString('latin1').split('\n');
+  const acceptedLines = h.nativeCsv(sample).toString('utf8').split('\r\n').slice(1)
+    .map((r) => r.split(',')).filter((r) => r[3] === '1').map((r) => Number(r[1]));
+  const edits = [['a3_admission_date', '\x1b[2J0101'], ['a9_systolic_bp', '\t\x0b0'], ['a0_institution_code', '123456\x0c\x7f']];
+  fs.writeFileSync(controls, Buffer.from(edits.map(([name, value], i) => {
+    const n = acceptedLines[i];
+    const f = h.nativeFields(sample, n).get(name);
+    const line = sampleLines[n - 1];
+    return line.slice(0, f.position) + value + line.slice(f.position + f.width);
+  }).join('\n') + '\n', 'latin1'));
+  await h.processFile(page, controls, 'cp949');
+  const koTable = await h.exportKoTable(page);
+  assertSameBytes(koTable, h.nativeCsv(controls, ['--format', 'ko-table']), 'controls.txt, Korean table');
+  const koText = koTable.toString('utf8');
+  for (const shown of ["'\\x1B[2J0101'", "'\\x09\\x0B0'", "'123456\\x0C\\x7F'"]) assert.ok(koText.includes(shown), shown + '\n' + koText);
+  assert.doesNotMatch(koText.replace(/\r\n/g, ''), /[\x00-\x1f\x7f]/);
+
   // The filters count what ltcgroup's rows say, and the table reaches the last row.
   await h.processFile(page, varied, 'auto');
   const rows = h.nativeCsv(varied).toString('utf8').trim().split('\r\n').slice(1)
