@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -151,6 +152,7 @@ struct ltc_batch {
     char *lent = nullptr;
     std::size_t lent_room = 0;
     bool lent_in_place = false;
+    bool loan_voided = false;  // a call other than feed_buffer came after get_buffer
     std::uint64_t fed = 0;
     std::uint64_t line_count = 0;  // lines split so far
     bool first_line = true;
@@ -179,6 +181,13 @@ struct ltc_batch {
     std::uint64_t held = 0, peak = 0;   // all the batch holds, spares included
     std::uint64_t in_use = 0;           // held less the spares and user_held
     std::uint64_t user_held = 0;        // bytes prepare made for blocks not yet delivered
+    // What prepare may make for a part: the most it made for one so far, kept
+    // free for each part before its prepare runs.  Until a call has told,
+    // the rows of one block are made at a time.
+    std::uint64_t user_most = 0;
+    std::uint64_t user_pending = 0;     // user_most for each part whose prepare runs
+    std::size_t preparing = 0;
+    bool user_known = false;
     // Blocks and row slabs that were used and may be again (all of one size
     // each): taking memory afresh for every block costs more than grouping.
     std::vector<std::unique_ptr<ltc::input_block>> spare_blocks;
@@ -195,8 +204,22 @@ struct ltc_batch {
     // Memory.  `next`: for the block that is delivered next, which may use
     // the reserve, and is not held back by the bytes prepare made for later
     // blocks (those wait for it to be delivered).
+    // Others leave room for the next block's part and what its prepare may
+    // make.
     bool affordable(std::size_t n, bool next) const {
-        return next ? in_use + n <= budget : in_use + user_held + n <= budget - part_bytes;
+        if (next) return in_use + n <= budget;
+        if (prepare != nullptr && !user_known) return false;  // until prepare tells, one block at a time
+        const std::uint64_t keep = part_bytes + user_most;
+        return keep <= budget && in_use + user_held + user_pending + user_most + n <= budget - keep;
+    }
+    // Whether the prepare call of a part of block `index` may run now: when
+    // what it may make fits beside everything held, or the part is the next
+    // to be delivered (its bytes are let go as soon as it is).
+    bool may_prepare(std::uint64_t index, std::uint32_t number) const {
+        if (!user_known && preparing > 0) return false;
+        if (index == delivered_blocks && number == delivered_parts) return true;
+        const std::uint64_t keep = part_bytes + user_most;
+        return keep <= budget && in_use + user_held + user_pending + user_most <= budget - keep;
     }
     // Memory taken afresh; spares are let go first when they are in the way.
     void take(std::size_t n) {
@@ -244,6 +267,15 @@ struct ltc_batch {
         return std::clamp<std::size_t>(part_bytes / line_cost, 16, block_lines);
     }
     std::int32_t feed(const char *data, std::size_t size, bool last);
+    std::int32_t feed_chunk(const char *data, std::size_t size, bool last);
+    // Any call but feed_buffer ends a loan of get_buffer: the room may lie
+    // in a block the call hands to the workers.
+    void void_loan() {
+        if (lent != nullptr) loan_voided = true;
+        lent = nullptr;
+        lent_room = 0;
+    }
+    void drop_part(std::unique_ptr<ltc::row_part> part);
     std::int32_t feed_line(const char *data, std::size_t size);
     std::int32_t decide(bool whole);
     std::int32_t split(const char *data, std::size_t size, bool in_place = false);
@@ -275,7 +307,7 @@ struct ltc_batch {
     void wake_all_for_memory() {
         for (auto &[index, room] : memory_waiters) room->notify_one();
     }
-    void emit(std::unique_ptr<ltc::row_part> part);
+    void emit(ltc::worker_state &state, std::unique_ptr<ltc::row_part> part);
 };
 
 namespace ltc {
@@ -473,17 +505,62 @@ std::unique_ptr<row_part> ltc_batch::new_part(worker_state &state, std::uint64_t
     return part;
 }
 
-void ltc_batch::emit(std::unique_ptr<row_part> part) {
+// A part that will not be delivered: its memory goes back.
+void ltc_batch::drop_part(std::unique_ptr<row_part> part) {
+    if (!part || !part->slab) return;
     if (workers.empty()) {
+        put_slab(std::move(part->slab));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> g(lock);
+        put_slab(std::move(part->slab));
+        wake_for_memory();
+    }
+    feeder_turn.notify_one();
+}
+
+void ltc_batch::emit(worker_state &state, std::unique_ptr<row_part> part) {
+    if (workers.empty()) {
+        // After a stop nothing more is delivered, not even the rest of a block.
+        if (status() != 0) return drop_part(std::move(part));
         if (prepare != nullptr) prepare(user, &part->block);
         hold_user_bytes(part->block.user_bytes);
         std::unique_lock<std::mutex> none;
         deliver_part(none, std::move(part));
         return;
     }
-    if (prepare != nullptr) prepare(user, &part->block);
+    std::uint64_t reserved = 0;
+    if (prepare != nullptr) {
+        {
+            std::unique_lock<std::mutex> g(lock);
+            const auto can_go_on = [&] { return stopped || may_prepare(part->index, part->number); };
+            if (!can_go_on()) {
+                const auto waiting = memory_waiters.emplace(part->index, &state.room);
+                waiting->second->wait(g, can_go_on);
+                memory_waiters.erase(waiting);
+            }
+            if (stopped) {
+                put_slab(std::move(part->slab));
+                wake_for_memory();
+                return;
+            }
+            reserved = user_most;
+            user_pending += reserved;
+            ++preparing;
+            wake_for_memory();  // what is left may serve the next
+        }
+        prepare(user, &part->block);
+    }
     {
         std::lock_guard<std::mutex> g(lock);
+        if (prepare != nullptr) {
+            user_pending -= reserved;
+            --preparing;
+            user_known = true;
+            user_most = std::max<std::uint64_t>(user_most, part->block.user_bytes);
+            wake_all_for_memory();
+        }
         hold_user_bytes(part->block.user_bytes);
         if (stopped) {
             release_user_bytes(part->block.user_bytes);
@@ -501,11 +578,11 @@ void ltc_batch::make_rows(worker_state &s, input_block &block) {
     std::uint32_t number = 0;             // of the next part
     bool contradiction = false;           // found in this block
     for (std::size_t i = 0; i < block.count; ++i) {
-        if (status() != 0) return;
+        if (status() != 0) return drop_part(std::move(part));
         const bool had = contradiction;
         row_of(s, block, i, contradiction);
         const std::size_t need = row_need(s);
-        if (part && part->back - part->front < need) emit(std::move(part));
+        if (part && part->back - part->front < need) emit(s, std::move(part));
         if (!part) {
             part = new_part(s, block.index);
             if (!part) return;
@@ -523,7 +600,7 @@ void ltc_batch::make_rows(worker_state &s, input_block &block) {
         part->number = number;
     }
     part->last = true;
-    emit(std::move(part));
+    emit(s, std::move(part));
 }
 
 void ltc_batch::work(worker_state *state) {
@@ -651,7 +728,10 @@ std::int32_t ltc_batch::new_block() {
             if (const std::int32_t s = status(); s != 0) return s;
             // Two blocks a worker at most: what goes beyond waits here, in
             // the caller's file, and leaves the budget to the rows.
+            // With nothing in flight the block is the next delivered: it is
+            // made even when the bytes prepare makes for one take the budget.
             if (busy < 2 * workers.size() && affordable(cost, false)) break;
+            if (busy == 0 && ready.empty()) break;
             if (std::unique_ptr<row_part> part = take_next_ready()) {
                 if (const std::int32_t r = deliver_part(g, std::move(part)); r != 0) return r;
                 continue;
@@ -745,9 +825,10 @@ std::int32_t ltc_batch::split(const char *data, std::size_t size, bool in_place)
         if (!in_line && in_place && (current->used >= block_bytes || current->count >= lines_per_block())) {
             // The next line needs a new block, and the rest of the bytes lie
             // in this one, which goes to the workers now: they are copied.
-            stage.assign(p, end);
+            const std::size_t rest = static_cast<std::size_t>(end - p);  // at most a loan's room
+            std::memmove(stage.data(), p, rest);
             p = stage.data();
-            end = p + stage.size();
+            end = p + rest;
             in_place = false;
         }
         if (!in_line)
@@ -841,6 +922,11 @@ std::int32_t ltc_batch::decide(bool whole) {
 }
 
 std::int32_t ltc_batch::feed(const char *data, std::size_t size, bool last) {
+    void_loan();
+    return feed_chunk(data, size, last);
+}
+
+std::int32_t ltc_batch::feed_chunk(const char *data, std::size_t size, bool last) {
     if (const std::int32_t s = status(); s != 0) return LTC_BATCH_ERROR_STATE;
     if (ended || (by_lines && !(last && size == 0))) return LTC_BATCH_ERROR_STATE;
     if (data == nullptr && size > 0) return LTC_BATCH_ERROR_ARGUMENT;
@@ -880,13 +966,14 @@ std::int32_t ltc_batch::end_of_feed(std::int32_t r, bool last) {
 // before, and for a block too full to take a sizeable read, in `stage`.
 char *ltc_batch::get_buffer(std::size_t &room) {
     lent = nullptr;
+    lent_room = 0;
+    loan_voided = false;
     room = 0;
     if (status() != 0 || ended || by_lines) return nullptr;
     constexpr std::size_t most = 128 << 10;   // what stage holds
     constexpr std::size_t least = 4 << 10;    // less is not worth a read
     if (encoding == LTC_BATCH_ENCODING_AUTO) {
         // Until the encoding is decided, bytes go through the sample.
-        stage.resize(most);  // within its capacity
         room = most;
         lent_in_place = false;
         lent = stage.data();
@@ -922,6 +1009,10 @@ char *ltc_batch::get_buffer(std::size_t &room) {
 }
 
 std::int32_t ltc_batch::feed_buffer(std::size_t size, bool last) {
+    if (loan_voided) {
+        loan_voided = false;
+        return LTC_BATCH_ERROR_STATE;
+    }
     if (const std::int32_t s = status(); s != 0) return LTC_BATCH_ERROR_STATE;
     if (ended || by_lines) return LTC_BATCH_ERROR_STATE;
     if ((lent == nullptr && size > 0) || size > lent_room) return LTC_BATCH_ERROR_ARGUMENT;
@@ -929,12 +1020,13 @@ std::int32_t ltc_batch::feed_buffer(std::size_t size, bool last) {
     const bool in_place = lent_in_place;
     lent = nullptr;
     lent_room = 0;
-    if (!in_place || size == 0) return feed(data, size, last);
+    if (!in_place || size == 0) return feed_chunk(data, size, last);
     by_chunks = true;
     return end_of_feed(split(data, size, true), last);
 }
 
 std::int32_t ltc_batch::feed_line(const char *data, std::size_t size) {
+    void_loan();
     if (const std::int32_t s = status(); s != 0) return LTC_BATCH_ERROR_STATE;
     if (ended || by_chunks) return LTC_BATCH_ERROR_STATE;
     if (data == nullptr && size > 0) return LTC_BATCH_ERROR_ARGUMENT;
@@ -1040,7 +1132,7 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         b->spare_blocks.reserve(budget / b->block_cost + 1);
         b->spare_slabs.reserve(budget / b->part_bytes + 1);
 
-        b->stage.reserve(128 << 10);
+        b->stage.resize(128 << 10);  // made once: room lent before the encoding is known
         for (std::uint64_t i = 0; i < states; ++i) b->states.push_back(std::make_unique<worker_state>());
         if (threads == 0) {
             b->own = b->states[0].get();
@@ -1119,6 +1211,7 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
     if (batch == nullptr) return LTC_BATCH_ERROR_ARGUMENT;
     try {
         ltc_batch &b = *batch;
+        b.void_loan();
         if (!b.workers.empty()) b.drain();
         if (b.current) {
             b.put_block(std::move(b.current));
@@ -1133,9 +1226,10 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
         b.line_count = 0;
         b.first_line = true;
         b.in_line = false;
-        b.lent = nullptr;
-        b.lent_room = 0;
         b.blocks_made = 0;
+        b.line_cost = 0;
+        b.user_most = 0;
+        b.user_known = false;
         b.delivered_sequence = 0;
         b.delivered_blocks = b.delivered_lines = 0;
         b.delivered_parts = 0;
@@ -1149,20 +1243,24 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
 }
 
 LTC_API int32_t LTC_CALL ltc_batch_get_info(const ltc_batch *batch, ltc_batch_info *info) {
-    if (batch == nullptr || info == nullptr || info->size < sizeof(ltc_batch_info)) return LTC_BATCH_ERROR_ARGUMENT;
+    // The size of the first version, without memory_in_use, is taken too.
+    constexpr std::size_t first_size = offsetof(ltc_batch_info, memory_in_use);
+    if (batch == nullptr || info == nullptr || info->size < first_size) return LTC_BATCH_ERROR_ARGUMENT;
     auto &b = const_cast<ltc_batch &>(*batch);
     std::lock_guard<std::mutex> g(b.lock);
     const std::uint32_t size = info->size;
-    std::memset(info, 0, sizeof *info);
-    info->size = size;
-    info->encoding = b.encoding;
-    info->encoding_detected = b.detected ? 1 : 0;
-    info->threads = static_cast<std::int32_t>(b.workers.size());
-    info->lines = b.delivered_lines;
-    info->bytes = b.fed + b.sample.size();
-    info->first_contradicting_line = b.first_contradiction;
-    info->memory_budget = b.budget;
-    info->memory_peak = b.peak;
+    ltc_batch_info all{};
+    all.size = size;
+    all.encoding = b.encoding;
+    all.encoding_detected = b.detected ? 1 : 0;
+    all.threads = static_cast<std::int32_t>(b.workers.size());
+    all.lines = b.delivered_lines;
+    all.bytes = b.fed + b.sample.size();
+    all.first_contradicting_line = b.first_contradiction;
+    all.memory_budget = b.budget;
+    all.memory_peak = b.peak;
+    all.memory_in_use = b.in_use;
+    std::memcpy(static_cast<void *>(info), &all, std::min<std::size_t>(size, sizeof all));
     return LTC_BATCH_OK;
 }
 

@@ -5,7 +5,8 @@
 // (capped or not); the fuzzer may start the input with a UTF-16 byte order
 // mark.
 //
-// The rows must be exactly the rows of the same input fed as one chunk
+// The batches are kept from one input to the next and reset before each
+// use.  The rows must be exactly the rows of the same input fed as one chunk
 // without threads, and each must say what a direct ltc_explain says of its
 // line as cut out here the plain way: LF ends a line, a last line without
 // LF counts, a UTF-8 input loses the byte order mark of its first line, of a
@@ -27,9 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -91,20 +94,43 @@ struct run_result {
     bool refused = false;  // as UTF-16 without a byte order mark
 };
 
+// A batch for each setting, kept from one input to the next and reset
+// before each use: making one (its threads, the first blocks' memory) costs
+// far more than a run.
+struct kept_batch {
+    collector c;
+    ltc_batch *b = nullptr;
+    ~kept_batch() { ltc_batch_destroy(b); }
+};
+
+kept_batch &batch_for(const run_options &r) {
+    static std::map<std::tuple<int32_t, uint32_t, int32_t, int32_t, uint64_t>, std::unique_ptr<kept_batch>> kept;
+    std::unique_ptr<kept_batch> &k = kept[{r.encoding, r.explain, r.max_findings, r.threads, r.budget}];
+    if (!k) {
+        k = std::make_unique<kept_batch>();
+        ltc_batch_options o;
+        ltc_batch_options_init(&o);
+        o.input_encoding = r.encoding;
+        o.explain_options = r.explain;
+        o.max_findings = r.max_findings;
+        o.threads = r.threads;
+        o.memory_budget = r.budget;
+        int32_t error = 0;
+        k->b = ltc_batch_create(&o, deliver, prepare, &k->c, &error);
+        if (k->b == nullptr) fail(ltc_batch_error_text(error), 0);
+    } else if (ltc_batch_reset(k->b) != LTC_BATCH_OK) {
+        fail("reset refused", 0);
+    }
+    k->c = collector{};
+    return *k;
+}
+
 // Feeds text in chunks of the sizes given, in turn (one chunk when none;
 // not all of them empty).
 run_result run(const run_options &r, const std::string &text, const std::vector<std::size_t> &chunks) {
-    ltc_batch_options o;
-    ltc_batch_options_init(&o);
-    o.input_encoding = r.encoding;
-    o.explain_options = r.explain;
-    o.max_findings = r.max_findings;
-    o.threads = r.threads;
-    o.memory_budget = r.budget;
-    collector c;
-    int32_t error = 0;
-    ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &c, &error);
-    if (b == nullptr) fail(ltc_batch_error_text(error), 0);
+    kept_batch &k = batch_for(r);
+    collector &c = k.c;
+    ltc_batch *const b = k.b;
     std::size_t at = 0;
     bool refused = false;
     const auto refusal = [&](int32_t result, bool last) {
@@ -127,7 +153,6 @@ run_result run(const run_options &r, const std::string &text, const std::vector<
     if (info.lines != c.rows.size() || (!refused && info.bytes != text.size())) fail("info: lines or bytes", 0);
     if (refused && (!c.rows.empty() || info.encoding != LTC_BATCH_ENCODING_AUTO)) fail("refused, yet read", 0);
     if (info.memory_peak > info.memory_budget) fail("over the memory budget", 0);
-    ltc_batch_destroy(b);
     return {std::move(c.rows), info.encoding, refused};
 }
 

@@ -210,15 +210,21 @@ typedef struct ltc_batch_block {
     void *user_data;             /* NULL; the prepare callback may set it, deliver gets it back */
     size_t user_bytes;           /* 0; the prepare callback may set it to the bytes it made for the
                                     block (its rows as text, say): they count against the budget
-                                    until the block is delivered, so that no more rows are made
-                                    while they wait */
+                                    until the block is delivered.  The batch keeps room for as many
+                                    as prepare made for one block so far: no new block is made, and
+                                    no prepare call runs, while they would not fit (until the first
+                                    call tells, rows are made for one block at a time).  A block
+                                    whose bytes alone exceed the budget is delivered alone, with
+                                    nothing else in flight; memory_peak then tells of it */
 } ltc_batch_block;
 
 /* Runs on a worker thread as soon as a block is made (see Threads). */
 typedef void (LTC_CALL *ltc_batch_prepare_fn)(void *user, ltc_batch_block *block);
 /* Runs on the feeding thread, block after block in input order.  Returning
- * non-zero stops the batch: no further block is delivered, and the feeding
- * call returns LTC_BATCH_STOPPED. */
+ * non-zero stops the batch, with or without worker threads: no further
+ * block is delivered (not even the rest of the lines already fed), the
+ * feeding call returns LTC_BATCH_STOPPED, and the rows made and not
+ * delivered are let go. */
 typedef int (LTC_CALL *ltc_batch_deliver_fn)(void *user, const ltc_batch_block *block);
 
 /* Sets *options to the defaults (and its size). */
@@ -244,6 +250,11 @@ LTC_API int32_t LTC_CALL ltc_batch_feed(ltc_batch *batch, const char *data, size
  * bytes there (a read from its file, say) and gives their number to
  * ltc_batch_feed_buffer, which splits them where they lie.  The room is
  * valid until that call.  Both may deliver rows, as ltc_batch_feed does.
+ * Any other call that feeds or resets the batch in between
+ * (ltc_batch_feed, ltc_batch_feed_line, ltc_batch_reset, or
+ * ltc_batch_get_buffer again) ends the loan: the room is no longer the
+ * batch's to lend, and the next ltc_batch_feed_buffer takes nothing and
+ * returns LTC_BATCH_ERROR_STATE (ltc_batch_get_info leaves a loan alone).
  *
  *     size_t room;
  *     for (int last = 0; !last;) {
@@ -265,7 +276,8 @@ LTC_API int32_t LTC_CALL ltc_batch_feed_line(ltc_batch *batch, const char *line,
 
 /* Starts a new input after the end of the last one (or after a stop): line
  * numbers, offsets and the encoding decision start again; threads and
- * memory are kept. */
+ * memory are kept.  The batch then holds for its input what a new one
+ * holds (see memory_in_use), however many inputs it stopped before. */
 LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch);
 
 typedef struct ltc_batch_info {
@@ -279,10 +291,14 @@ typedef struct ltc_batch_info {
     uint64_t first_contradicting_line;  /* see LTC_BATCH_ROW_CONTRADICTS_ENCODING; 0: none so far */
     uint64_t memory_budget;
     uint64_t memory_peak;        /* the most the batch has held at once */
+    uint64_t memory_in_use;      /* what it holds now for itself and its input, less the blocks and rows it
+                                    keeps for reuse and the bytes prepare made; after ltc_batch_reset what a
+                                    new batch holds.  Added last: a smaller size without it is accepted */
 } ltc_batch_info;
 
-/* Fills *info; LTC_BATCH_ERROR_ARGUMENT when info is NULL or its size is not
- * this version's or larger. */
+/* Fills *info (as many of its fields as its size holds);
+ * LTC_BATCH_ERROR_ARGUMENT when info is NULL or its size is smaller than
+ * the first version's (up to memory_peak). */
 LTC_API int32_t LTC_CALL ltc_batch_get_info(const ltc_batch *batch, ltc_batch_info *info);
 
 /* Stops the worker threads and frees everything.  NULL is allowed. */

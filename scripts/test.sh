@@ -46,7 +46,7 @@ cmake --build build/tsan -j "$jobs" --target ltcgrouper_tests
 no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" "${no_aslr[@]}" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent|Batch\.(Threads|Prepare|DeliverStops|TheBudget|OnlyTheFirst))'
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent|Batch\.(Threads|Prepare|DeliverStops|TheBudget|OnlyTheFirst|AnyOtherCall|NothingIsDelivered|StopsAndResets|BytesMadeInPrepare))'
 
 # The Windows tests read the case table the native build wrote.
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -877,17 +878,19 @@ TEST(Batch, ThreadsGiveTheSameRowsInTheSameOrder) {
 }
 
 TEST(Batch, PrepareRunsForSeveralBlocksAtOnce) {
-    // Each prepare call waits (two seconds at most) until another one runs
+    // Each prepare call after the first (which runs alone, until it tells
+    // what it made) waits (two seconds at most) until another one runs
     // beside it; calls made one after another never see that.
     struct state {
         std::mutex lock;
         std::condition_variable changed;
-        int running = 0;
+        int running = 0, calls = 0;
         bool together = false, gave_up = false;
     } s;
     const auto prepare = [](void *user, ltc_batch_block *) {
         auto *st = static_cast<state *>(user);
         std::unique_lock<std::mutex> g(st->lock);
+        if (st->calls++ == 0) return;
         if (++st->running >= 2) st->together = true;
         st->changed.notify_all();
         if (!st->gave_up && !st->changed.wait_for(g, std::chrono::seconds(2), [&] { return st->together; }))
@@ -1116,7 +1119,7 @@ TEST(Batch, Errors) {
     EXPECT_EQ(ltc_batch_feed(b, "abc\n", 4, 0), LTC_BATCH_ERROR_STATE);
     EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_ERROR_STATE);
     ltc_batch_info info{};
-    info.size = sizeof info - 8;
+    info.size = offsetof(ltc_batch_info, memory_in_use) - 8;  // smaller than the first version's
     EXPECT_EQ(ltc_batch_get_info(b, &info), LTC_BATCH_ERROR_ARGUMENT);
     EXPECT_EQ(ltc_batch_get_info(b, nullptr), LTC_BATCH_ERROR_ARGUMENT);
     ltc_batch_destroy(b);
@@ -1176,6 +1179,173 @@ TEST(Batch, TheBudgetHoldsForLinesWithTheMostFindings) {
         EXPECT_EQ(info.threads, threads);
         EXPECT_GT(info.memory_peak, 0u);
         EXPECT_LE(info.memory_peak, uint64_t{1} << 20) << "threads " << threads;
+    }
+}
+
+TEST(Batch, AnyOtherCallEndsALoanOfRoom) {
+    // Room is lent, then the batch is fed (or reset) another way before the
+    // room is given back: the bytes written there are not taken, and the
+    // rows are those of the input as fed.
+    const std::string input = many_lines(600);  // several MiB of blocks, well past the room's block
+    const std::string written = baseline("091").str() + "\n";
+    enum class other { feed, feed_line, reset };
+    for (int threads : {0, 4}) {
+        const ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, 0, 0, threads, 1 << 20);
+        const run_result whole = run(o, input);
+        ASSERT_EQ(whole.rows.size(), 600 * mixed_cp949_lines().size());
+        for (other way : {other::feed, other::feed_line, other::reset}) {
+            const std::string where = "threads " + std::to_string(threads) + ", way " + std::to_string(int(way));
+            run_result r;
+            collector col{&r, std::this_thread::get_id()};
+            ltc_batch *b = ltc_batch_create(&o, collect, nullptr, &col, nullptr);
+            ASSERT_NE(b, nullptr);
+            std::size_t room = 0;
+            char *to = ltc_batch_get_buffer(b, &room);
+            ASSERT_NE(to, nullptr);
+            ASSERT_GE(room, written.size());
+            std::memcpy(to, written.data(), written.size());
+            std::vector<row_seen> expected = whole.rows;
+            switch (way) {
+            case other::feed:
+                EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 0), LTC_BATCH_OK) << where;
+                break;
+            case other::feed_line:
+                EXPECT_EQ(ltc_batch_feed_line(b, "abc", 3), LTC_BATCH_OK) << where;
+                expected = run(o, "abc\n").rows;
+                break;
+            case other::reset:
+                EXPECT_EQ(ltc_batch_reset(b), LTC_BATCH_OK) << where;
+                expected.clear();
+                break;
+            }
+            EXPECT_EQ(ltc_batch_feed_buffer(b, written.size(), 0), LTC_BATCH_ERROR_STATE) << where;
+            EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_OK) << where;
+            ltc_batch_destroy(b);
+            expect_same_rows(r.rows, expected, where);
+        }
+    }
+}
+
+TEST(Batch, NothingIsDeliveredAfterAStop) {
+    // Lines with the most findings fill a part in a few hundred lines; of
+    // every count up to past a block's, one ends the first part exactly.
+    std::string worst = baseline("013").str();
+    for (std::size_t i = 40; i < worst.size(); ++i)
+        if (worst[i] >= '0' && worst[i] <= '8') worst[i] = '9';
+    struct state {
+        int calls = 0;
+    };
+    const auto deliver = [](void *user, const ltc_batch_block *) -> int {
+        ++static_cast<state *>(user)->calls;
+        return 1;
+    };
+    for (int threads : {0, 1, 4}) {
+        const ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, threads, 1 << 20);
+        ltc_batch *b = ltc_batch_create(&o, deliver, nullptr, nullptr, nullptr);
+        ASSERT_NE(b, nullptr);
+        std::string input;
+        for (int lines = 1; lines <= 400; ++lines) {
+            input += worst + "\n";
+            state s;
+            ltc_batch_destroy(b);
+            b = ltc_batch_create(&o, deliver, nullptr, &s, nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_STOPPED);
+            ASSERT_EQ(s.calls, 1) << lines << " lines, threads " << threads;
+        }
+        ltc_batch_destroy(b);
+    }
+}
+
+TEST(Batch, StopsAndResetsGiveBackTheirMemory) {
+    // Inputs stopped at different blocks, each followed by a reset: the
+    // batch then holds what a new one holds, and never more than its budget.
+    const std::string input = many_lines(60);
+    constexpr uint64_t budget = 1 << 20;
+    struct state {
+        int calls = 0, stop_at = 0;
+    };
+    const auto deliver = [](void *user, const ltc_batch_block *) -> int {
+        auto *st = static_cast<state *>(user);
+        return st->calls++ == st->stop_at ? 1 : 0;
+    };
+    for (int threads : {0, 4}) {
+        const ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, threads, budget);
+        state s;
+        ltc_batch *b = ltc_batch_create(&o, deliver, nullptr, &s, nullptr);
+        ASSERT_NE(b, nullptr);
+        ltc_batch_info fresh{};
+        fresh.size = sizeof fresh;
+        ASSERT_EQ(ltc_batch_get_info(b, &fresh), LTC_BATCH_OK);
+        ASSERT_GT(fresh.memory_in_use, 0u);
+        for (int cycle = 0; cycle < 60; ++cycle) {
+            s.calls = 0;
+            s.stop_at = cycle % 4;
+            EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_STOPPED);
+            ASSERT_EQ(ltc_batch_reset(b), LTC_BATCH_OK);
+            ltc_batch_info info{};
+            info.size = sizeof info;
+            ASSERT_EQ(ltc_batch_get_info(b, &info), LTC_BATCH_OK);
+            ASSERT_EQ(info.memory_in_use, fresh.memory_in_use) << "threads " << threads << ", cycle " << cycle;
+            ASSERT_LE(info.memory_peak, budget) << "threads " << threads << ", cycle " << cycle;
+        }
+        // The whole input still goes through.
+        s.calls = 0;
+        s.stop_at = -1;
+        EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+        // An info of the first version's size is still filled.
+        ltc_batch_info old{};
+        old.size = offsetof(ltc_batch_info, memory_in_use);
+        old.memory_in_use = 12345;
+        EXPECT_EQ(ltc_batch_get_info(b, &old), LTC_BATCH_OK);
+        EXPECT_EQ(old.lines, 60 * mixed_cp949_lines().size());
+        EXPECT_EQ(old.memory_in_use, 12345u);
+        ltc_batch_destroy(b);
+    }
+}
+
+TEST(Batch, BytesMadeInPrepareKeepTheBatchWithinItsBudget) {
+    // Each part's prepare says it made `made` bytes: with 400 KB the batch
+    // keeps within a 1 MiB budget; with more than the budget each part is
+    // delivered alone.  Every row arrives.
+    constexpr uint64_t budget = 1 << 20;
+    struct state {
+        std::size_t made = 0;
+        std::atomic<std::size_t> waiting{0}, most{0};
+        std::size_t rows = 0;
+    };
+    const auto prepare = [](void *user, ltc_batch_block *block) {
+        auto *st = static_cast<state *>(user);
+        block->user_bytes = st->made;
+        const std::size_t now = st->waiting += st->made;
+        std::size_t most = st->most;
+        while (now > most && !st->most.compare_exchange_weak(most, now)) {
+        }
+    };
+    const auto deliver = [](void *user, const ltc_batch_block *block) {
+        auto *st = static_cast<state *>(user);
+        st->waiting -= block->user_bytes;
+        st->rows += block->row_count;
+        return 0;
+    };
+    const std::string input = many_lines(300);
+    for (int threads : {0, 4}) {
+        for (std::size_t made : {std::size_t{400000}, std::size_t{3} << 20}) {
+            state s;
+            s.made = made;
+            ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, 0, 0, threads, budget);
+            ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &s, nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+            ltc_batch_info info{};
+            info.size = sizeof info;
+            ltc_batch_get_info(b, &info);
+            ltc_batch_destroy(b);
+            const std::string where = "threads " + std::to_string(threads) + ", made " + std::to_string(made);
+            EXPECT_EQ(s.rows, 300 * mixed_cp949_lines().size()) << where;
+            EXPECT_EQ(s.most.load(), made) << where;  // one part's bytes at a time
+            if (made < budget) EXPECT_LE(info.memory_peak, budget) << where;
+        }
     }
 }
 
