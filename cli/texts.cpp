@@ -98,9 +98,11 @@ constexpr text_row texts[] = {
      "맞춰 볼 결과 파일, 같은 형식으로 UTF-8 또는 CP949 ('-'이면 표준 입력)"},
     {text_id::help_verify_footer,
      "Prints each line that differs and a verdict.  Exit status: 0 every line matches; 1 they differ;\n"
-     "2 usage or I/O error, or a file that is not a results file.",
+     "2 usage or I/O error, or a file that is not a results file.  The files are read as a stream; about\n"
+     "40 bytes are kept per row (each different text once): 10 million rows take about 0.5 GB.",
      "다른 줄마다 무엇이 다른지와 마지막에 판정을 씁니다.  종료 코드: 0 모든 줄이 같음; 1 다른 줄이 있음;\n"
-     "2 사용법 오류나 입출력 오류, 또는 결과 파일의 형식이 아닌 파일."},
+     "2 사용법 오류나 입출력 오류, 또는 결과 파일의 형식이 아닌 파일.  파일은 차례로 읽고 행마다 40바이트쯤만\n"
+     "간직합니다(같은 글자는 한 번만): 1000만 행이면 메모리를 0.5 GB쯤 씁니다."},
     {text_id::help_rules, "List every check with its rule id (the rule column of the rows)",
      "모든 검사 규칙을 규칙 번호와 함께 보여 줍니다 (결과 행의 rule 열)"},
     {text_id::help_rules_format, "csv (UTF-8, no byte order mark), jsonl, or md (a Korean Markdown table)",
@@ -137,6 +139,9 @@ constexpr text_row texts[] = {
     {text_id::no_such_line, "{0} has no line {1}", "{0}: {1}번째 줄이 없습니다"},
     {text_id::both_standard_input, "standard input can be one of the two files, not both",
      "두 파일 가운데 하나만 표준 입력('-')일 수 있습니다"},
+    {text_id::verify_cr_line_ends,
+     "{0}: its lines end in CR alone, without LF; save it with LF or CR LF line ends",
+     "{0}: 줄이 LF 없이 CR로만 끝납니다. 줄 끝을 LF나 CR LF로 바꾸어 저장하십시오"},
 
     {text_id::note_read_as_utf8,
      "ltcgroup: reading {0} as UTF-8 (its start is UTF-8 text); --input-encoding cp949 reads it as CP949",

@@ -88,6 +88,7 @@ enum class text_id {
     cannot_group,              // {0} reason
     no_such_line,              // {0} file, {1} line number
     both_standard_input,
+    verify_cr_line_ends,       // {0} file
     // Notes about the encoding of an input (each a line of its own).
     note_read_as_utf8,            // {0} file
     note_read_as_utf16,           // {0} file

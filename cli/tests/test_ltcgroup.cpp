@@ -1925,6 +1925,8 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
     const std::size_t message_at = wrong_byte.find(item_message);
     ASSERT_NE(message_at, std::string::npos);
     wrong_byte[message_at + item_message.size() - 1] ^= 1;  // the trail byte of its last syllable
+    std::vector<std::vector<std::string>> with_quotes = rows;
+    for (std::vector<std::string> &row : with_quotes) row[3] = "\"" + row[3] + "\"";
     std::vector<std::vector<std::string>> with_rule = rows;
     for (std::size_t i = 0; i < with_rule.size(); ++i)
         with_rule[i].push_back(i == 0 ? "rule" : "R" + std::to_string(i));
@@ -1988,6 +1990,9 @@ TEST_F(Ltcgroup, VerifyReportsEachDifferenceFromTheExpectedResults) {
          results_csv(rows, "\n") + "\"9",
          2,
          {"a quoted field has no closing quote"}},
+        {"lines that end in CR alone", results_csv(rows, "\r"), 2, {": its lines end in CR alone, without LF;"}},
+        {"quoted fields, lines that end in CR alone", results_csv(with_quotes, "\r"), 2,
+         {": its lines end in CR alone, without LF;"}},
     };
     for (const verify_case &c : cases) {
         const std::string results = write_file("results.csv", c.results);
@@ -2067,4 +2072,58 @@ TEST_F(Ltcgroup, ControlBytesOfALineAreShownNotSent) {
     EXPECT_NE(verified.out.find("\\x1B[2J\\xC2\\x9B\"\n"), std::string::npos) << verified.out;
     EXPECT_EQ(controls_in(verified.out, "\n"), 0) << verified.out;
     EXPECT_EQ(verified.out.find("\xc2\x9b"), std::string::npos) << verified.out;
+}
+
+// verify reads its files as a stream and holds a small record per row: files
+// of many blocks, whose rows straddle the blocks, are compared whole, and a
+// difference at their very end is found.  The report is in line order
+// whatever the order of the results.
+TEST_F(Ltcgroup, VerifyComparesLargeFilesToTheirEnd) {
+    const std::string long_message = "오류-[A.일반적사항][9.수축기혈압] 001~999 사이 숫자를 입력하시오, \"긴\" 줄\n둘째 줄";
+    const std::size_t total = 60000;
+    std::vector<std::vector<std::string>> rows = {{"line", "result", "group", "message"}};
+    for (std::size_t i = 1; i <= total; ++i) {
+        if (i % 3 == 1)
+            rows.push_back({std::to_string(i), "-1", "", long_message + std::to_string(i % 7)});
+        else
+            rows.push_back({std::to_string(i), "1", i % 2 == 0 ? "A11" : "A73", ""});
+    }
+    const std::string expected = write_file("expected.csv", results_csv(rows, "\r\n"));
+    ASSERT_GT(fs::file_size(expected), std::uintmax_t{1} << 20);
+
+    std::vector<std::vector<std::string>> got = rows;
+    got.back()[2] = "A12";  // the last line (60000: accepted, A11)
+    got.push_back({std::to_string(total + 1), "1", "A11", ""});
+    const std::string results = write_file("results.csv", cp949(results_csv(got, "\n")));
+    const run_result r = run("verify '" + expected + "' '" + results + "'");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "line 60000: the group differs\n"
+                     "  expected: result 1, group A11\n"
+                     "  got:      result 1, group A12\n"
+                     "line 60001: not in the expected results (got result 1, group A11)\n"
+                     "FAIL: 59999 of 60000 lines match the expected results; 1 differs and 1 not expected\n");
+
+    // The same rows last to first, one given twice: each note at its line.
+    std::vector<std::vector<std::string>> reversed = {rows.front()};
+    reversed.insert(reversed.end(), rows.rbegin(), rows.rend() - 1);
+    reversed.push_back(rows[2]);
+    const std::string backwards = write_file("backwards.csv", results_csv(reversed, "\r\n"));
+    const run_result b = run("verify '" + expected + "' '" + backwards + "'");
+    EXPECT_EQ(b.status, 1) << b.err;
+    // Rows 1, 4, 7 ... take two file lines each: row 2 is at file line
+    // 1 + 59998 + 19999 + 1, the copy after row 1's two.
+    EXPECT_EQ(b.out, "line 2: given again at file line 80002 of " + backwards +
+                         " (first at file line 79999); the first is compared\n"
+                         "line 59999: the results are not in line order from here (it follows line 60000, at file "
+                         "line 3 of " + backwards + ")\n"
+                         "FAIL: 60000 of 60000 lines match the expected results; 1 given twice and not in line order\n");
+}
+
+TEST_F(Ltcgroup, VerifySaysInKoreanThatLinesEndInCrAlone) {
+    const std::string expected = write_file("expected.csv", "line,result,group,message\r1,1,A11,\r");
+    const std::string results = write_file("results.csv", "line,result,group,message\n1,1,A11,\n");
+    const run_result r = run_in("LANG=ko_KR.UTF-8", "verify '" + expected + "' '" + results + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ltcgroup: " + expected + ": 줄이 LF 없이 CR로만 끝납니다. 줄 끝을 LF나 CR LF로 바꾸어 저장하십시오\n");
+    EXPECT_EQ(r.out, "");
 }

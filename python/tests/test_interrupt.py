@@ -89,3 +89,45 @@ def test_ctrl_c_interrupts_the_call(case, what, argument):
     # the main thread is left.
     assert out == "interrupted ['c_exception'] 1 1\n"
     assert child.returncode == 0
+
+
+# Ctrl-C during read_file's first import of pandas: a finder on sys.meta_path
+# raises KeyboardInterrupt when the import reaches the named module (deep in
+# pandas, or in numpy on the way).  Every later read_file and rules() in the
+# same interpreter must work.
+IMPORT_CHILD = r"""
+import sys, importlib.abc
+import ltcgrouper
+
+target, sample = sys.argv[1:]
+
+class Interrupt(importlib.abc.MetaPathFinder):
+    fired = False
+    def find_spec(self, name, path, module=None):
+        if name == target and not Interrupt.fired:
+            Interrupt.fired = True
+            raise KeyboardInterrupt
+        return None
+
+sys.meta_path.insert(0, Interrupt())
+try:
+    ltcgrouper.read_file(sample)
+    print("not interrupted")
+except KeyboardInterrupt:
+    pass
+for _ in range(2):
+    df = ltcgrouper.read_file(sample)
+    print(len(df), df["group"].dtype.name, len(ltcgrouper.rules()) > 0)
+"""
+
+
+@pytest.mark.parametrize("target", ["pandas.core.frame", "pandas.core.arrays.integer", "pandas.core.dtypes.common",
+                                    "pandas.arrays", "numpy.core._methods"])
+def test_an_interrupted_import_of_pandas_leaves_read_file_usable(target):
+    import ltcgrouper
+
+    lines = len(ltcgrouper.read_file(SAMPLE))
+    child = subprocess.run([sys.executable, "-c", IMPORT_CHILD, target, str(SAMPLE)], capture_output=True, text=True,
+                           timeout=120)
+    assert child.returncode == 0, child.stderr
+    assert child.stdout.splitlines() == [f"{lines} category True"] * 2, child.stdout

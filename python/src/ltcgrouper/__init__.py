@@ -313,6 +313,29 @@ def library_version() -> str:
 #: unversioned 258-byte line.
 FORM_VERSIONS: tuple[str, ...] = ("089", "010", "090", "011", "091", "012", "092", "013", "U")
 
+def _import_pandas():
+    """pandas, imported on first use.  An import stopped part-way (Ctrl-C,
+    or any other error) leaves in sys.modules the submodules that finished
+    while the packages that hold them were dropped; the next import would
+    reuse them and fail.  They are dropped too, so that a later call imports
+    afresh.  Modules that finished whole (numpy, once its import is done) are
+    kept."""
+    import sys
+
+    before = set(sys.modules)
+    try:
+        import pandas
+    except BaseException:
+        def orphan(name: str) -> bool:
+            parts = name.split(".")
+            return any(".".join(parts[:i]) not in sys.modules for i in range(1, len(parts)))
+
+        for name in [m for m in list(sys.modules) if m not in before and orphan(m)]:
+            sys.modules.pop(name, None)
+        raise
+    return pandas
+
+
 _RULE_KINDS = ("intake", "validation", "classification")
 
 
@@ -359,7 +382,7 @@ def rules(version: Optional[str] = None) -> "pandas.DataFrame":
         if version.strip().upper() not in FORM_VERSIONS:
             raise ValueError(f"version must be one of {', '.join(FORM_VERSIONS)}, not {version!r}")
         version = version.strip().upper()
-    import pandas as pd
+    pd = _import_pandas()
 
     def text(value: str) -> Optional[str]:
         return value or None
@@ -511,7 +534,7 @@ def read_file(
     if not isinstance(all_findings, bool):
         raise TypeError(f"all_findings must be a bool, not {type(all_findings).__name__}")
     n = _threads(threads)
-    import pandas as pd
+    pd = _import_pandas()
 
     chosen = _chosen_fields(fields)
     name = os.fsdecode(path)
