@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace ltc;
 
@@ -192,20 +193,38 @@ TEST(FormVersions, TheExportedTableIsTheForm) {
 }
 
 // The wording of each rule set names its versions as the page and ltcgroup
-// have always shown them.
+// have always shown them ("forms 091, 012, 092 and 013"; "서식 090·011의
+// 기준"), from the tests' account of the form.
 TEST(FormVersions, RuleSetsAreWordedFromTheirVersions) {
-    const std::map<int, std::pair<std::string, std::string>> wording = {
-        {1, {"서식 089·010과 구 서식의 기준", "forms 089 and 010, unversioned line"}},
-        {2, {"서식 090·011의 기준", "forms 090 and 011"}},
-        {3, {"서식 091·012·092·013의 기준", "forms 091, 012, 092 and 013"}},
+    std::map<int, std::vector<std::string>> codes;
+    std::map<int, bool> unversioned;
+    for (const ltc_test::form_fact &f : ltc_test::form_facts) {
+        if (std::string_view(f.version) == "U")
+            unversioned[f.rule_set] = true;
+        else
+            codes[f.rule_set].emplace_back(f.version);
+    }
+    auto english = [&](int r) {
+        std::string out = "forms";
+        for (std::size_t i = 0; i < codes[r].size(); ++i)
+            out += (i == 0 ? " " : i + 1 == codes[r].size() ? " and " : ", ") + codes[r][i];
+        return out + (unversioned[r] ? ", unversioned line" : "");
     };
+    auto korean = [&](int r) {
+        std::string out = "서식";
+        for (std::size_t i = 0; i < codes[r].size(); ++i) out += (i == 0 ? " " : "·") + codes[r][i];
+        return out + (unversioned[r] ? "과 구 서식" : "") + "의 기준";
+    };
+    // As ltcgroup explain and the page wrote them before the table did.
+    EXPECT_EQ(english(1), "forms 089 and 010, unversioned line");
+    EXPECT_EQ(korean(2), "서식 090·011의 기준");
     for (int32_t i = 0; i < ltc_form_version_count(); ++i) {
         ltc_form_version_info v{};
         v.size = sizeof v;
         ASSERT_EQ(ltc_form_version_get(i, &v), 1);
         SCOPED_TRACE(v.label);
-        EXPECT_EQ(v.rule_set_utf8, wording.at(v.rule_set).first);
-        EXPECT_EQ(v.rule_set_en, wording.at(v.rule_set).second);
+        EXPECT_EQ(v.rule_set_utf8, korean(v.rule_set));
+        EXPECT_EQ(v.rule_set_en, english(v.rule_set));
     }
 }
 
