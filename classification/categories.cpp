@@ -23,7 +23,7 @@ const named_condition qualifying_diagnosis_rs1 = {
                      f1n_multiple_sclerosis, f1o_huntingtons, f1p_hereditary_ataxia, f1q_spinal_muscular_atrophy,
                      f1r_systemic_atrophy, f1s_progressive_supranuclear_palsy, f1t_atypical_viral_cns,
                      f1u_subacute_necrotising_encephalopathy),
-             all(version_in(v089 | v010), yes(f1v_aids)),
+             all(version_in(versions_of_family(family::f089)), yes(f1v_aids)),
              all(yes(f1k_spinal_cord_injury), any_yes(f1e_paraplegia, f1f_quadriplegia)))>};
 
 const named_condition qualifying_diagnosis_rs2_3 = {

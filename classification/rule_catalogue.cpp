@@ -33,14 +33,7 @@ namespace ltc {
 
 namespace {
 
-version_set versions_of_rule_set(int rule_set) {
-    version_set set = 0;
-    for (const form_version_row &row : form_versions)
-        if (row.rule_set == rule_set) set |= row.bit;
-    return set;
-}
-
-version_set every_version() { return versions_of_rule_set(1) | versions_of_rule_set(2) | versions_of_rule_set(3); }
+version_set every_version() { return every_form_version(); }
 
 std::string labels_of(std::span<const field_id> fields) {
     std::string out;

@@ -4,6 +4,7 @@
 #include "input.h"
 #include "output.h"
 #include "rows.h"
+#include "rules_view.h"
 #include "shown_text.h"
 #include "texts.h"
 
@@ -23,13 +24,11 @@ namespace ltcgroup {
 
 namespace {
 
+// The versions of a rule set, as the library words them.
 const char *rule_set_versions(int32_t rule_set) {
-    switch (rule_set) {
-    case 1: return "forms 089 and 010, unversioned line";
-    case 2: return "forms 090 and 011";
-    case 3: return "forms 091, 012, 092 and 013";
-    default: return "none";
-    }
+    for (const ltc_form_version_info &v : form_versions())
+        if (v.rule_set == rule_set) return v.rule_set_en;
+    return "none";
 }
 
 const char *category_title(int i) {

@@ -169,8 +169,11 @@ int ltcgroup_main(int argc, char **argv) {
     rules_cmd->add_option("--format", rules_format_name, text(text_id::help_rules_format))
         ->check(CLI::IsMember({"csv", "jsonl", "md"}))
         ->capture_default_str();
-    rules_cmd->add_option("--version", rules.version, text(text_id::help_rules_version))
-        ->check(CLI::IsMember(std::vector<std::string>(std::begin(form_versions), std::end(form_versions))));
+    const std::vector<ltc_form_version_info> &versions = form_versions();
+    rules_cmd->add_option("--version", rules.version,
+                          say(text_id::help_rules_version, versions.front().label, versions[versions.size() - 2].label,
+                              versions.back().label))
+        ->check(CLI::IsMember(form_version_labels()));
     add_language_option(rules_cmd);
     rules_cmd->footer(text(text_id::help_rules_footer));
 

@@ -25,7 +25,34 @@ std::string byte_columns(int position, int width) {
                       : std::to_string(position + 1) + "~" + std::to_string(position + width);
 }
 
+const std::vector<ltc_form_version_info> &form_versions() {
+    static const std::vector<ltc_form_version_info> versions = [] {
+        std::vector<ltc_form_version_info> out;
+        for (int32_t i = 0;; ++i) {
+            ltc_form_version_info v{};
+            v.size = sizeof v;
+            if (ltc_form_version_get(i, &v) != 1) break;
+            out.push_back(v);
+        }
+        return out;
+    }();
+    return versions;
+}
+
+std::vector<std::string> form_version_labels() {
+    std::vector<std::string> labels;
+    for (const ltc_form_version_info &v : form_versions()) labels.emplace_back(v.label);
+    return labels;
+}
+
 namespace {
+
+// A version as the Korean report names it ("091", "구 서식").
+std::string korean_name(const std::string &label) {
+    for (const ltc_form_version_info &v : form_versions())
+        if (label == v.label) return v.label_utf8;
+    return label;
+}
 
 struct item {
     std::string name, label, columns;  // columns: "" without a version, or where the layout has no such item
@@ -56,7 +83,7 @@ std::vector<rule> catalogue(const std::string &version) {
         x.versions = words(x.r->versions);
         if (!version.empty() && std::find(x.versions.begin(), x.versions.end(), version) == x.versions.end())
             continue;
-        const char *layout = version.empty() ? form_versions[0] : version.c_str();
+        const char *layout = version.empty() ? form_versions().front().label : version.c_str();
         for (int32_t k = 0;; ++k) {
             struct ltc_rule_item it {};
             it.size = sizeof it;
@@ -169,7 +196,7 @@ std::string md_text(const std::vector<rule> &rules, const std::string &version) 
     else
         fmt::format_to(o, "# 검사 규칙 목록 (서식 {})\n\n서식 {}에 쓰는 규칙 {}개입니다. 위치는 줄 맨 앞 글자를 "
                           "1번째로 센 바이트 자리입니다.\n\n",
-                       version == "U" ? "구 서식" : version, version == "U" ? "구 서식" : version, rules.size());
+                       korean_name(version), korean_name(version), rules.size());
     out += version.empty() ? "| 규칙 | 종류 | 영역 | 서식 버전 | 항목 | 검사하는 때 | 통과 기준 | 오류 메시지 | 결과 | 참고 |\n"
                              "|---|---|---|---|---|---|---|---|---|---|\n"
                            : "| 규칙 | 종류 | 영역 | 항목 | 위치 | 검사하는 때 | 통과 기준 | 오류 메시지 | 결과 | 참고 |\n"

@@ -2,7 +2,10 @@
 // as CSV, JSON Lines or a Korean Markdown table.
 #pragma once
 
+#include "ltcgrouper.h"
+
 #include <string>
+#include <vector>
 
 namespace ltcgroup {
 
@@ -13,8 +16,11 @@ struct rules_options {
     std::string version;  // "" every rule; else only the rules of this form version, with their columns
 };
 
-// The form versions --version takes, in the library's order.
-inline constexpr const char *form_versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "U"};
+// The library's form versions (ltc_form_version_get), in its order.
+const std::vector<ltc_form_version_info> &form_versions();
+
+// The names --version takes: each version's label ("089" .. "U").
+std::vector<std::string> form_version_labels();
 
 // Writes the catalogue to standard output; returns the exit code.
 int run_rules(const rules_options &options);

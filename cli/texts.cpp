@@ -108,9 +108,9 @@ constexpr text_row texts[] = {
     {text_id::help_rules_format, "csv (UTF-8, no byte order mark), jsonl, or md (a Korean Markdown table)",
      "csv(UTF-8, BOM 없음), jsonl, md(한글 Markdown 표) 가운데 하나"},
     {text_id::help_rules_version,
-     "Only the rules of this form version (089 ... 013, U for the unversioned line), with each item's\n"
+     "Only the rules of this form version ({0} ... {1}, {2} for the unversioned line), with each item's\n"
      "1-based byte columns on its lines (\"64~66\")",
-     "이 서식 버전(089 ... 013, 구 서식은 U)에 쓰는 규칙만, 항목마다 그 서식 줄에서의 위치\n"
+     "이 서식 버전({0} ... {1}, 구 서식은 {2})에 쓰는 규칙만, 항목마다 그 서식 줄에서의 위치\n"
      "(맨 앞 글자를 1번째로 센 바이트 자리, \"64~66\")와 함께 보여 줍니다"},
     {text_id::help_rules_footer, "A rule id keeps its meaning for good; the id of a retired rule is never used again.",
      "규칙 번호는 한 번 정하면 뜻이 바뀌지 않고, 없앤 규칙의 번호는 다시 쓰지 않습니다."},

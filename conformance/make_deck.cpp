@@ -30,6 +30,7 @@
 #include "line_layouts.h"
 #include "messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,23 +68,22 @@ std::vector<field> fields_of(const std::string &line) {
 }
 
 // The layout family of a version code: versions that share a layout share
-// the messages they can give.  Written out apart from
-// intake/form_versions.def: the deck's order follows these lists.
-std::string family_of(const std::string &version) {
-    if (version == "U") return "U";
-    if (version == "089" || version == "010") return "089";
-    if (version == "090" || version == "011") return "090";
-    if (version == "091" || version == "012") return "091";
-    return "092";
-}
-const char *const families[] = {"089", "090", "091", "092", "U"};
+// the messages they can give.  From the tests' account of the form
+// (tests/form_oracle.h): the deck's order follows it.
+std::string family_of(const std::string &version) { return ltc_test::form_fact_of(version)->layout; }
+// The families, in the order of their first version.
+const std::vector<std::string> families = [] {
+    std::vector<std::string> out;
+    for (const ltc_test::form_fact &f : ltc_test::form_facts)
+        if (std::find(out.begin(), out.end(), f.layout) == out.end()) out.emplace_back(f.layout);
+    return out;
+}();
 // Each family's versions, the newer code first.
 std::vector<std::string> versions_of(const std::string &family) {
-    if (family == "U") return {"U"};
-    if (family == "089") return {"010", "089"};
-    if (family == "090") return {"011", "090"};
-    if (family == "091") return {"012", "091"};
-    return {"013", "092"};
+    std::vector<std::string> out;
+    for (const ltc_test::form_fact &f : ltc_test::form_facts)
+        if (family == f.layout) out.insert(out.begin(), f.version);
+    return out;
 }
 
 const ltc::line_layout &layout_of(const std::string &version) {
@@ -406,7 +406,7 @@ int main(int argc, char **argv) {
     // Every message, once per layout family that can give it.
     const message_table table;
     search s(table);
-    for (const char *family : families) {
+    for (const std::string &family : families) {
         for (const std::string &version : versions_of(family)) {
             std::vector<base_state> accepted;
             s.singles(version, {ltc_test::baseline(version).str(), "baseline"}, &accepted);
@@ -426,7 +426,7 @@ int main(int argc, char **argv) {
     std::vector<std::string> unreached;
     for (int id = 1; id < table.count; ++id) {
         bool any = false;
-        for (const char *family : families) {
+        for (const std::string &family : families) {
             const auto it = s.found().find({id, family});
             if (it == s.found().end()) continue;
             any = true;

@@ -5,11 +5,12 @@
 #          build/asan/fuzz/corpus -max_total_time=3600 -jobs=8 -workers=8
 # New interesting inputs go to WORK_DIR (kept between runs); crashes are
 # written next to it as crash-* files.  The seed directory is not changed.
+# The dictionary is the one make_fuzz_corpus writes beside the seed directory.
 set -euo pipefail
 [ $# -ge 3 ] || { sed -n 2,7p "$0"; exit 2; }
 binary=$1 seeds=$2 work=$3
 shift 3
-here=$(cd "$(dirname "$0")" && pwd)
+dict=$(cd "$(dirname "$seeds")" && pwd)/grouper.dict
 mkdir -p "$work"
 cd "$work/.."
-exec "$binary" -dict="$here/grouper.dict" -max_len=1200 -artifact_prefix="$work/../" -print_final_stats=1 "$@" "$work" "$seeds"
+exec "$binary" -dict="$dict" -max_len=1200 -artifact_prefix="$work/../" -print_final_stats=1 "$@" "$work" "$seeds"

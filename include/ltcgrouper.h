@@ -89,6 +89,43 @@ LTC_API const char *LTC_CALL ltc_version(void);
  */
 LTC_API int32_t LTC_CALL ltc_version_number(void);
 
+/* ---- The form versions ---------------------------------------------------
+ *
+ * The versions of the assessment form the library reads, one entry each, in
+ * the order the forms came out (the order of ltc_version()'s text and of
+ * ltc_rule's versions), the unversioned line (a line without a version code)
+ * last.  Tools take their lists of versions, lengths and names from here.
+ */
+
+#define LTC_FORM_VERSION_TEXT_SIZE 128  /* the wording of a rule set + NUL, with room to grow */
+
+typedef struct ltc_form_version_info {
+    uint32_t size;              /* set by the caller: sizeof(ltc_form_version_info) */
+    char code[4];               /* the version code at the start of a line: "089"; "" for the unversioned line */
+    char label[4];              /* its name in the tools and in ltc_rule's versions: "089"; "U" */
+    char layout[4];             /* its layout family, as ltc_explanation's layout: "089" for 089 and 010; "U" */
+    int32_t rule_set;           /* the classification rules that apply: 1, 2 or 3 */
+    uint32_t bit;               /* 1 << its index: its bit in a set of versions */
+    int32_t fields_start;       /* where its first field lies: 3 after the version code, 0 */
+    int32_t required_length;    /* the shortest line accepted, in bytes (without line end and trailing blanks) */
+    int32_t maximum_length;     /* the layout length: bytes read at most */
+    int32_t exact_length;       /* 1 when only required_length is accepted */
+    int32_t signature_length;   /* the optional signature block that ends the layout, 0 when none */
+    char label_utf8[32];        /* its name in Korean: "089"; "구 서식" */
+    char label_en[32];          /* its name in English: "089"; "unversioned" */
+    char rule_set_utf8[LTC_FORM_VERSION_TEXT_SIZE];  /* the versions of its rule set in Korean:
+                                                        "서식 091·012·092·013의 기준" */
+    char rule_set_en[LTC_FORM_VERSION_TEXT_SIZE];    /* and in English: "forms 091, 012, 092 and 013" */
+} ltc_form_version_info;
+
+/* The number of form versions, the unversioned line included. */
+LTC_API int32_t LTC_CALL ltc_form_version_count(void);
+
+/* Fills *out with form version number `index` (from 0).  Returns 1; 0 past
+ * the end (or before the start); -1 when out is NULL or out->size is less
+ * than sizeof(ltc_form_version_info). */
+LTC_API int32_t LTC_CALL ltc_form_version_get(int32_t index, ltc_form_version_info *out);
+
 /* ---- Explaining a result ------------------------------------------------
  *
  * ltc_explain groups a line exactly as kx_cf_getcode12 does (the same code

@@ -1006,19 +1006,28 @@ constexpr auto steps_090 = parse_steps(layout_090);
 constexpr auto steps_091 = parse_steps(layout_091);
 constexpr auto steps_092 = parse_steps(layout_092);
 
-// ORDER family (form_versions.h): indexed by the family.
+// A family's layout: its rows and steps here, its lengths from
+// form_families.def.
+template <auto &Rows, auto &Steps>
+constexpr line_layout layout_for(family f) {
+    const form_family_row &row = family_row(f);
+    return {f, row.label, Rows, rows_in(Rows), row.fields_start, row.required_length, row.exact_length,
+            row.maximum_length, move_fields<Steps>};
+}
+
+// ORDER family (form_families.def): indexed by the family.
 constexpr line_layout layouts[] = {
-    {family::unversioned, "U", layout_unversioned, rows_in(layout_unversioned), 0, 258, true, 258, move_fields<steps_unversioned>},
-    {family::f089, "089", layout_089, rows_in(layout_089), 3, 262, true, 262, move_fields<steps_089>},
-    {family::f090, "090", layout_090, rows_in(layout_090), 3, 348, false, 372, move_fields<steps_090>},
-    {family::f091, "091", layout_091, rows_in(layout_091), 3, 356, false, 380, move_fields<steps_091>},
-    {family::f092, "092", layout_092, rows_in(layout_092), 3, 510, false, 534, move_fields<steps_092>},
+    layout_for<layout_unversioned, steps_unversioned>(family::unversioned),
+    layout_for<layout_089, steps_089>(family::f089),
+    layout_for<layout_090, steps_090>(family::f090),
+    layout_for<layout_091, steps_091>(family::f091),
+    layout_for<layout_092, steps_092>(family::f092),
 };
 
 constexpr bool layouts_follow_families() {
     for (std::size_t i = 0; i < std::size(layouts); ++i)
         if (layouts[i].fam != static_cast<family>(i)) return false;
-    return std::size(layouts) == static_cast<std::size_t>(family::f092) + 1;
+    return std::size(layouts) == form_family_count;
 }
 static_assert(layouts_follow_families(), "ORDER family");
 

@@ -19,10 +19,14 @@ namespace ltc_test {
 
 namespace {
 
+// The layout of a version's lines, as the tests' account of the form names
+// it (form_oracle.h), found among the library's layouts by that name.
 const ltc::line_layout &layout_for(const std::string &version) {
-    for (const ltc::form_version_row &row : ltc::form_versions)
-        if (version == row.label) return ltc::layout_of(row.layout);
-    throw std::invalid_argument("no form version " + version);
+    const form_fact *fact = form_fact_of(version);
+    if (fact == nullptr) throw std::invalid_argument("no form version " + version);
+    for (const ltc::form_family_row &f : ltc::form_families)
+        if (std::string_view(fact->layout) == f.label) return ltc::layout_of(f.fam);
+    throw std::invalid_argument("no layout " + std::string(fact->layout));
 }
 
 const ltc::layout_row &row_for(const std::string &version, std::string_view field) {

@@ -2,6 +2,7 @@
 // form version, and one complete, valid baseline line per version.
 #pragma once
 
+#include "form_oracle.h"
 #include "form_versions.h"
 
 #include <array>
@@ -48,11 +49,11 @@ private:
     std::string text_;
 };
 
-// The versions a test can ask for, by their labels in form_versions.def: the
-// eight codes and "U".
+// The versions a test can ask for: the eight codes and "U", as the tests'
+// own account of the form names them (form_oracle.h).
 inline constexpr auto all_versions = [] {
-    std::array<const char *, ltc::form_version_count> labels{};
-    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = ltc::form_versions[i].label;
+    std::array<const char *, std::size(form_facts)> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = form_facts[i].version;
     return labels;
 }();
 
@@ -67,25 +68,18 @@ struct call_result {
 };
 call_result group(const std::string &line);
 
-// Groups of versions, by the layouts and rules they share, in the order of
-// form_versions.def.
+// Groups of versions, by the layouts and rules they share (form_oracle.h).
 using versions = std::vector<std::string>;
-inline versions versions_where(bool (*wanted)(const ltc::form_version_row &)) {
-    versions out;
-    for (const auto &row : ltc::form_versions)
-        if (wanted(row)) out.emplace_back(row.label);
-    return out;
-}
-inline const versions every_version = versions_where([](const ltc::form_version_row &) { return true; });
+inline const versions every_version = versions_with([](const form_fact &) { return true; });
 // 090 .. 013
-inline const versions current_forms = versions_where([](const ltc::form_version_row &v) { return v.rule_set != 1; });
+inline const versions current_forms = versions_with([](const form_fact &v) { return v.rule_set != 1; });
 // 089, 010 and the unversioned line
-inline const versions old_forms = versions_where([](const ltc::form_version_row &v) { return v.rule_set == 1; });
+inline const versions old_forms = versions_with([](const form_fact &v) { return v.rule_set == 1; });
 // 090, 011
-inline const versions layout_090 = versions_where([](const ltc::form_version_row &v) { return v.layout == ltc::family::f090; });
+inline const versions layout_090 = versions_with([](const form_fact &v) { return std::string_view(v.layout) == "090"; });
 // 091 .. 013: the layouts from 091 on
-inline const versions layout_091 = versions_where(
-    [](const ltc::form_version_row &v) { return v.layout == ltc::family::f091 || v.layout == ltc::family::f092; });
+inline const versions layout_091 =
+    versions_with([](const form_fact &v) { return layout_order(v) >= layout_order(std::string_view("091")); });
 
 // One field written on a line.
 struct edit {

@@ -6,13 +6,11 @@
 
 namespace ltc_test {
 
-// The rule set of a line's version, written out apart from
-// intake/form_versions.def on purpose, as the tests' own account of it.
+// The rule set of a line's version, as the tests' account of the form gives
+// it (form_oracle.h).
 int rule_set(const test_line &l) {
-    const std::string &v = l.version();
-    if (v == "090" || v == "011") return 2;
-    if (v == "091" || v == "012" || v == "092" || v == "013") return 3;
-    return 1;
+    const form_fact *fact = form_fact_of(l.version());
+    return fact == nullptr ? 1 : fact->rule_set;
 }
 
 // The baseline of a version, with the answers that the form wants as spaces

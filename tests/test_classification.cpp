@@ -60,19 +60,16 @@ using ltc_test::diagnosis;
 namespace {
 
 // ---- Versions --------------------------------------------------------------
-// The rule set of each version, written out apart from
-// intake/form_versions.def on purpose, as the tests' own account of it.
+// The rule set of each version, as the tests' account of the form gives it
+// (form_oracle.h).
 
-const std::vector<std::string> rule_set_1 = {"089", "010", "U"};
-const std::vector<std::string> rule_sets_2_and_3 = {"090", "011", "091", "012", "092", "013"};
-const std::vector<std::string> rule_set_2 = {"090", "011"};
-const std::vector<std::string> rule_set_3 = {"091", "012", "092", "013"};
+const std::vector<std::string> rule_set_1 = ltc_test::versions_with([](const ltc_test::form_fact &f) { return f.rule_set == 1; });
+const std::vector<std::string> rule_sets_2_and_3 =
+    ltc_test::versions_with([](const ltc_test::form_fact &f) { return f.rule_set != 1; });
+const std::vector<std::string> rule_set_2 = ltc_test::versions_with([](const ltc_test::form_fact &f) { return f.rule_set == 2; });
+const std::vector<std::string> rule_set_3 = ltc_test::versions_with([](const ltc_test::form_fact &f) { return f.rule_set == 3; });
 
-int rule_set_of_version(const std::string &v) {
-    if (std::find(rule_set_1.begin(), rule_set_1.end(), v) != rule_set_1.end()) return 1;
-    if (std::find(rule_set_2.begin(), rule_set_2.end(), v) != rule_set_2.end()) return 2;
-    return 3;
-}
+int rule_set_of_version(const std::string &v) { return ltc_test::form_fact_of(v)->rule_set; }
 
 // ---- Running a line ----------------------------------------------------------
 

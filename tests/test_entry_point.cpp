@@ -128,9 +128,23 @@ TEST(EntryPoint, VersionNamesTheLibraryAndItsForms) {
     const char *v = ltc_version();
     ASSERT_NE(v, nullptr);
     const std::string text = v;
-    EXPECT_EQ(text, std::string("ltcgrouper ") + LTC_TEST_PROJECT_VERSION +
-                        " (forms 089 010 090 011 091 012 092 013 and the unversioned line;"
-                        " rule sets 1: 089/010/unversioned, 2: 090/011, 3: 091/012/092/013)");
+    // "(forms 089 010 ... 013 and the unversioned line; rule sets 1:
+    // 089/010/unversioned, 2: 090/011, 3: 091/012/092/013)", from the tests'
+    // account of the form.
+    std::string forms, rule_sets;
+    for (const ltc_test::form_fact &f : ltc_test::form_facts)
+        if (std::string(f.version) != "U") forms += std::string(" ") + f.version;
+    for (int r = 1; r <= 3; ++r) {
+        rule_sets += (r == 1 ? " " : ", ") + std::to_string(r) + ":";
+        const char *separator = " ";
+        for (const ltc_test::form_fact &f : ltc_test::form_facts) {
+            if (f.rule_set != r) continue;
+            rule_sets += separator + (std::string(f.version) == "U" ? std::string("unversioned") : f.version);
+            separator = "/";
+        }
+    }
+    EXPECT_EQ(text, std::string("ltcgrouper ") + LTC_TEST_PROJECT_VERSION + " (forms" + forms +
+                        " and the unversioned line; rule sets" + rule_sets + ")");
     EXPECT_EQ(v, ltc_version());  // one static text
 }
 

@@ -40,15 +40,11 @@ std::unique_ptr<ltc_explanation> explain(const std::string &line, uint32_t optio
     return e;
 }
 
-// The layout a version code's line has: the two codes of a pair share one.
-// Written out apart from intake/form_versions.def on purpose, as the tests'
-// own account of it.
+// The layout a version code's line has: the two codes of a pair share one
+// (the tests' account of the form, form_oracle.h).
 std::string layout_label(const std::string &version) {
-    if (version == "010") return "089";
-    if (version == "011") return "090";
-    if (version == "012") return "091";
-    if (version == "013") return "092";
-    return version;
+    const ltc_test::form_fact *fact = ltc_test::form_fact_of(version);
+    return fact == nullptr ? version : fact->layout;
 }
 
 std::string code_of(const ltc_explanation &e) { return std::string(e.group_code, 3); }

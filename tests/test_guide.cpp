@@ -42,6 +42,7 @@ TEST(Guide, StatesTheStructSizesTheCompilerGives) {
         {"ltc_explanation", sizeof(ltc_explanation)},
         {"ltc_field", sizeof(ltc_field)},
         {"ltc_finding", sizeof(ltc_finding)},
+        {"ltc_form_version_info", sizeof(ltc_form_version_info)},
     };
     for (const char *file : {"/docs/ko/developers.md", "/README.md"}) {
         const std::string text = read_text(std::string(LTC_SOURCE_DIR) + file);

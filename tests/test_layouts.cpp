@@ -3,6 +3,10 @@
 #include "classification.h"
 #include "form_versions.h"
 #include "line_layouts.h"
+#include "framework.h"
+
+#include "form_oracle.h"
+#include "ltcgrouper.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace ltc;
 
@@ -103,6 +109,24 @@ TEST(Layouts, SpotPositions) {
 // names a version only when nothing follows the code; a line's first three
 // characters choose the layout whatever follows.
 TEST(Layouts, VersionCodesChooseTheirFamilyRuleSetAndBit) {
+    // Every version of the tests' account of the form, by its code.
+    std::size_t place = 0;
+    for (const ltc_test::form_fact &f : ltc_test::form_facts) {
+        const char *text = std::string_view(f.version) == "U" ? "   " : f.version;
+        SCOPED_TRACE(f.version);
+        EXPECT_STREQ(layout_of(family_of_version(text)).label, f.layout);
+        EXPECT_EQ(version_of(text), 1u << place++);
+        EXPECT_EQ(rule_set_of(text), f.rule_set);
+        EXPECT_STREQ(form_version_of_record(text).label, f.version);
+    }
+    // Any other "0" and two digits is the unversioned line.
+    for (int n = 0; n < 100; ++n) {
+        const char text[] = {'0', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), '\0'};
+        if (ltc_test::form_fact_of(text) != nullptr) continue;
+        EXPECT_EQ(family_of_version(text), family::unversioned) << text;
+        EXPECT_EQ(version_of(text), v_unversioned) << text;
+        EXPECT_EQ(rule_set_of(text), 1) << text;
+    }
     struct {
         const char *text;
         family line_family;
@@ -110,16 +134,6 @@ TEST(Layouts, VersionCodesChooseTheirFamilyRuleSetAndBit) {
         version_set bit;
         const char *label;
     } cases[] = {
-        {"089", family::f089, 1, v089, "089"},
-        {"010", family::f089, 1, v010, "010"},
-        {"090", family::f090, 2, v090, "090"},
-        {"011", family::f090, 2, v011, "011"},
-        {"091", family::f091, 3, v091, "091"},
-        {"012", family::f091, 3, v012, "012"},
-        {"092", family::f092, 3, v092, "092"},
-        {"013", family::f092, 3, v013, "013"},
-        {"093", family::unversioned, 1, v_unversioned, "U"},
-        {"009", family::unversioned, 1, v_unversioned, "U"},
         {"123", family::unversioned, 1, v_unversioned, "U"},
         {"190", family::unversioned, 1, v_unversioned, "U"},
         {"0:0", family::unversioned, 1, v_unversioned, "U"},
@@ -140,4 +154,113 @@ TEST(Layouts, VersionCodesChooseTheirFamilyRuleSetAndBit) {
     }
     EXPECT_EQ(family_of_version(nullptr), family::unversioned);
     EXPECT_EQ(version_of(nullptr), v_unversioned);
+}
+
+// The library's table of form versions, as every program reads it, against
+// the tests' own account of the form.
+TEST(FormVersions, TheExportedTableIsTheForm) {
+    ASSERT_EQ(ltc_form_version_count(), static_cast<int32_t>(std::size(ltc_test::form_facts)));
+    for (int32_t i = 0; i < ltc_form_version_count(); ++i) {
+        const ltc_test::form_fact &f = ltc_test::form_facts[i];
+        SCOPED_TRACE(f.version);
+        ltc_form_version_info v{};
+        v.size = sizeof v;
+        ASSERT_EQ(ltc_form_version_get(i, &v), 1);
+        const bool unversioned = std::string_view(f.version) == "U";
+        EXPECT_STREQ(v.code, unversioned ? "" : f.version);
+        EXPECT_STREQ(v.label, f.version);
+        EXPECT_STREQ(v.layout, f.layout);
+        EXPECT_EQ(v.rule_set, f.rule_set);
+        EXPECT_EQ(v.bit, 1u << i);
+        EXPECT_EQ(v.fields_start, unversioned ? 0 : 3);
+        EXPECT_EQ(v.required_length, f.required_length);
+        EXPECT_EQ(v.maximum_length, f.maximum_length);
+        EXPECT_EQ(v.exact_length, f.required_length == f.maximum_length ? 1 : 0);
+        EXPECT_EQ(v.signature_length, f.maximum_length - f.required_length);
+        EXPECT_STREQ(v.label_utf8, unversioned ? "구 서식" : f.version);
+        EXPECT_STREQ(v.label_en, unversioned ? "unversioned" : f.version);
+        // The layout's own length agrees.
+        EXPECT_EQ(layout_of(family_of_version(v.code)).length, f.maximum_length);
+    }
+    ltc_form_version_info v{};
+    v.size = sizeof v;
+    EXPECT_EQ(ltc_form_version_get(ltc_form_version_count(), &v), 0);
+    EXPECT_EQ(ltc_form_version_get(-1, &v), 0);
+    EXPECT_EQ(ltc_form_version_get(0, nullptr), -1);
+    v.size = sizeof v - 1;
+    EXPECT_EQ(ltc_form_version_get(0, &v), -1);
+    EXPECT_EQ(v.label[0], '\0');  // nothing written
+}
+
+// The wording of each rule set names its versions as the page and ltcgroup
+// have always shown them ("forms 091, 012, 092 and 013"; "서식 090·011의
+// 기준"), from the tests' account of the form.
+TEST(FormVersions, RuleSetsAreWordedFromTheirVersions) {
+    std::map<int, std::vector<std::string>> codes;
+    std::map<int, bool> unversioned;
+    for (const ltc_test::form_fact &f : ltc_test::form_facts) {
+        if (std::string_view(f.version) == "U")
+            unversioned[f.rule_set] = true;
+        else
+            codes[f.rule_set].emplace_back(f.version);
+    }
+    auto english = [&](int r) {
+        std::string out = "forms";
+        for (std::size_t i = 0; i < codes[r].size(); ++i)
+            out += (i == 0 ? " " : i + 1 == codes[r].size() ? " and " : ", ") + codes[r][i];
+        return out + (unversioned[r] ? ", unversioned line" : "");
+    };
+    auto korean = [&](int r) {
+        std::string out = "서식";
+        for (std::size_t i = 0; i < codes[r].size(); ++i) out += (i == 0 ? " " : "·") + codes[r][i];
+        return out + (unversioned[r] ? "과 구 서식" : "") + "의 기준";
+    };
+    // As ltcgroup explain and the page wrote them before the table did.
+    EXPECT_EQ(english(1), "forms 089 and 010, unversioned line");
+    EXPECT_EQ(korean(2), "서식 090·011의 기준");
+    for (int32_t i = 0; i < ltc_form_version_count(); ++i) {
+        ltc_form_version_info v{};
+        v.size = sizeof v;
+        ASSERT_EQ(ltc_form_version_get(i, &v), 1);
+        SCOPED_TRACE(v.label);
+        EXPECT_EQ(v.rule_set_utf8, korean(v.rule_set));
+        EXPECT_EQ(v.rule_set_en, english(v.rule_set));
+    }
+}
+
+// Each version set the rules name, against the condition it stands for, as
+// the tests' account of the form gives it.
+TEST(FormVersions, NamedVersionSetsMeetTheirConditions) {
+    auto set_of = [](auto wanted) {
+        version_set set = 0;
+        std::size_t place = 0;
+        for (const ltc_test::form_fact &f : ltc_test::form_facts) {
+            if (wanted(f)) set = static_cast<version_set>(set | (1u << place));
+            ++place;
+        }
+        return set;
+    };
+    using ltc_test::form_fact;
+    using ltc_test::layout_order;
+    const int from_090 = layout_order("090"), from_091 = layout_order("091");
+    struct {
+        const char *name;
+        version_set set;
+        version_set expected;
+    } sets[] = {
+        {"v_all", v_all, set_of([](const form_fact &) { return true; })},
+        {"v_old (family 089)", v_old, set_of([](const form_fact &f) { return std::string_view(f.layout) == "089"; })},
+        {"v_current (from family 090 on)", v_current, set_of([&](const form_fact &f) { return layout_order(f) >= from_090; })},
+        {"v_before_090", v_before_090, set_of([&](const form_fact &f) { return layout_order(f) < from_090; })},
+        {"v_family_090", v_family_090, set_of([](const form_fact &f) { return std::string_view(f.layout) == "090"; })},
+        {"v_before_091", v_before_091, set_of([&](const form_fact &f) { return layout_order(f) < from_091; })},
+        {"v_from_091", v_from_091, set_of([&](const form_fact &f) { return layout_order(f) >= from_091; })},
+        {"v_catheter_date", v_catheter_date, set_of([](const form_fact &f) { return f.catheter_date; })},
+        {"v_diary_days", v_diary_days, set_of([](const form_fact &f) { return f.diary_days; })},
+        {"v_unversioned", v_unversioned, set_of([](const form_fact &f) { return std::string_view(f.version) == "U"; })},
+        {"rule set 1", versions_of_rule_set(1), set_of([](const form_fact &f) { return f.rule_set == 1; })},
+        {"rule set 2", versions_of_rule_set(2), set_of([](const form_fact &f) { return f.rule_set == 2; })},
+        {"rule set 3", versions_of_rule_set(3), set_of([](const form_fact &f) { return f.rule_set == 3; })},
+    };
+    for (const auto &s : sets) EXPECT_EQ(s.set, s.expected) << s.name;
 }

@@ -48,7 +48,7 @@ TEST(RealisticForms, FollowUpAndDischargeAssessments) {
 }
 
 TEST(RealisticForms, SignaturesWrittenWithSpaces) {
-    for (const char *v : {"090", "011", "091", "012", "092", "013"}) {
+    for (const std::string &v : ltc_test::current_forms) {
         test_line l = baseline(v);
         l.set_name("sign_physician_name", "박 민 수").set_name("sign_nurse_name", " 이 수진");
         const auto r = group(l.str());

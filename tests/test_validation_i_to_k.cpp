@@ -40,7 +40,7 @@ const versions &signed_forms = ltc_test::current_forms;
 // The none items of I.5 and of K.1 sit in different fields by layout; rows
 // name them "i5_none" and "k1_none".
 std::string field_for(const std::string &name, const std::string &version) {
-    const bool from_091 = version == "091" || version == "012" || version == "092" || version == "013";
+    const bool from_091 = ltc_test::layout_order(ltc_test::form_fact_of(version)->layout) >= ltc_test::layout_order("091");
     if (name == "i5_none") return from_091 ? "i5h_none" : "i5g_skin_treatment";
     if (name == "k1_none") return from_091 ? "k1k_none" : "k1l_none";
     return name;

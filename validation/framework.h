@@ -43,10 +43,31 @@ namespace ltc {
 // ---- Form versions --------------------------------------------------------
 
 // Each version's bit (v089 .. v013, v_unversioned) and version_of come from
-// form_versions.def; these are the sets the rules name.
-constexpr version_set v_old = v089 | v010;
-constexpr version_set v_current = v090 | v011 | v091 | v012 | v092 | v013;
-constexpr version_set v_all = v_old | v_current | v_unversioned;
+// form_versions.def.  These are the sets the rules name, each a condition on
+// its columns (tests/test_layouts.cpp checks each against the tests' own
+// account of the form).
+// The old forms: family 089.
+constexpr version_set v_old = versions_of_family(family::f089);
+// The current forms: from family 090 on.
+constexpr version_set v_current = versions_from_family(family::f090);
+// Every record, the unversioned line included.
+constexpr version_set v_all = every_form_version();
+// The layouts before 090 (family 089 and the unversioned line): the
+// rehabilitation potential of D.12, the lesion sites of I.4.b, and one
+// branch of sections G and H.
+constexpr version_set v_before_090 = versions_before_family(family::f090);
+// Family 090: the ventilator sites of K.1.j, and a layout of G and H.
+constexpr version_set v_family_090 = versions_of_family(family::f090);
+// Forms whose I.5.g is the none item of I.5 and whose K.1 has a transfusion
+// item (K.1.i) before the ventilator (K.1.j): the layouts before 091.
+constexpr version_set v_before_091 = versions_before_family(family::f091);
+// From family 091 on: I.5.g is a treatment with I.5.h as the none item,
+// K.1.a has its days, K.1 starts its ventilator at K.1.i; a layout of G and H.
+constexpr version_set v_from_091 = versions_from_family(family::f091);
+// Versions whose catheter insertion date of E.3.g is examined.
+constexpr version_set v_catheter_date = versions_examining(examine::catheter_date);
+// Versions whose number of voiding-diary days of E.4 is examined.
+constexpr version_set v_diary_days = versions_examining(examine::diary_days);
 
 // ---- Field references -----------------------------------------------------
 //

@@ -17,11 +17,6 @@ namespace {
 // Activities of daily living: 0 to 4, or 8 (the activity did not occur).
 constexpr const char *adl_codes = "012348";
 
-// Versions whose catheter insertion date is examined.
-constexpr version_set v_catheter_date = v090 | v011 | v091;
-// Versions whose number of voiding-diary days is examined.
-constexpr version_set v_diary_days = v091 | v092;
-
 template <class V>
 void check_section_d(V &v) {
     auto &r = v.record;
@@ -38,7 +33,7 @@ void check_section_d(V &v) {
     v.code_range("D.11:range", v_all, F(d11_bedridden), '0', '1', msg::d11_bedridden_range);
 
     // Rehabilitation potential: only on the old forms and the unversioned line.
-    constexpr version_set v_rehab = v_old | v_unversioned;
+    constexpr version_set v_rehab = v_before_090;
     if (v.runs(v_rehab)) {
         v.code_range("D.12.a:range", v_rehab, F(d12a_rehab_improvable), '0', '1', msg::d12a_rehab_improvable_range);
         v.code_range("D.12.b:range", v_rehab, F(d12b_rehab_performable), '0', '1', msg::d12b_rehab_performable_range);

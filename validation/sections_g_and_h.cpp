@@ -18,9 +18,9 @@ namespace ltc {
 
 namespace {
 
-constexpr version_set layout_old = v_old | v_unversioned;
-constexpr version_set layout_090 = v090 | v011;
-constexpr version_set layout_091 = v091 | v012 | v092 | v013;
+constexpr version_set layout_old = v_before_090;
+constexpr version_set layout_090 = v_family_090;
+constexpr version_set layout_091 = v_from_091;
 
 
 template <class V>

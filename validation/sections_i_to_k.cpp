@@ -16,15 +16,9 @@ namespace ltc {
 namespace {
 
 // The older forms: the lesion sites of I.4.b.
-constexpr version_set v_lesion_sites = v_old | v_unversioned;
-// Forms whose I.5.g is the none item of I.5 and whose K.1 has a transfusion
-// item (K.1.i) before the ventilator (K.1.j).
-constexpr version_set v_before_091 = v_old | v_unversioned | v090 | v011;
-// Forms whose I.5.g is a treatment with I.5.h as the none item, whose K.1.a
-// has its days and whose K.1 starts its ventilator at K.1.i.
-constexpr version_set v_from_091 = v091 | v012 | v092 | v013;
+constexpr version_set v_lesion_sites = v_before_090;
 // Forms with the ventilator sites of K.1.j.
-constexpr version_set v_k1j_sites = v090 | v011;
+constexpr version_set v_k1j_sites = v_family_090;
 
 template <class V>
 void check_ulcers_and_skin_problems(V &v) {

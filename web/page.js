@@ -48,7 +48,7 @@
       version: (v) => `서식 버전 ${v}`, unversioned: '서식 버전 없음 (258바이트 구 서식)',
       unknownVersion: (v) => `알 수 없는 서식 버전 "${v}" (버전이 없는 구 서식은 258바이트)`,
       versionHelp: '줄 맨 앞 세 글자가 평가표 서식 버전입니다 (089·010, 090·011, 091·012, 092·013). 버전이 없는 258바이트 줄은 구 서식입니다.',
-      ruleSet: '분류 기준', ruleSetValue: (r) => ['서식 089·010과 구 서식의 기준', '서식 090·011의 기준', '서식 091·012·092·013의 기준'][r - 1] || String(r),
+      ruleSet: '분류 기준', ruleSetValue: (r) => (formVersions.find((v) => v.ruleSet === r) || {}).ruleSetKo || String(r),
       ruleSetHelp: '분류 기준은 서식 버전에 따라 세 가지입니다. 같은 범주라도 기준마다 조건이 다릅니다.',
       adl: 'ADL 점수 (일상생활 도움 정도)', adlHelp: '식사·옮겨 앉기 등 일상생활 항목을 더한 점수(4~20)입니다. 높을수록 도움이 많이 필요합니다.',
       ulcers: '욕창·궤양 개수 합계', ulcersHelp: '평가표 I 영역에 적은 욕창과 궤양 개수를 모두 더한 값입니다.',
@@ -88,7 +88,6 @@
         accepts: '통과하는 값입니다. 분류 규칙은 범주에 해당하는 조건입니다.',
       },
       ruleLeadsTo: '결과', ruleNote: '참고', always: '언제나', notOnLine: '이 서식에 없음',
-      unversionedShort: '구 서식',
       ruleLink: (id) => `규칙 ${id}`, ruleLinkHelp: '규칙 목록에서 이 규칙을 봅니다',
       hintLabel: '도움말', hintHelp: '오류 메시지의 뜻을 이 줄의 값으로 풀어 쓴 설명입니다. 오류 메시지는 서식이 정한 그대로 둡니다.',
       metByRule: (label, id) => `해당 (${label}, 규칙 ${id})`,
@@ -130,7 +129,7 @@
       version: (v) => `Form ${v}`, unversioned: 'No version code (the 258-byte unversioned line)',
       unknownVersion: (v) => `Unknown form version "${v}" (an unversioned line has 258 bytes)`,
       versionHelp: 'The first three characters of a line are its form version; a 258-byte line without one is the unversioned line.',
-      ruleSet: 'Rule set', ruleSetValue: (r) => ['forms 089, 010 and the unversioned line', 'forms 090, 011', 'forms 091, 012, 092, 013'][r - 1] || String(r),
+      ruleSet: 'Rule set', ruleSetValue: (r) => (formVersions.find((v) => v.ruleSet === r) || {}).ruleSetEn || String(r),
       ruleSetHelp: 'There are three rule sets, chosen by the form version.',
       adl: 'ADL score', adlHelp: 'Sum of the activities of daily living items (4 to 20); higher means more help needed.',
       ulcers: 'Ulcers', ulcersHelp: 'All pressure and other ulcers of section I added up.',
@@ -170,7 +169,6 @@
         accepts: 'What passes; for a classification rule, the condition that meets the category.',
       },
       ruleLeadsTo: 'Leads to', ruleNote: 'Note', always: 'always', notOnLine: 'not on this form',
-      unversionedShort: 'unversioned',
       ruleLink: (id) => `rule ${id}`, ruleLinkHelp: 'Show this rule in the list of rules',
       hintLabel: 'Hint', hintHelp: 'What the message means for the values of this line; the message itself stays as the form has it.',
       metByRule: (label, id) => `met (${label}, rule ${id})`,
@@ -205,11 +203,14 @@
   }
   const worker = makeWorker();
   let engineVersion = '';
+  let formVersions = [];  // the library's form versions, from the worker
   // The library's version with the forms it reads, in the page's language.
   function showVersion() {
-    const m = /^(ltcgrouper \S+) \(forms ([\d ]+?) and the unversioned line/.exec(engineVersion);
-    $('version').textContent = lang === 'ko' && m
-      ? `${m[1]} (다루는 서식: ${m[2].split(' ').join('·')}, 구 서식)` : engineVersion;
+    const m = /^ltcgrouper \S+/.exec(engineVersion);
+    const codes = formVersions.filter((v) => v.code).map((v) => v.code).join('·');
+    const names = [codes, ...formVersions.filter((v) => !v.code).map((v) => v.labelKo)];
+    $('version').textContent = lang === 'ko' && m && formVersions.length
+      ? `${m[0]} (다루는 서식: ${names.join(', ')})` : engineVersion;
     $('version').title = engineVersion;
   }
   let nextId = 1;
@@ -223,7 +224,7 @@
   }
   worker.onmessage = (event) => {
     const m = event.data;
-    if (m.type === 'ready') { engineVersion = m.version; showVersion(); return; }
+    if (m.type === 'ready') { engineVersion = m.version; formVersions = m.formVersions; showVersion(); return; }
     if (m.type === 'progress') { showProgress(m); return; }
     const p = pending.get(m.id);
     if (m.type === 'error' && !p) { setStatus('error', T().failed + m.message); return; }
@@ -794,17 +795,21 @@
   // Every check of the library from its catalogue, with the items each reads
   // placed on a line of the chosen form version.  Asked of the worker once
   // per version.
-  const RULE_VERSIONS = ['089', '010', '090', '011', '091', '012', '092', '013', 'U'];
+  // The versions, from the library's table (formVersions).
+  const ruleVersions = () => formVersions.map((v) => v.label);
   const rulesByVersion = new Map();
   let rulesRequest = null;  // { id, version } the list was opened for
 
-  function versionName(v) { return v === 'U' ? T().unversionedShort : v; }
+  function versionName(v) {
+    const f = formVersions.find((x) => x.label === v);
+    return f ? (lang === 'ko' ? f.labelKo : f.labelEn) : v;
+  }
 
   function fillRuleVersions() {
     const select = $('rules-version');
     const chosen = select.value || '013';
     select.textContent = '';
-    for (const v of RULE_VERSIONS) {
+    for (const v of ruleVersions()) {
       const o = el('option', '', versionName(v));
       o.value = v;
       select.append(o);
@@ -820,7 +825,7 @@
   async function showRules(request) {
     rulesRequest = request;
     fillRuleVersions();
-    if (request.version && RULE_VERSIONS.includes(request.version)) $('rules-version').value = request.version;
+    if (request.version && ruleVersions().includes(request.version)) $('rules-version').value = request.version;
     if (request.id !== undefined) $('rules-search').value = request.id;
     await renderRules();
     if (rulesRequest !== request) return;

@@ -150,11 +150,36 @@ function warmUp() {
   M._free(at);
 }
 
+// The library's form versions (ltc_form_version_get), in its order.
+// Offsets of ltc_form_version_info: ltcgrouper.h.
+function formVersions() {
+  const SIZE = 364;
+  const at = M._malloc(SIZE);
+  const text = (offset) => M.UTF8ToString(at + offset);
+  const int = (offset) => M.HEAP32[(at + offset) >> 2];
+  const out = [];
+  try {
+    for (let i = 0; ; ++i) {
+      M.HEAPU8.fill(0, at, at + SIZE);
+      M.HEAPU32[at >> 2] = SIZE;
+      if (M._ltc_form_version_get(i, at) !== 1) break;
+      out.push({
+        code: text(4), label: text(8), layout: text(12), ruleSet: int(16),
+        requiredLength: int(28), maximumLength: int(32),
+        labelKo: text(44), labelEn: text(76), ruleSetKo: text(108), ruleSetEn: text(236),
+      });
+    }
+  } finally {
+    M._free(at);
+  }
+  return out;
+}
+
 createModule().then((module) => {
   M = module;
   const t0 = performance.now();
   warmUp();
   warmUpMs = performance.now() - t0;
-  postMessage({ type: 'ready', version: M.UTF8ToString(M._ltc_version()), warmUpMs });
+  postMessage({ type: 'ready', version: M.UTF8ToString(M._ltc_version()), formVersions: formVersions(), warmUpMs });
   while (waiting.length) enqueue(waiting.shift());
 }, (err) => postMessage({ type: 'error', message: 'WebAssembly: ' + err }));

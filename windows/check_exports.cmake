@@ -1,7 +1,6 @@
 # Reads the DLL's export and import tables and requires exactly the functions
-# of the public headers under their plain names (kx_cf_getcode12, the two
-# explain functions, ltc_version and ltc_version_number, the batch functions
-# and the two text converters, no decorated name@N), and the two system imports KERNEL32.dll and msvcrt.dll.  FORMAT, when given, is the file format the
+# of the public headers (include/, every LTC_API function) under their plain
+# names (no decorated name@N), and the two system imports KERNEL32.dll and msvcrt.dll.  FORMAT, when given, is the file format the
 # DLL must have (pei-i386 or pei-x86-64); DEF, when given, is the .def file
 # whose EXPORTS (without any @N) must be the same functions.
 #   cmake -DOBJDUMP=... -DDLL=... [-DFORMAT=...] [-DDEF=...] -P check_exports.cmake
@@ -40,11 +39,21 @@ endif()
 message(STATUS "exports: ${exports}")
 message(STATUS "imports: ${imports}")
 list(SORT exports)
-set(expected_exports
-  kx_cf_getcode12 ltc_explain ltc_layout_field ltc_version ltc_version_number
-  ltc_batch_options_init ltc_batch_create ltc_batch_feed ltc_batch_feed_line ltc_batch_get_buffer ltc_batch_feed_buffer ltc_batch_reset
-  ltc_batch_get_info ltc_batch_destroy ltc_batch_error_text ltc_utf8_to_cp949 ltc_cp949_to_utf8
-  ltc_rule_count ltc_rule_get ltc_rule_find ltc_rule_item ltc_rule_hint)
+# The expected exports: every function the public headers declare with
+# LTC_API ... LTC_CALL, so the headers are the one list.
+set(expected_exports "")
+foreach(header ltcgrouper.h ltcgrouper_batch.h)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/../include/${header} text)
+  string(REGEX MATCHALL "LTC_API [^;(]*LTC_CALL +[a-z0-9_]+\\(" declarations "${text}")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX REPLACE ".*LTC_CALL +([a-z0-9_]+)\\($" "\\1" name "${declaration}")
+    list(APPEND expected_exports "${name}")
+  endforeach()
+endforeach()
+list(FIND expected_exports kx_cf_getcode12 found_at)
+if(found_at EQUAL -1)
+  message(FATAL_ERROR "no LTC_API functions found in the public headers")
+endif()
 list(SORT expected_exports)
 if(NOT exports STREQUAL expected_exports)
   message(FATAL_ERROR "expected the exports ${expected_exports}, found: ${exports}")

@@ -73,10 +73,12 @@ std::vector<dll_case> build_cases() {
             cases.push_back({tag + "-section-a-dates-" + date, l.str()});
         }
     }
-    // Signature block left off (allowed in the three current families).
-    for (const char *v : {"090", "011", "091", "012", "092", "013"}) {
+    // Signature block left off (allowed in the families that have one).
+    for (const std::string &v : ltc_test::versions_with([](const ltc_test::form_fact &f) {
+             return f.maximum_length > f.required_length;
+         })) {
         const test_line base = baseline(v);
-        cases.push_back({std::string(v) + "-without-signatures", test_line(base).truncate(base.str().size() - 24).str()});
+        cases.push_back({v + "-without-signatures", test_line(base).truncate(base.str().size() - 24).str()});
     }
     return cases;
 }

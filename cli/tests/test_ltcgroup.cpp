@@ -507,7 +507,10 @@ TEST_F(Ltcgroup, RulesListsTheCatalogueInEachFormat) {
         EXPECT_EQ(md.out.rfind("# 검사 규칙 목록", 0), 0u) << md.out.substr(0, 200);
         EXPECT_EQ(static_cast<std::size_t>(std::count(md.out.begin(), md.out.end(), '\n')), count + 6) << option;
     }
-    EXPECT_EQ(run("rules --version 093").status, 2);
+    // A version code that no form has.
+    std::string unknown = "000";
+    for (int n = 0; ltc_test::form_fact_of(unknown) != nullptr; ++n) unknown = "0" + std::to_string(10 + n);
+    EXPECT_EQ(run("rules --version " + unknown).status, 2);
     EXPECT_EQ(run("rules --format html").status, 2);
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace ltc_docs {
 
@@ -20,7 +21,40 @@ std::vector<std::string> words(const char *text) {
     return out;
 }
 
-std::string version_name(const std::string &v) { return v == "U" ? "구 서식" : v; }
+// The library's form versions, in its order.
+const std::vector<ltc_form_version_info> &form_versions() {
+    static const std::vector<ltc_form_version_info> versions = [] {
+        std::vector<ltc_form_version_info> out;
+        for (int32_t i = 0;; ++i) {
+            ltc_form_version_info v{};
+            v.size = sizeof v;
+            if (ltc_form_version_get(i, &v) != 1) break;
+            out.push_back(v);
+        }
+        return out;
+    }();
+    return versions;
+}
+
+// A version as the reference names it: "091", "구 서식".
+std::string version_name(const std::string &v) {
+    for (const ltc_form_version_info &f : form_versions())
+        if (v == f.label) return f.label_utf8;
+    return v;
+}
+
+// The versions of a rule set: "서식 089·010, 구 서식".
+std::string rule_set_versions(int rule_set) {
+    std::string codes, others;
+    for (const ltc_form_version_info &f : form_versions()) {
+        if (f.rule_set != rule_set) continue;
+        if (f.code[0] != '\0')
+            codes += (codes.empty() ? "서식 " : "·") + std::string(f.code);
+        else
+            others += ", " + std::string(f.label_utf8);
+    }
+    return codes + others;
+}
 
 // "089·010: 63~65번째 바이트; 090·011: ..." -- 1-based, versions with the
 // same place joined.
@@ -80,14 +114,18 @@ std::string heading_of(const Rule &r) {
         const std::string key = dot == 1 ? section.substr(0, 1) : section;
         return "항목 검사: " + spelling.emplace(key, section).first->second;
     }
-    static const std::map<std::string, std::string> scopes = {
-        {"ind", "분류: 지표"},
-        {"rs1", "분류: 분류 기준 1 (서식 089·010, 구 서식)"},
-        {"rs2", "분류: 분류 기준 2 (서식 090·011)"},
-        {"rs3", "분류: 분류 기준 3 (서식 091·012·092·013)"},
-        {"rs2-3", "분류: 분류 기준 2·3의 분류군"},
-        {"major", "분류: 주 범주"},
-    };
+    static const std::map<std::string, std::string> scopes = [] {
+        std::map<std::string, std::string> m = {
+            {"ind", "분류: 지표"},
+            {"rs2-3", "분류: 분류 기준 2·3의 분류군"},
+            {"major", "분류: 주 범주"},
+        };
+        for (const ltc_form_version_info &f : form_versions()) {
+            const std::string n = std::to_string(f.rule_set);
+            m.emplace("rs" + n, "분류: 분류 기준 " + n + " (" + rule_set_versions(f.rule_set) + ")");
+        }
+        return m;
+    }();
     const std::string id = r.rule.id;
     const auto scope = scopes.find(id.substr(0, id.find(':')));
     return scope != scopes.end() ? scope->second : "분류: " + id.substr(0, id.find(':'));

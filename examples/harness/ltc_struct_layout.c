@@ -64,5 +64,22 @@ int main(void) {
     MEMBER(ltc_field, label_utf8);
     MEMBER(ltc_field, label_cp949);
     SIZE(ltc_field);
+
+    MEMBER(ltc_form_version_info, size);
+    MEMBER(ltc_form_version_info, code);
+    MEMBER(ltc_form_version_info, label);
+    MEMBER(ltc_form_version_info, layout);
+    MEMBER(ltc_form_version_info, rule_set);
+    MEMBER(ltc_form_version_info, bit);
+    MEMBER(ltc_form_version_info, fields_start);
+    MEMBER(ltc_form_version_info, required_length);
+    MEMBER(ltc_form_version_info, maximum_length);
+    MEMBER(ltc_form_version_info, exact_length);
+    MEMBER(ltc_form_version_info, signature_length);
+    MEMBER(ltc_form_version_info, label_utf8);
+    MEMBER(ltc_form_version_info, label_en);
+    MEMBER(ltc_form_version_info, rule_set_utf8);
+    MEMBER(ltc_form_version_info, rule_set_en);
+    SIZE(ltc_form_version_info);
     return 0;
 }

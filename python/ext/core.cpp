@@ -1100,15 +1100,26 @@ std::size_t read_some(int fd, bool regular, char *to, std::size_t room, signal_w
 // ---- Chosen fields of each line ----------------------------------------------
 
 // The record field names of every layout, each once, in the order of the
-// layouts (089, 090, 091, 092, then the line without a version code) and
-// of their fields on the line.
+// layouts (that of the library's form versions) and of their fields on the
+// line.
 std::vector<std::string> all_field_names() {
     ltc_field f;
     f.size = sizeof f;
     std::vector<std::string> names;
     if (ltc_layout_field("", 0, &f) != 1) return names;
     const int at = f.position, width = f.width;
-    for (const char *code : {"089", "090", "091", "092", ""}) {
+    // A version code of each layout, in the library's order of versions.
+    std::vector<std::string> codes, layouts;
+    for (std::int32_t i = 0;; ++i) {
+        ltc_form_version_info v{};
+        v.size = sizeof v;
+        if (ltc_form_version_get(i, &v) != 1) break;
+        if (std::find(layouts.begin(), layouts.end(), v.layout) != layouts.end()) continue;
+        layouts.emplace_back(v.layout);
+        codes.emplace_back(v.code);
+    }
+    for (const std::string &code_text : codes) {
+        const char *code = code_text.c_str();
         std::string line(LTC_MAX_LINE, ' ');
         line.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(width),
                      std::string(code).append(static_cast<std::size_t>(width) - std::strlen(code), ' '));
@@ -1529,6 +1540,27 @@ PYBIND11_MODULE(_core, m) {
     for (const std::string_view code : group_codes) codes.append(py::str(code.data(), code.size()));
     m.attr("group_codes") = codes;
     m.def("library_version", [] { return std::string(ltc_version()); });
+    m.def("form_versions", [] {
+        py::list out;
+        for (std::int32_t i = 0;; ++i) {
+            ltc_form_version_info v{};
+            v.size = sizeof v;
+            if (ltc_form_version_get(i, &v) != 1) break;
+            py::dict d;
+            d["code"] = v.code;
+            d["label"] = v.label;
+            d["layout"] = v.layout;
+            d["rule_set"] = v.rule_set;
+            d["required_length"] = v.required_length;
+            d["maximum_length"] = v.maximum_length;
+            d["label_ko"] = py::str(v.label_utf8);
+            d["label_en"] = v.label_en;
+            d["rule_set_ko"] = py::str(v.rule_set_utf8);
+            d["rule_set_en"] = v.rule_set_en;
+            out.append(d);
+        }
+        return out;
+    });
     m.def("group", &group_one, py::arg("line"));
     m.def("group_many", &group_many, py::arg("lines"), py::arg("threads"), py::arg("result_type"));
     m.def("explain", &explain_one, py::arg("line"), py::arg("all_findings"));

@@ -123,3 +123,23 @@ def test_the_hint_of_a_date_that_does_not_exist():
     assert e.failure.rule == "A.3:date"
     assert "존재하지 않는 날짜" in e.failure.hint and "5월 32일" in e.failure.hint
     assert e.findings[0].hint == e.failure.hint
+
+
+def test_the_form_versions_are_the_library_table(catalogue):
+    # A rule that every line meets lists every version, in the library's order.
+    every = catalogue.set_index("id").loc["A.0:digits", "versions"]
+    assert ltcgrouper.FORM_VERSIONS == tuple(every)
+    assert ltcgrouper.FORM_VERSIONS[-1] == "U"
+    # Each accepted line's layout is one of FORM_LAYOUTS, and its rule set is
+    # worded by RULE_SETS as ltcgroup explain words it.
+    import re
+
+    named: dict[int, list[str]] = {r: re.findall(r"\d{3}", text) for r, text in ltcgrouper.RULE_SETS.items()}
+    for version, line in baselines().items():
+        e = ltcgrouper.explain(line)
+        assert e.layout in ltcgrouper.FORM_LAYOUTS, version
+        words = ltcgrouper.RULE_SETS[e.classification.rule_set]
+        assert (version in named[e.classification.rule_set]) if version != "U" else words.endswith("unversioned line")
+    # Every version code is named by exactly one rule set, in the library's order.
+    assert sum(named.values(), []) == list(ltcgrouper.FORM_VERSIONS[:-1])
+    assert ltcgrouper.RULE_SETS[2] == "forms 090 and 011"

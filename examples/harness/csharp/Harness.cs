@@ -33,6 +33,7 @@ static class Harness
             PrintLayout(typeof(ltc_finding));
             PrintLayout(typeof(ltc_explanation));
             PrintLayout(typeof(ltc_field));
+            PrintLayout(typeof(ltc_form_version_info));
             return 0;
         }
         if (args.Length != 2 || args[0].StartsWith("-"))

@@ -48,6 +48,7 @@ namespace Ltcgrouper
         public const int MAX_FINDINGS = 64;    // LTC_MAX_FINDINGS
         public const int FIELD_LABEL = 128;    // LTC_FIELD_LABEL_SIZE
         public const int RULE_ID = 24;         // LTC_RULE_ID_SIZE
+        public const int FORM_VERSION_TEXT = 128;  // LTC_FORM_VERSION_TEXT_SIZE
         public const uint EXPLAIN_ALL_FINDINGS = 1;  // LTC_EXPLAIN_ALL_FINDINGS
     }
 
@@ -133,6 +134,34 @@ namespace Ltcgrouper
         public byte[] label_cp949;
     }
 
+    // One form version the library reads (ltc_form_version_get).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ltc_form_version_info
+    {
+        public uint size;            // set before the call: Marshal.SizeOf(typeof(ltc_form_version_info))
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 4)]
+        public byte[] code;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 4)]
+        public byte[] label;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 4)]
+        public byte[] layout;
+        public int rule_set;
+        public uint bit;
+        public int fields_start;
+        public int required_length;
+        public int maximum_length;
+        public int exact_length;
+        public int signature_length;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 32)]
+        public byte[] label_utf8;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 32)]
+        public byte[] label_en;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.FORM_VERSION_TEXT)]
+        public byte[] rule_set_utf8;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.FORM_VERSION_TEXT)]
+        public byte[] rule_set_en;
+    }
+
     // 32-bit process: ltcgrouper.dll, stdcall.
     public static class Dll32
     {
@@ -149,6 +178,12 @@ namespace Ltcgrouper
 
         [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int ltc_layout_field(byte[] input_line, int index, ref ltc_field out_field);
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_form_version_count();
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_form_version_get(int index, ref ltc_form_version_info out_info);
     }
 
     // 64-bit process: ltcgrouper64.dll (on Linux, libltcgrouper.so by a dllmap).
@@ -167,6 +202,12 @@ namespace Ltcgrouper
 
         [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int ltc_layout_field(byte[] input_line, int index, ref ltc_field out_field);
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_form_version_count();
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_form_version_get(int index, ref ltc_form_version_info out_info);
     }
 
     // The calls, on the DLL that fits the process.
@@ -240,6 +281,21 @@ namespace Ltcgrouper
             byte[] text = WithNul(line);
             return Is64 ? Dll64.ltc_layout_field(text, index, ref field)
                         : Dll32.ltc_layout_field(text, index, ref field);
+        }
+
+        // The number of form versions the library reads, the unversioned
+        // line included.
+        public static int FormVersionCount()
+        {
+            return Is64 ? Dll64.ltc_form_version_count() : Dll32.ltc_form_version_count();
+        }
+
+        // Form version `index` (from 0): 1 filled, 0 past the last, -1 on a
+        // wrong struct size.
+        public static int FormVersion(int index, ref ltc_form_version_info info)
+        {
+            info.size = (uint)Marshal.SizeOf(typeof(ltc_form_version_info));
+            return Is64 ? Dll64.ltc_form_version_get(index, ref info) : Dll32.ltc_form_version_get(index, ref info);
         }
 
         // Code page 949, looked up on first use (see the top of this file).

@@ -47,6 +47,7 @@ const
   LTC_MAX_FINDINGS = 64;
   LTC_FIELD_LABEL_SIZE = 128;
   LTC_RULE_ID_SIZE = 24;
+  LTC_FORM_VERSION_TEXT_SIZE = 128;
 
   LTC_EXPLAIN_ALL_FINDINGS = 1;
 
@@ -108,6 +109,27 @@ type
   end;
   PLtcField = ^TLtcField;
 
+  { One form version the library reads.  Set size to
+    SizeOf(TLtcFormVersionInfo) before the call. }
+  TLtcFormVersionInfo = record
+    size: UInt32;
+    code: array[0..3] of AnsiChar;
+    label_: array[0..3] of AnsiChar;
+    layout: array[0..3] of AnsiChar;
+    rule_set: Int32;
+    bit: UInt32;
+    fields_start: Int32;
+    required_length: Int32;
+    maximum_length: Int32;
+    exact_length: Int32;
+    signature_length: Int32;
+    label_utf8: array[0..31] of AnsiChar;
+    label_en: array[0..31] of AnsiChar;
+    rule_set_utf8: array[0..LTC_FORM_VERSION_TEXT_SIZE - 1] of AnsiChar;
+    rule_set_en: array[0..LTC_FORM_VERSION_TEXT_SIZE - 1] of AnsiChar;
+  end;
+  PLtcFormVersionInfo = ^TLtcFormVersionInfo;
+
 { Groups one line: 1 accepted (3 code bytes in out_code, three NUL bytes
   when no group applies), -1 rejected (the CP949 message and a NUL in
   out_error) or an invalid call (out_code or out_error nil).  out_code needs
@@ -129,6 +151,15 @@ function ltc_explain(input_line: PAnsiChar; options: UInt32; out_: PLtcExplanati
 function ltc_layout_field(input_line: PAnsiChar; index: Int32; out_: PLtcField): Int32;
   {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external LtcLibrary;
 
+{ The number of form versions, the unversioned line included. }
+function ltc_form_version_count: Int32;
+  {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external LtcLibrary;
+
+{ Form version number index (from 0): 1, 0 past the last, -1 when out is nil
+  or out^.size is too small. }
+function ltc_form_version_get(index: Int32; out_: PLtcFormVersionInfo): Int32;
+  {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external LtcLibrary;
+
 { Prints the records' layout as ltc_struct_layout prints the library's:
   'STRUCT.MEMBER OFFSET SIZE' per member, then 'STRUCT SIZE'. }
 procedure LtcPrintLayout;
@@ -145,6 +176,7 @@ var
   f: TLtcFinding;
   e: TLtcExplanation;
   l: TLtcField;
+  v: TLtcFormVersionInfo;
 begin
   Member('ltc_finding.message_cp949', @f, @f.message_cp949, SizeOf(f.message_cp949));
   Member('ltc_finding.message_utf8', @f, @f.message_utf8, SizeOf(f.message_utf8));
@@ -190,6 +222,22 @@ begin
   Member('ltc_field.label_utf8', @l, @l.label_utf8, SizeOf(l.label_utf8));
   Member('ltc_field.label_cp949', @l, @l.label_cp949, SizeOf(l.label_cp949));
   WriteLn('ltc_field ', SizeOf(TLtcField));
+  Member('ltc_form_version_info.size', @v, @v.size, SizeOf(v.size));
+  Member('ltc_form_version_info.code', @v, @v.code, SizeOf(v.code));
+  Member('ltc_form_version_info.label', @v, @v.label_, SizeOf(v.label_));
+  Member('ltc_form_version_info.layout', @v, @v.layout, SizeOf(v.layout));
+  Member('ltc_form_version_info.rule_set', @v, @v.rule_set, SizeOf(v.rule_set));
+  Member('ltc_form_version_info.bit', @v, @v.bit, SizeOf(v.bit));
+  Member('ltc_form_version_info.fields_start', @v, @v.fields_start, SizeOf(v.fields_start));
+  Member('ltc_form_version_info.required_length', @v, @v.required_length, SizeOf(v.required_length));
+  Member('ltc_form_version_info.maximum_length', @v, @v.maximum_length, SizeOf(v.maximum_length));
+  Member('ltc_form_version_info.exact_length', @v, @v.exact_length, SizeOf(v.exact_length));
+  Member('ltc_form_version_info.signature_length', @v, @v.signature_length, SizeOf(v.signature_length));
+  Member('ltc_form_version_info.label_utf8', @v, @v.label_utf8, SizeOf(v.label_utf8));
+  Member('ltc_form_version_info.label_en', @v, @v.label_en, SizeOf(v.label_en));
+  Member('ltc_form_version_info.rule_set_utf8', @v, @v.rule_set_utf8, SizeOf(v.rule_set_utf8));
+  Member('ltc_form_version_info.rule_set_en', @v, @v.rule_set_en, SizeOf(v.rule_set_en));
+  WriteLn('ltc_form_version_info ', SizeOf(TLtcFormVersionInfo));
 end;
 
 end.

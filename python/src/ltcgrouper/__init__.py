@@ -31,6 +31,7 @@ if TYPE_CHECKING:  # pandas is needed by read_file only
 
 __all__ = [
     "FIELD_NAMES",
+    "FORM_LAYOUTS",
     "FORM_VERSIONS",
     "GROUP_CODES",
     "Classification",
@@ -38,6 +39,7 @@ __all__ = [
     "Field",
     "Finding",
     "Result",
+    "RULE_SETS",
     "explain",
     "group",
     "group_lines",
@@ -124,8 +126,8 @@ class Finding:
 class Classification:
     """How an accepted line was classified.
 
-    rule_set              1: forms 089/010 and the unversioned line,
-                          2: 090/011, 3: 091/012/092/013.
+    rule_set              the rule set of the line's form version; RULE_SETS
+                          names the versions of each.
     category_met          categories 1 to 6: whether each was met.
     subgroup_code         the rule label that met each category ("2I"),
                           None where the category was not met.
@@ -173,7 +175,8 @@ class Explanation:
     """Everything the library reports about one line.
 
     accepted, code, stage  as in Result.
-    layout         the line's layout: "089", "090", "091", "092" or "U".
+    layout         the line's layout: the version whose layout its lines have
+                   ("089" for 089 and 010; "U"), one of FORM_LAYOUTS.
     line_length    bytes of the line after its line end was cut.
     failure        the first failure (what group() reports); None when
                    accepted.
@@ -309,9 +312,17 @@ def library_version() -> str:
     return _core.library_version()
 
 
-#: The form versions rules() takes: the version codes, and "U" for the
-#: unversioned 258-byte line.
-FORM_VERSIONS: tuple[str, ...] = ("089", "010", "090", "011", "091", "012", "092", "013", "U")
+#: The form versions rules() takes, in the library's order: the version
+#: codes, and "U" for the unversioned line (the library's table of versions).
+FORM_VERSIONS: tuple[str, ...] = tuple(v["label"] for v in _core.form_versions())
+
+#: The layouts of the lines, each named by its first version ("089" for 089
+#: and 010; "U"), in the library's order.
+FORM_LAYOUTS: tuple[str, ...] = tuple(dict.fromkeys(v["layout"] for v in _core.form_versions()))
+
+#: The versions each rule set applies to, in words: {1: "forms 089 and 010,
+#: unversioned line", ...}.
+RULE_SETS: dict[int, str] = {v["rule_set"]: v["rule_set_en"] for v in _core.form_versions()}
 
 def _import_pandas():
     """pandas, imported on first use.  An import stopped part-way (Ctrl-C,

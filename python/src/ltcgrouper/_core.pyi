@@ -1,5 +1,5 @@
 # The compiled part of ltcgrouper; use the functions of the package instead.
-from typing import Optional, TypeVar
+from typing import Any, Optional, TypeVar
 
 import numpy
 
@@ -27,6 +27,7 @@ _Result = tuple[
 ]
 
 def library_version() -> str: ...
+def form_versions() -> list[dict[str, Any]]: ...
 def group(line: bytes) -> _Result: ...
 def group_many(lines: list[bytes], threads: int, result_type: type[_T]) -> list[_T]: ...
 def explain(
