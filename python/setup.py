@@ -2,7 +2,10 @@
 # enclosing source tree.  The library itself is built by its own CMake build
 # (the static library, position-independent, in build/python/cmake): the
 # same sources, generated tables and compiler options as every other build of
-# it, and nothing generated here.  The extension links it in, hiding its
+# it, and nothing generated here.  Where LTC_LIBRARY_TREE names a CMake build
+# tree of this source tree that has built ltcgrouper_static (scripts/test.sh
+# gives build/release), that tree's library is linked instead and no second
+# CMake build is made.  The extension links it in, hiding its
 # symbols.  Needs cmake and a C++20 compiler; everything comes from Debian
 # packages, nothing is fetched.
 import os
@@ -17,7 +20,9 @@ from setuptools import setup
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
-CMAKE_BUILD = ROOT / "build" / "python" / "cmake"
+OWN_BUILD = ROOT / "build" / "python" / "cmake"
+GIVEN_BUILD = os.environ.get("LTC_LIBRARY_TREE")
+CMAKE_BUILD = Path(GIVEN_BUILD).resolve() if GIVEN_BUILD else OWN_BUILD
 LIBRARY = CMAKE_BUILD / "libltcgrouper_static.a"
 
 if not (ROOT / "include" / "ltcgrouper.h").is_file():
@@ -39,6 +44,26 @@ class build_library_ext(build_ext):
     """Builds the library with CMake before compiling the extension over it."""
 
     def build_extensions(self):
+        if GIVEN_BUILD:
+            # Built by the caller: only checked to be this tree's library.
+            cache = CMAKE_BUILD / "CMakeCache.txt"
+            source = re.search(r"^ltcgrouper_SOURCE_DIR:STATIC=(.*)$",
+                               cache.read_text(encoding="utf-8") if cache.is_file() else "", re.M)
+            if not LIBRARY.is_file() or not source or Path(source.group(1)).resolve() != ROOT:
+                sys.exit(f"setup.py: LTC_LIBRARY_TREE={GIVEN_BUILD} is not a build tree of {ROOT} "
+                         "that has built ltcgrouper_static")
+        else:
+            self.build_library()
+        for ext in self.extensions:
+            # version.h comes from the CMake build's generated files.
+            # input_text.h (batch/) is what every front end of the batches shares.
+            ext.include_dirs += [str(ROOT / "include"), str(ROOT / "batch"), str(CMAKE_BUILD / "generated")]
+            ext.extra_objects += [str(LIBRARY)]
+            ext.extra_link_args += ["-Wl,--exclude-libs,ALL", "-pthread"]
+            ext.depends += [str(LIBRARY)]
+        super().build_extensions()
+
+    def build_library(self):
         cmake = shutil.which("cmake")
         if cmake is None:
             sys.exit("setup.py: cmake is needed to build the library (Debian package cmake)")
@@ -51,14 +76,6 @@ class build_library_ext(build_ext):
         jobs = os.environ.get("LTC_BUILD_JOBS", "4")
         subprocess.run([cmake, "--build", str(CMAKE_BUILD), "--target", "ltcgrouper_static", "-j", jobs],
                        check=True)
-        for ext in self.extensions:
-            # version.h comes from the CMake build's generated files.
-            # input_text.h (batch/) is what every front end of the batches shares.
-            ext.include_dirs += [str(ROOT / "include"), str(ROOT / "batch"), str(CMAKE_BUILD / "generated")]
-            ext.extra_objects += [str(LIBRARY)]
-            ext.extra_link_args += ["-Wl,--exclude-libs,ALL", "-pthread"]
-            ext.depends += [str(LIBRARY)]
-        super().build_extensions()
 
 
 core = Pybind11Extension(

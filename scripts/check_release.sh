@@ -17,7 +17,8 @@
 #   --reproducible   build the release once more, from scratch, in other
 #                    folders (build/release-again/) and later, and require
 #                    the same bytes: DIR must have been written by
-#                    scripts/release.sh without --fast, from this commit.
+#                    scripts/release.sh without --fast (--reuse is fine),
+#                    from this commit.
 #                    Where they differ, the differing files are named.
 #   --dpkg-install   also install the package on this machine with dpkg -i
 #                    (as root), use it, purge it and check that nothing of it

@@ -1,92 +1,83 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when they are missing.
-# Usage: scripts/ensure_packages.sh [windows] [web]
-#   windows: also the i686 mingw-w64 cross compiler and Wine (32-bit and
-#   64-bit), about 1.3 GB, and the x86-64 cross compiler, about 570 MB
-#   installed; and, where this kernel cannot run 32-bit Linux programs
-#   itself, qemu's i386 user-mode emulator registered for them (the 64-bit
-#   Wine tests need no emulator).
-#   web: emscripten, Chromium, the Nanum fonts and Node.js with npm for the
-#   checker page and its browser tests.
+# Installs the Debian packages a task needs, when they are missing.
+# Usage: scripts/ensure_packages.sh [GROUP...]
+#   sample   the compiler, CMake, Ninja, Python (the build's table
+#            generators) and the libraries ltcgroup links (CLI11, fmt,
+#            nlohmann-json): what scripts/run_sample.sh needs, no more.
+#   tests    the unit tests and benchmarks (GoogleTest, Google Benchmark).
+#   python   the Python package (python/): pybind11, setuptools, pytest,
+#            numpy, pandas for read_file, Dask's distributed scheduler for
+#            ltcgrouper.cluster.
+#   sanitize clang with its runtime libraries (libFuzzer, AddressSanitizer,
+#            UndefinedBehaviorSanitizer, ThreadSanitizer).
+#   harness  the example harnesses' compilers: Free Pascal (Delphi mode) and
+#            Mono (C#, with the I18N assemblies for code page 949).
+#   release  scripts/release.sh and scripts/check_release.sh: help2man,
+#            dpkg-dev, file, pkg-config, lintian, python3-markdown.
+#   windows  the i686 and x86-64 mingw-w64 cross compilers and Wine (32-bit
+#            and 64-bit), about 1.9 GB installed, llvm and lld for the MSVC
+#            import libraries; and, where this kernel cannot run 32-bit Linux
+#            programs itself, qemu's i386 user-mode emulator registered for
+#            them (the 64-bit Wine tests need no emulator).
+#   web      emscripten, Chromium, the Nanum fonts and Node.js with npm for
+#            the checker page and its browser tests.
+#   native   sample, tests, python, sanitize, harness and release (also what
+#            no GROUP means).
+#   all      native, windows and web: everything scripts/test.sh uses.
+# Every group includes sample.
 set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+want() { for pkg in "$@"; do have_pkg "$pkg" || need+=("$pkg"); done; }
 
-for pkg in cmake ninja-build g++ python3 libgtest-dev libbenchmark-dev \
-           libcli11-dev libfmt-dev nlohmann-json3-dev; do
-  have_pkg "$pkg" || need+=("$pkg")
+groups=()
+for arg in "${@:-native}"; do
+  case "$arg" in
+    native) groups+=(tests python sanitize harness release) ;;
+    all) groups+=(tests python sanitize harness release windows web) ;;
+    sample|tests|python|sanitize|harness|release|windows|web) groups+=("$arg") ;;
+    *) echo "ensure_packages.sh: unknown group: $arg" >&2; exit 2 ;;
+  esac
 done
 
-# The Python package (python/): built with pybind11 and setuptools into a
-# virtual environment, tested with pytest; pandas for read_file; Dask's
-# distributed scheduler for ltcgrouper.cluster.
-for pkg in python3-dev python3-venv python3-pip-whl python3-setuptools python3-setuptools-whl \
-           python3-wheel python3-pybind11 python3-pytest python3-numpy python3-pandas python3-distributed; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-
-# The sanitizer builds and the fuzz target: clang with its runtime libraries
-# (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer, ThreadSanitizer).
-for pkg in clang libclang-rt-dev; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-
-# The Delphi example harness (examples/harness/delphi), compiled by its test
-# with Free Pascal in Delphi mode: the compiler and its run-time units.
-for pkg in fp-compiler fp-units-rtl; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-
-# The release (scripts/release.sh, scripts/check_release.sh): the man page,
-# the Debian package's dependencies (dpkg-shlibdeps, file), pkg-config, lintian;
-# the guides as HTML pages in the Windows zip (python3-markdown).
-for pkg in help2man dpkg-dev file pkg-config lintian python3-markdown; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-
-# The C# example program's test: Mono's compiler and runtime, with the I18N
-# assemblies that give code page 949.
-for pkg in mono-mcs mono-runtime libmono-i18n-cjk4.0-cil; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
+want cmake ninja-build g++ python3 libcli11-dev libfmt-dev nlohmann-json3-dev
 
 windows=0
-if [ "${1:-}" = windows ]; then windows=1; fi
+for group in "${groups[@]}"; do
+  case "$group" in
+    tests) want libgtest-dev libbenchmark-dev ;;
+    python) want python3-dev python3-venv python3-pip-whl python3-setuptools python3-setuptools-whl \
+                 python3-wheel python3-pybind11 python3-pytest python3-numpy python3-pandas python3-distributed ;;
+    sanitize) want clang libclang-rt-dev ;;
+    harness) want fp-compiler fp-units-rtl mono-mcs mono-runtime libmono-i18n-cjk4.0-cil ;;
+    release) want help2man dpkg-dev file pkg-config lintian python3-markdown ;;
+    windows)
+      windows=1
+      want g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
+           wine wine64 wine32:i386
+      # The import libraries for MSVC (ltcgrouper.lib, ltcgrouper64.lib) and
+      # the program that tests them: llvm-dlltool, clang and lld-link.
+      want llvm lld clang
+      # ltcgroup.exe: the x86-64 cross compiler with the posix thread model.
+      want g++-mingw-w64-x86-64-posix ;;
+    web)
+      want emscripten chromium fonts-nanum nodejs
+      # npm comes with some builds of nodejs; Debian's nodejs needs the package.
+      command -v npm >/dev/null 2>&1 || have_pkg npm || need+=(npm) ;;
+  esac
+done
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-if [ $windows -eq 1 ]; then
-  for pkg in g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
-             wine wine64 wine32:i386; do
-    have_pkg "$pkg" || need+=("$pkg")
-  done
-  # The import libraries for MSVC (ltcgrouper.lib, ltcgrouper64.lib) and the
-  # program that tests them: llvm-dlltool, clang and lld-link.
-  for pkg in llvm lld clang; do
-    have_pkg "$pkg" || need+=("$pkg")
-  done
-  # ltcgroup.exe: the x86-64 cross compiler with the posix thread model.
-  for pkg in g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64; do
-    have_pkg "$pkg" || need+=("$pkg")
-  done
-  if [ ${#need[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${sudo_cmd[@]}" dpkg --add-architecture i386
-  fi
-fi
-
-web=0
-for arg in "$@"; do [ "$arg" = web ] && web=1; done
-if [ $web -eq 1 ]; then
-  for pkg in emscripten chromium fonts-nanum nodejs; do
-    have_pkg "$pkg" || need+=("$pkg")
-  done
-  # npm comes with some builds of nodejs; Debian's nodejs needs the package.
-  command -v npm >/dev/null 2>&1 || have_pkg npm || need+=(npm)
+if [ $windows -eq 1 ] && [ ${#need[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
 fi
 
 if [ ${#need[@]} -gt 0 ]; then
+  # Each package once, in the order asked.
+  mapfile -t need < <(printf '%s\n' "${need[@]}" | awk '!seen[$0]++')
   echo "Installing: ${need[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"

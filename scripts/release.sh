@@ -2,11 +2,18 @@
 # Builds the release: the Debian package and the Windows zip, with their
 # SHA-256 sums, into one folder.
 #
-# Usage: scripts/release.sh [--fast] [--allow-missing] [--trees DIR] [--out DIR]
+# Usage: scripts/release.sh [--fast | --reuse] [--allow-missing] [--trees DIR] [--out DIR]
 #   --fast           reuse the build trees of scripts/test.sh (build/release,
 #                    build/windows, build/windows64, build/web) where they
 #                    exist; otherwise (and by default) every piece is built in
 #                    its own tree under build/release-pkg/.
+#   --reuse          reuse those trees only where they are configured as this
+#                    script's own (CMAKE_BUILD_TYPE=Release, LTC_REPRODUCIBLE=ON;
+#                    scripts/test.sh configures the Windows trees and the
+#                    page's so): the pieces are then the ones the tests ran,
+#                    built with the release's options, and the release is
+#                    reproducible as without it (check_release.sh
+#                    --reproducible compares it with a build from scratch).
 #   --trees DIR      the folder of this script's own trees and staging area
 #                    (default build/release-pkg).
 #   --allow-missing  during development only: a Windows piece that this
@@ -30,12 +37,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 fast=0
+reuse=0
 allow_missing=0
 out=dist
 pkg=build/release-pkg
 while [ $# -gt 0 ]; do
   case "$1" in
     --fast) fast=1 ;;
+    --reuse) reuse=1 ;;
     --allow-missing) allow_missing=1 ;;
     --trees) pkg=${2:?--trees needs a folder}; shift ;;
     --out) out=${2:?--out needs a folder}; shift ;;
@@ -84,9 +93,16 @@ lack() {
 }
 
 # tree_for TEST_TREE OWN_TREE: the test command's tree with --fast when it
-# has been configured, else this script's own tree.
+# has been configured, or with --reuse when it is configured as this script
+# configures its own; else this script's own tree.
 tree_for() {
-  if [ $fast -eq 1 ] && [ -f "$1/CMakeCache.txt" ]; then echo "$1"; else echo "$2"; fi
+  if [ $fast -eq 1 ] && [ -f "$1/CMakeCache.txt" ]; then echo "$1"; return; fi
+  if [ $reuse -eq 1 ] && [ -f "$1/CMakeCache.txt" ] &&
+     grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$1/CMakeCache.txt" &&
+     grep -qx 'LTC_REPRODUCIBLE:BOOL=ON' "$1/CMakeCache.txt"; then
+    echo "$1"; return
+  fi
+  echo "$2"
 }
 
 # has_target TREE TARGET: the (Ninja) tree knows the target (Ninja lists a
