@@ -74,7 +74,11 @@
  * Lifetime.  The rows of a block, the findings and texts they point to are
  * valid until the deliver callback for that block returns.  Texts from the
  * library's tables (messages, field names, labels) are static and stay
- * valid as long as the library is loaded.
+ * valid as long as the library is loaded.  After a stop (a deliver callback
+ * that returned non-zero, or an error), blocks that prepare saw but that
+ * were not delivered are dropped without a callback: what prepare hangs on
+ * user_data should be memory the host can free on its own (a pool it keeps
+ * beside the batch, say), not something only deliver can let go.
  */
 #ifndef LTCGROUPER_BATCH_H
 #define LTCGROUPER_BATCH_H
