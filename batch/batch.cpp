@@ -222,7 +222,12 @@ struct ltc_batch {
         return keep <= budget && in_use + user_held + user_pending + user_most <= budget - keep;
     }
     // Memory taken afresh; spares are let go first when they are in the way.
-    void take(std::size_t n) {
+    // The invariant: held = in_use + user_held + spares <= budget.  The
+    // checks above (affordable, may_prepare) keep in_use + user_held within
+    // it, the part delivered next using the reserve the others leave; the
+    // spares are only a cache and give way to anything new, the bytes
+    // prepare made included, or they would carry held past the budget.
+    void drop_spares_for(std::size_t n) {
         while (held + n > budget && !spare_blocks.empty()) {
             spare_blocks.pop_back();
             held -= block_cost;
@@ -231,6 +236,9 @@ struct ltc_batch {
             spare_slabs.pop_back();
             held -= part_bytes;
         }
+    }
+    void take(std::size_t n) {
+        drop_spares_for(n);
         held += n;
         in_use += n;
         peak = std::max(peak, held);
@@ -243,6 +251,7 @@ struct ltc_batch {
     }
     // Bytes a prepare callback made for a block, held until it is delivered.
     void hold_user_bytes(std::size_t n) {
+        drop_spares_for(n);
         held += n;
         user_held += n;
         peak = std::max(peak, held);

@@ -327,10 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_rows(c.rows, expected, !stopped, !by_lines);
     const ltc_batch_info info = info_of(b);
     // Bytes prepare makes for one block that fit beside what the batch needs
-    // for itself keep it within its budget.
-    // (With worker threads and bytes from prepare the batch may still go a
-    // little over: not checked here yet.)
-    r->over = r->over || made > info.memory_budget / 4 || (made > 0 && s.threads > 1);
+    // for itself keep it within its budget, with or without worker threads.
+    r->over = r->over || made > info.memory_budget / 4;
     if (!r->over && info.memory_peak > info.memory_budget) {
         std::fprintf(stderr, "fuzz_batch: threads %d, budget %llu, made %zu, stop at %lld, %s\n", s.threads,
                      static_cast<unsigned long long>(s.budget), made, static_cast<long long>(stop_at),

@@ -1349,4 +1349,58 @@ TEST(Batch, BytesMadeInPrepareKeepTheBatchWithinItsBudget) {
     }
 }
 
+TEST(Batch, BytesMadeInPrepareKeepThreadedBatchesWithinTheBudget) {
+    // Workers make parts while others wait to be delivered with the bytes
+    // their prepare made: what the batch holds, spares and those bytes
+    // included, stays within the budget for every thread count, whole lines
+    // or chunks, light or heavy rows.  Every row arrives.
+    constexpr uint64_t budget = 1 << 20;
+    struct state {
+        std::size_t made = 0;
+        std::size_t rows = 0;
+    };
+    const auto prepare = [](void *user, ltc_batch_block *block) {
+        block->user_bytes = static_cast<state *>(user)->made;
+    };
+    const auto deliver = [](void *user, const ltc_batch_block *block) {
+        static_cast<state *>(user)->rows += block->row_count;
+        return 0;
+    };
+    const std::vector<std::string> lines = mixed_cp949_lines();
+    for (int threads : {0, 2, 4}) {
+        for (std::size_t made : {std::size_t{29184}, std::size_t{120000}}) {
+            for (uint32_t explain : {0u, static_cast<uint32_t>(LTC_EXPLAIN_ALL_FINDINGS)}) {
+                for (bool whole : {true, false}) {
+                    state s;
+                    s.made = made;
+                    ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, explain, 0, threads, budget);
+                    ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &s, nullptr);
+                    ASSERT_NE(b, nullptr);
+                    constexpr std::size_t rounds = 400;
+                    if (whole) {
+                        for (std::size_t r = 0; r < rounds; ++r)
+                            for (const std::string &line : lines)
+                                ASSERT_EQ(ltc_batch_feed_line(b, line.data(), line.size()), LTC_BATCH_OK);
+                        EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_OK);
+                    } else {
+                        const std::string input = many_lines(rounds);
+                        for (std::size_t at = 0; at < input.size(); at += 5000)
+                            ASSERT_EQ(ltc_batch_feed(b, input.data() + at, std::min<std::size_t>(5000, input.size() - at), 0),
+                                      LTC_BATCH_OK);
+                        EXPECT_EQ(ltc_batch_feed(b, nullptr, 0, 1), LTC_BATCH_OK);
+                    }
+                    ltc_batch_info info{};
+                    info.size = sizeof info;
+                    ltc_batch_get_info(b, &info);
+                    ltc_batch_destroy(b);
+                    const std::string where = "threads " + std::to_string(threads) + ", made " + std::to_string(made) +
+                                              ", explain " + std::to_string(explain) + (whole ? ", lines" : ", chunks");
+                    EXPECT_EQ(s.rows, rounds * lines.size()) << where;
+                    EXPECT_LE(info.memory_peak, budget) << where;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
