@@ -168,13 +168,45 @@ runner &runner_for(const settings &s) {
     return *r;
 }
 
-void whole_feed(const settings &s, const std::string &text, kept_rows &out) {
+// The rows of the input fed whole; false when the input's start reads as
+// UTF-16 without a byte order mark, which a batch left to decide the
+// encoding refuses.
+bool whole_feed(const settings &s, const std::string &text, kept_rows &out) {
     settings plain = s;
     plain.threads = 0;
     plain.prepared = false;
     runner &r = runner_for(plain);
-    if (ltc_batch_feed(r.b, text.data(), text.size(), 1) != LTC_BATCH_OK) fail("a whole feed refused");
+    const int32_t result = ltc_batch_feed(r.b, text.data(), text.size(), 1);
+    if (result == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM && s.encoding == LTC_BATCH_ENCODING_AUTO) {
+        if (!r.c->rows.ends.empty()) fail("rows of a refused input");
+        return false;
+    }
+    if (result != LTC_BATCH_OK) fail("a whole feed refused", static_cast<std::uint64_t>(-result));
     std::swap(out, r.c->rows);
+    return true;
+}
+
+// An input refused as UTF-16 without a byte order mark is refused however it
+// is cut: once, with no row, and every feeding call after that is refused
+// until a reset.
+void check_refused(runner &r, const std::string &text, const std::vector<std::pair<int, std::size_t>> &steps) {
+    bool refused = false;
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < text.size(); ++k) {
+        const std::size_t n = std::min(std::max<std::size_t>(steps[k % steps.size()].second, 1), text.size() - at);
+        const int32_t result = ltc_batch_feed(r.b, text.data() + at, n, 0);
+        at += n;
+        if (result == LTC_BATCH_OK && !refused) continue;
+        if (result == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM && !refused) {
+            refused = true;
+            continue;
+        }
+        if (!refused || result != LTC_BATCH_ERROR_STATE) fail("a chunk of a refused input", static_cast<std::uint64_t>(-result));
+    }
+    const int32_t end = ltc_batch_feed(r.b, nullptr, 0, 1);
+    if (refused ? end != LTC_BATCH_ERROR_STATE : end != LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) fail("the end of a refused input");
+    if (!r.c->rows.ends.empty()) fail("rows of a refused input", r.c->rows.ends.size());
+    if (ltc_batch_reset(r.b) != LTC_BATCH_OK) fail("reset refused");
 }
 
 // The lines as ltc_batch_feed_line takes them: LF ends a line, a last line
@@ -257,7 +289,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (by_lines && s.encoding == LTC_BATCH_ENCODING_UTF8 && text.rfind("\xef\xbb\xbf", 0) == 0) return 0;
     s.encoding = reference.encoding;
     static kept_rows expected;  // kept for its memory
-    whole_feed(reference, text, expected);
+    if (!whole_feed(reference, text, expected)) {
+        check_refused(runner_for(s), text, steps);
+        return 0;
+    }
 
     runner *const r = &runner_for(s);
     ltc_batch *const b = r->b;
