@@ -122,6 +122,11 @@ struct settings {
     }
 };
 
+// The room for the rows of the batch in use, lent to its context while it
+// is used and taken back after: one room for every batch rather than one
+// each, so that the heap, which every leak check scans, stays small.
+kept_rows room_for_rows;
+
 // A batch and the context its callbacks are given.
 struct runner {
     std::unique_ptr<context> c = std::make_unique<context>();
@@ -164,30 +169,41 @@ runner &runner_for(const settings &s) {
     std::unique_ptr<runner> &r = kept[s];
     if (!r) r = make_runner(s);
     if (ltc_batch_reset(r->b) != LTC_BATCH_OK) fail("reset refused");
+    std::swap(r->c->rows, room_for_rows);
     r->c->start(0, -1);
     return *r;
 }
 
-void whole_feed(const settings &s, const std::string &text, kept_rows &out) {
+// The batch's context gives back the room for rows.
+void done_with(runner &r) {
+    r.c->rows.clear();
+    std::swap(r.c->rows, room_for_rows);
+}
+
+// False when the batch refuses the input as UTF-16 without a byte order
+// mark (fuzz_reader checks that refusal in every chunking).
+bool whole_feed(const settings &s, const std::string &text, kept_rows &out) {
     settings plain = s;
     plain.threads = 0;
     plain.prepared = false;
     runner &r = runner_for(plain);
-    if (ltc_batch_feed(r.b, text.data(), text.size(), 1) != LTC_BATCH_OK) fail("a whole feed refused");
+    const int32_t result = ltc_batch_feed(r.b, text.data(), text.size(), 1);
+    const bool refused = result == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM && s.encoding == LTC_BATCH_ENCODING_AUTO;
+    if (result != LTC_BATCH_OK && !refused) fail("a whole feed refused", static_cast<std::uint64_t>(-result));
     std::swap(out, r.c->rows);
+    done_with(r);
+    return !refused;
 }
 
-// The lines as ltc_batch_feed_line takes them: LF ends a line, a last line
-// without LF counts.
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
+// Feeds the lines as ltc_batch_feed_line takes them: LF ends a line, a
+// last line without LF counts.  Each call's result goes to fed.
+template <typename F> void feed_lines(ltc_batch *b, const std::string &text, F &&fed) {
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t lf = text.find('\n', start);
         const std::size_t end = lf == std::string::npos ? text.size() : lf;
-        lines.push_back(text.substr(start, end - start));
+        fed(ltc_batch_feed_line(b, text.data() + start, end - start));
         start = end + 1;
     }
-    return lines;
 }
 
 // The rows got are the expected ones (the first ones, unless all); with
@@ -196,7 +212,7 @@ void check_rows(const kept_rows &got, const kept_rows &expected, bool all, bool 
     const std::size_t n = got.ends.size();
     if (n > expected.ends.size() || (all && n != expected.ends.size())) fail("rows lost or added", n);
     if (n == 0) return;
-    if (got.ends != std::vector<std::size_t>(expected.ends.begin(), expected.ends.begin() + n))
+    if (!std::equal(got.ends.begin(), got.ends.end(), expected.ends.begin()))
         fail("rows differ from the whole feed's in size");
     if (offsets) {
         if (std::memcmp(got.bytes.data(), expected.bytes.data(), got.ends.back()) != 0)
@@ -257,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (by_lines && s.encoding == LTC_BATCH_ENCODING_UTF8 && text.rfind("\xef\xbb\xbf", 0) == 0) return 0;
     s.encoding = reference.encoding;
     static kept_rows expected;  // kept for its memory
-    whole_feed(reference, text, expected);
+    if (!whole_feed(reference, text, expected)) return 0;
 
     runner *const r = &runner_for(s);
     ltc_batch *const b = r->b;
@@ -281,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string scribble = "scribbled over lent room\n";
 
     if (by_lines) {
-        for (const std::string &line : lines_of(text)) fed(ltc_batch_feed_line(b, line.data(), line.size()), "a line refused");
+        feed_lines(b, text, [&](int32_t result) { fed(result, "a line refused"); });
         fed(ltc_batch_feed(b, nullptr, 0, 1), "the end refused");
     } else {
         std::size_t at = 0;
@@ -351,8 +367,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (stopped) {
         c.start(made, -1);
         if (by_lines) {
-            for (const std::string &line : lines_of(text))
-                if (ltc_batch_feed_line(b, line.data(), line.size()) != LTC_BATCH_OK) fail("a line refused after reset");
+            feed_lines(b, text, [](int32_t result) {
+                if (result != LTC_BATCH_OK) fail("a line refused after reset");
+            });
             if (ltc_batch_feed(b, nullptr, 0, 1) != LTC_BATCH_OK) fail("the end refused after reset");
         } else if (ltc_batch_feed(b, text.data(), text.size(), 1) != LTC_BATCH_OK) {
             fail("a whole feed refused after reset");
@@ -360,5 +377,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check_rows(c.rows, expected, true, !by_lines);
         if (ltc_batch_reset(b) != LTC_BATCH_OK) fail("reset refused");
     }
+    done_with(*r);
     return 0;
 }
