@@ -253,8 +253,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const std::int64_t stop_at = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<std::int64_t>(0, 6) : -1;
     const bool by_lines = fdp.ConsumeIntegralInRange<int>(0, 3) == 0;
-    // The text may be repeated, for inputs of several blocks.
-    const int copies = fdp.ConsumeIntegralInRange<int>(0, 7) == 0 ? fdp.ConsumeIntegralInRange<int>(2, 64) : 1;
+    // The text may be repeated, for inputs of several blocks: in one input
+    // in 32, as such an input costs as much as all its copies.
+    const int copies = fdp.ConsumeIntegralInRange<int>(0, 31) == 0 ? fdp.ConsumeIntegralInRange<int>(2, 64) : 1;
     // The ways of feeding, in turn: 0 a chunk, 1 a read into lent room,
     // 2 lent room voided by the next chunk; with a size each.
     std::vector<std::pair<int, std::size_t>> steps(fdp.ConsumeIntegralInRange<std::size_t>(1, 6));
