@@ -122,6 +122,11 @@ struct settings {
     }
 };
 
+// The room for the rows of the batch in use, lent to its context while it
+// is used and taken back after: one room for every batch rather than one
+// each, so that the heap, which every leak check scans, stays small.
+kept_rows room_for_rows;
+
 // A batch and the context its callbacks are given.
 struct runner {
     std::unique_ptr<context> c = std::make_unique<context>();
@@ -164,8 +169,15 @@ runner &runner_for(const settings &s) {
     std::unique_ptr<runner> &r = kept[s];
     if (!r) r = make_runner(s);
     if (ltc_batch_reset(r->b) != LTC_BATCH_OK) fail("reset refused");
+    std::swap(r->c->rows, room_for_rows);
     r->c->start(0, -1);
     return *r;
+}
+
+// The batch's context gives back the room for rows.
+void done_with(runner &r) {
+    r.c->rows.clear();
+    std::swap(r.c->rows, room_for_rows);
 }
 
 // The rows of the input fed whole; false when the input's start reads as
@@ -179,10 +191,12 @@ bool whole_feed(const settings &s, const std::string &text, kept_rows &out) {
     const int32_t result = ltc_batch_feed(r.b, text.data(), text.size(), 1);
     if (result == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM && s.encoding == LTC_BATCH_ENCODING_AUTO) {
         if (!r.c->rows.ends.empty()) fail("rows of a refused input");
+        done_with(r);
         return false;
     }
     if (result != LTC_BATCH_OK) fail("a whole feed refused", static_cast<std::uint64_t>(-result));
     std::swap(out, r.c->rows);
+    done_with(r);
     return true;
 }
 
@@ -207,19 +221,18 @@ void check_refused(runner &r, const std::string &text, const std::vector<std::pa
     if (refused ? end != LTC_BATCH_ERROR_STATE : end != LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) fail("the end of a refused input");
     if (!r.c->rows.ends.empty()) fail("rows of a refused input", r.c->rows.ends.size());
     if (ltc_batch_reset(r.b) != LTC_BATCH_OK) fail("reset refused");
+    done_with(r);
 }
 
-// The lines as ltc_batch_feed_line takes them: LF ends a line, a last line
-// without LF counts.
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
+// Feeds the lines as ltc_batch_feed_line takes them: LF ends a line, a
+// last line without LF counts.  Each call's result goes to fed.
+template <typename F> void feed_lines(ltc_batch *b, const std::string &text, F &&fed) {
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t lf = text.find('\n', start);
         const std::size_t end = lf == std::string::npos ? text.size() : lf;
-        lines.push_back(text.substr(start, end - start));
+        fed(ltc_batch_feed_line(b, text.data() + start, end - start));
         start = end + 1;
     }
-    return lines;
 }
 
 // The rows got are the expected ones (the first ones, unless all); with
@@ -228,7 +241,7 @@ void check_rows(const kept_rows &got, const kept_rows &expected, bool all, bool 
     const std::size_t n = got.ends.size();
     if (n > expected.ends.size() || (all && n != expected.ends.size())) fail("rows lost or added", n);
     if (n == 0) return;
-    if (got.ends != std::vector<std::size_t>(expected.ends.begin(), expected.ends.begin() + n))
+    if (!std::equal(got.ends.begin(), got.ends.end(), expected.ends.begin()))
         fail("rows differ from the whole feed's in size");
     if (offsets) {
         if (std::memcmp(got.bytes.data(), expected.bytes.data(), got.ends.back()) != 0)
@@ -269,8 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const std::int64_t stop_at = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<std::int64_t>(0, 6) : -1;
     const bool by_lines = fdp.ConsumeIntegralInRange<int>(0, 3) == 0;
-    // The text may be repeated, for inputs of several blocks.
-    const int copies = fdp.ConsumeIntegralInRange<int>(0, 7) == 0 ? fdp.ConsumeIntegralInRange<int>(2, 64) : 1;
+    // The text may be repeated, for inputs of several blocks: in one input
+    // in 32, as such an input costs as much as all its copies.
+    const int copies = fdp.ConsumeIntegralInRange<int>(0, 31) == 0 ? fdp.ConsumeIntegralInRange<int>(2, 64) : 1;
     // The ways of feeding, in turn: 0 a chunk, 1 a read into lent room,
     // 2 lent room voided by the next chunk; with a size each.
     std::vector<std::pair<int, std::size_t>> steps(fdp.ConsumeIntegralInRange<std::size_t>(1, 6));
@@ -316,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string scribble = "scribbled over lent room\n";
 
     if (by_lines) {
-        for (const std::string &line : lines_of(text)) fed(ltc_batch_feed_line(b, line.data(), line.size()), "a line refused");
+        feed_lines(b, text, [&](int32_t result) { fed(result, "a line refused"); });
         fed(ltc_batch_feed(b, nullptr, 0, 1), "the end refused");
     } else {
         std::size_t at = 0;
@@ -384,8 +398,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (stopped) {
         c.start(made, -1);
         if (by_lines) {
-            for (const std::string &line : lines_of(text))
-                if (ltc_batch_feed_line(b, line.data(), line.size()) != LTC_BATCH_OK) fail("a line refused after reset");
+            feed_lines(b, text, [](int32_t result) {
+                if (result != LTC_BATCH_OK) fail("a line refused after reset");
+            });
             if (ltc_batch_feed(b, nullptr, 0, 1) != LTC_BATCH_OK) fail("the end refused after reset");
         } else if (ltc_batch_feed(b, text.data(), text.size(), 1) != LTC_BATCH_OK) {
             fail("a whole feed refused after reset");
@@ -393,5 +408,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check_rows(c.rows, expected, true, !by_lines);
         if (ltc_batch_reset(b) != LTC_BATCH_OK) fail("reset refused");
     }
+    done_with(*r);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -168,15 +169,26 @@ bool same_finding(const kept_finding &a, const kept_finding &b) {
 // (then *bad, if given, is that byte's offset).
 std::optional<std::string> iconv_all(const char *to, const char *from, const std::string &text,
                                      std::size_t *bad = nullptr) {
-    iconv_t cd = iconv_open(to, from);
+    // A descriptor for each pair of encodings, opened once: opening one
+    // loads the converter's module and closing it unloads it again, which
+    // cost more than the conversions.
+    struct descriptor {
+        iconv_t cd = reinterpret_cast<iconv_t>(-1);
+        ~descriptor() {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    static std::map<std::pair<std::string, std::string>, descriptor> opened;
+    iconv_t &cd = opened[{to, from}].cd;
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state
     std::string out(text.size() * 4 + 8, '\0');
     char *in = const_cast<char *>(text.data());
     std::size_t in_left = text.size(), out_left = out.size();
     char *o = out.data();
     const bool ok = iconv(cd, &in, &in_left, &o, &out_left) != static_cast<std::size_t>(-1) &&
                     iconv(cd, nullptr, nullptr, &o, &out_left) != static_cast<std::size_t>(-1);
-    iconv_close(cd);
     if (!ok) {
         if (bad != nullptr) *bad = static_cast<std::size_t>(in - text.data());
         return std::nullopt;
@@ -229,10 +241,14 @@ void expect_input_row(const kept_row &k, int32_t id, const std::string &message,
 
 // The row says what ltc_explain says of text.
 void expect_explained(const kept_row &k, const std::string &text, const run_options &r, std::uint64_t line) {
-    auto e = std::make_unique<ltc_explanation>();
+    // One explanation for every line: it is 36 KiB, and a fresh one per line
+    // (allocated and zeroed) took most of the target's time.
+    static const std::unique_ptr<ltc_explanation> kept = std::make_unique<ltc_explanation>();
+    ltc_explanation *const e = kept.get();
+    std::memset(static_cast<void *>(e), 0, sizeof *e);
     e->size = sizeof *e;
     const bool all = r.explain != 0;
-    ltc_explain(text.c_str(), all ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
+    ltc_explain(text.c_str(), all ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e);
     const ltc_batch_row &w = k.row;
     if (w.result != e->result || w.stage != e->stage) fail("result or stage", line);
     if (std::strcmp(w.group_code, e->group_code) != 0 || std::strcmp(w.layout, e->layout) != 0) fail("code or layout", line);
@@ -281,7 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int mark = fdp.ConsumeIntegralInRange<int>(0, 2);  // none, FF FE, FE FF
     r.explain = fdp.ConsumeBool() ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
     r.max_findings = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<int32_t>(1, 4) : 0;
-    r.threads = fdp.ConsumeIntegralInRange<int32_t>(0, 2);
+    // Worker threads for one input in eight: waking them, and the leak
+    // checks that must stop each of them, cost more than the rest.
+    r.threads = fdp.ConsumeIntegralInRange<int>(0, 7) == 0 ? fdp.ConsumeIntegralInRange<int32_t>(1, 2) : 0;
     r.budget = fdp.ConsumeBool() ? LTC_BATCH_MIN_BUDGET : 0;
     std::vector<std::size_t> chunks(fdp.ConsumeIntegralInRange<std::size_t>(0, 8));
     for (std::size_t &n : chunks) n = fdp.ConsumeIntegralInRange<std::size_t>(0, 5000);  // empty ones too
