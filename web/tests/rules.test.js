@@ -113,12 +113,15 @@ test('rule column, links to the list of rules, its search and versions, hints', 
     for (const row of shown) assert.ok(row.includes(query), `${query}: ${row}`);
   }
   // The unversioned line places the items elsewhere, or not at all.
+  // (The 092 places are read before the choice: the list may be drawn
+  // again before the choice returns.)
   await page.fill('#rules-search', 'A.8:range');
+  const places092 = await current.locator('td.items').textContent();
   await page.selectOption('#rules-version', 'U');
   await page.waitForFunction((before) => {
     const items = document.querySelector('#rules-body tr[data-rule="A.8:range"] td.items');
     return items && items.textContent !== before;
-  }, await current.locator('td.items').textContent());
+  }, places092);
   const unversioned = await list.locator('tr[data-rule="A.8:range"] td.items').textContent();
   assert.ok(unversioned.startsWith('A.8 교육수준'), unversioned);
   await page.keyboard.press('Escape');
