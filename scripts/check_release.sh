@@ -461,7 +461,8 @@ so=$dest/$lib/libltcgrouper.so.$version
 soname=$(objdump -p "$so" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = "libltcgrouper.so.$major" ] && ok "soname $soname" || fail "soname is $soname"
 exports=$(nm -D --defined-only "$so" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-[ "$exports" = "kx_cf_getcode12 ltc_batch_create ltc_batch_destroy ltc_batch_error_text ltc_batch_feed ltc_batch_feed_buffer ltc_batch_feed_line ltc_batch_get_buffer ltc_batch_get_info ltc_batch_options_init ltc_batch_reset ltc_cp949_to_utf8 ltc_explain ltc_form_version_count ltc_form_version_get ltc_layout_field ltc_rule_count ltc_rule_find ltc_rule_get ltc_rule_hint ltc_rule_item ltc_utf8_to_cp949 ltc_version ltc_version_number " ] &&
+public=$(cmake -P cmake/public_functions.cmake 2>&1 | sort | tr '\n' ' ')
+[ "$exports" = "$public" ] &&
   ok "the library exports the public functions only" || fail "the library exports: $exports"
 
 # The rule reference and the catalogue as JSON hold the rules of the
