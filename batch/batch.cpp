@@ -108,7 +108,7 @@ struct worker_state {
 
 ltc_batch_finding describe(const finding &f, family fam) {
     ltc_batch_finding out{};
-    out.message_id = static_cast<std::int32_t>(f.message);
+    out.message_id = message_number(f.message);
     out.message_cp949 = message_cp949(f.message);
     out.message_utf8 = message_utf8(f.message);
     const bool named = f.field != field_id::count;

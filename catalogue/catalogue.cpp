@@ -20,7 +20,7 @@
 #include "input_text.h"
 #include "labels.h"
 #include "line_layouts.h"
-#include "messages.h"
+#include "messages_intake.h"
 #include "parser.h"
 #include "rule_catalogue.h"
 #include "result_parts.h"
@@ -92,7 +92,7 @@ std::string cp949_of(const std::string &utf8) {
 struct recorded_rule {
     std::string id;
     version_set versions = 0;
-    msg message = msg::none;
+    msg_id message = msg::none;
     std::string accepts;
     std::vector<field_id> items;
     // The conditions that guard the rule: each path to it is a list of
@@ -116,7 +116,7 @@ public:
     std::vector<std::size_t> reached;  // rule numbers, in the order met
     std::vector<int> held;             // conditions that held, in the order met
 
-    void rule(const char *id, version_set, msg message, std::string accepts, std::vector<field_id> items) override {
+    void rule(const char *id, version_set, msg_id message, std::string accepts, std::vector<field_id> items) override {
         auto [at, added] = rule_index.try_emplace(std::string_view(id), rules.size());
         if (added) {
             recorded_rule r;
@@ -282,7 +282,7 @@ std::string held_by_intake_note(const rule_entry &e) {
            " 안에 있음";
 }
 
-rule_entry intake_entry(const char *id, msg message, std::vector<field_id> items, version_set versions,
+rule_entry intake_entry(const char *id, msg_id message, std::vector<field_id> items, version_set versions,
                         std::string accepts) {
     rule_entry e;
     e.id = id;

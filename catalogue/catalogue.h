@@ -36,7 +36,7 @@ struct rule_entry {
     std::string message_cp949;
     std::string leads_to_utf8;
     std::string note_utf8;
-    msg message = msg::none;  // intake and validation rules of the library's messages
+    msg_id message = msg::none;  // intake and validation rules of the library's messages
     // The rules of the form: each way to reach the rule, as the conditions
     // that all hold on it (none: always checked).
     std::vector<std::vector<condition_ref>> paths;

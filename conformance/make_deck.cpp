@@ -186,9 +186,9 @@ private:
 
 struct message_table {
     std::map<std::string, int> by_text;  // CP949 text -> id
-    int count = static_cast<int>(ltc::msg::count);
+    int count = ltc::message_count() + 1;  // one past the last id
     message_table() {
-        for (int i = 1; i < count; ++i) by_text[ltc::message_cp949(static_cast<ltc::msg>(i))] = i;
+        for (int i = 1; i < count; ++i) by_text[ltc::message_cp949(ltc::message_at(i))] = i;
     }
     int id_of(const std::string &cp949) const {
         const auto it = by_text.find(cp949);
@@ -308,7 +308,7 @@ private:
         std::set<std::string> items;
         for (int id = 1; id < table_.count; ++id)
             if (!found_.count({id, family_of(version)}))
-                items.insert(item_of(ltc::message_name(static_cast<ltc::msg>(id))));
+                items.insert(item_of(ltc::message_name(ltc::message_at(id))));
         return items;
     }
     static bool related(const std::set<std::string> &items, const std::string &field_name) {
@@ -431,9 +431,9 @@ int main(int argc, char **argv) {
             if (it == s.found().end()) continue;
             any = true;
             d.add(it->second.text, it->second.version,
-                  std::string("message ") + ltc::message_name(static_cast<ltc::msg>(id)) + ": " + it->second.what);
+                  std::string("message ") + ltc::message_name(ltc::message_at(id)) + ": " + it->second.what);
         }
-        if (!any) unreached.push_back(ltc::message_name(static_cast<ltc::msg>(id)));
+        if (!any) unreached.push_back(ltc::message_name(ltc::message_at(id)));
     }
     if (!s.no_group().text.empty()) d.add(s.no_group().text, s.no_group().version, "no group applies: " + s.no_group().what);
 

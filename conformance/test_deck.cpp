@@ -162,8 +162,8 @@ TEST_F(Deck, ReachesEveryMessageExceptTheListedOnes) {
         if (a.result == -1) given.insert(a.message);
     const std::set<std::string> unreachable = listed_unreachable();
     std::set<std::string> names;
-    for (int i = 1; i < static_cast<int>(ltc::msg::count); ++i) {
-        const auto id = static_cast<ltc::msg>(i);
+    for (int i = 1; i <= ltc::message_count(); ++i) {
+        const auto id = ltc::message_at(i);
         const std::string name = ltc::message_name(id);
         names.insert(name);
         const bool reached = given.count(ltc::message_utf8(id)) > 0;

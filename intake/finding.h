@@ -8,7 +8,7 @@
 namespace ltc {
 
 struct finding {
-    msg message = msg::none;
+    msg_id message = msg::none;
     field_id field = field_id::count;  // count: no particular field
     const char *rule = "";             // the check's id: a string literal, never null
 };

@@ -1,7 +1,9 @@
 // The line layouts of the assessment form.  Each row gives a record field,
 // its start position on the line and its width.  Rows follow record order and
 // run without gap from the first field to the end of the layout; the version
-// code, where there is one, occupies positions 0 to 2.
+// code, where there is one, occupies positions 0 to 2.  A stretch of rows
+// that several layouts share is written once and joined to each layout's own
+// rows.
 #include "line_layouts.h"
 
 #include "field_moves.h"
@@ -336,8 +338,19 @@ constexpr layout_row layout_089[] = {
     {field_id::k2_rehab_days, 261, 1},
 };
 
-// Versions 090 and 011: 348 to 372 characters; the signature block (348 to 371) is optional.
-constexpr layout_row layout_090[] = {
+// A layout stated as a stretch of rows it shares with other layouts, then
+// its own rows.
+template <std::size_t N, std::size_t M>
+constexpr std::array<layout_row, N + M> joined(const layout_row (&shared)[N], const layout_row (&own)[M]) {
+    std::array<layout_row, N + M> rows{};
+    for (std::size_t i = 0; i < N; ++i) rows[i] = shared[i];
+    for (std::size_t i = 0; i < M; ++i) rows[N + i] = own[i];
+    return rows;
+}
+
+// Sections A to E.3.g's indwelling catheter, positions 3 to 162: alike on
+// the 090, 091 and 092 lines, which part from E.3.g's catheter date on.
+constexpr layout_row rows_a0_to_e3g_from_090[] = {
     {field_id::a0_institution_code, 3, 8},
     {field_id::a1_patient_name, 11, 12},
     {field_id::a2_resident_number, 23, 13},
@@ -420,6 +433,10 @@ constexpr layout_row layout_090[] = {
     {field_id::e3e_pads_briefs, 160, 1},
     {field_id::e3f_ostomy, 161, 1},
     {field_id::e3g_indwelling_catheter, 162, 1},
+};
+
+// Versions 090 and 011: 348 to 372 characters; the signature block (348 to 371) is optional.
+constexpr auto layout_090 = joined(rows_a0_to_e3g_from_090, {
     {field_id::e3g_catheter_date, 163, 8},
     {field_id::e3h_none, 171, 1},
     {field_id::e4_voiding_diary, 172, 1},
@@ -544,92 +561,10 @@ constexpr layout_row layout_090[] = {
     {field_id::k2_rehab_days, 347, 1},
     {field_id::sign_physician_name, 348, 12},
     {field_id::sign_nurse_name, 360, 12},
-};
+});
 
 // Versions 091 and 012: 356 to 380 characters; the signature block (356 to 379) is optional.
-constexpr layout_row layout_091[] = {
-    {field_id::a0_institution_code, 3, 8},
-    {field_id::a1_patient_name, 11, 12},
-    {field_id::a2_resident_number, 23, 13},
-    {field_id::a3_admission_date, 36, 8},
-    {field_id::a4_care_start_date, 44, 8},
-    {field_id::a5_assessment_type, 52, 1},
-    {field_id::a6_written_date, 53, 8},
-    {field_id::a7_prior_residence, 61, 1},
-    {field_id::a8_education_level, 62, 1},
-    {field_id::a9_systolic_bp, 63, 3},
-    {field_id::a9_diastolic_bp, 66, 3},
-    {field_id::a10a_smoking, 69, 1},
-    {field_id::a10b_drinking, 70, 1},
-    {field_id::a10c_exercise, 71, 1},
-    {field_id::a10d_regular_meals, 72, 1},
-    {field_id::a11_ltc_grade_application, 73, 1},
-    {field_id::a12a_ltc_grade, 74, 1},
-    {field_id::a12b1_day_night_care, 75, 1},
-    {field_id::a12b2_home_care, 76, 1},
-    {field_id::a12b3_home_nursing, 77, 1},
-    {field_id::a12b4_home_bathing, 78, 1},
-    {field_id::a12b5_short_term_care, 79, 1},
-    {field_id::a12b6_welfare_equipment, 80, 1},
-    {field_id::a12b7_facility_admission, 81, 1},
-    {field_id::a12b8_other_service, 82, 1},
-    {field_id::a13_ltc_service_wish, 83, 1},
-    {field_id::a14a_refused, 84, 1},
-    {field_id::a14b_no_support_person, 85, 1},
-    {field_id::a14c_utility_arrears, 86, 1},
-    {field_id::a14d_no_stable_housing, 87, 1},
-    {field_id::a14e_cost_hardship, 88, 1},
-    {field_id::a14f_transport_difficulty, 89, 1},
-    {field_id::a14g_urgent_need, 90, 1},
-    {field_id::b1_coma, 91, 1},
-    {field_id::b2_delirium, 92, 1},
-    {field_id::c1_short_term_memory, 93, 1},
-    {field_id::c2_cognitive_skills, 94, 1},
-    {field_id::c3_making_understood, 95, 1},
-    {field_id::c4_expression, 96, 1},
-    {field_id::c5a_delusions, 97, 1},
-    {field_id::c5b_hallucinations, 98, 1},
-    {field_id::c5c_agitation, 99, 1},
-    {field_id::c5d_depression, 100, 1},
-    {field_id::c5e_anxiety, 101, 1},
-    {field_id::c5f_euphoria, 102, 1},
-    {field_id::c5g_apathy, 103, 1},
-    {field_id::c5h_disinhibition, 104, 1},
-    {field_id::c5i_irritability, 105, 1},
-    {field_id::c5j_aberrant_motor, 106, 1},
-    {field_id::c5k_night_behaviour, 107, 1},
-    {field_id::c5l_appetite_change, 108, 1},
-    {field_id::c5m_care_resistance, 109, 1},
-    {field_id::c5n_wandering, 110, 1},
-    {field_id::c6_kmmse_done, 111, 1},
-    {field_id::c6_kmmse_score, 112, 2},
-    {field_id::c6_kmmse_date, 114, 8},
-    {field_id::c7a_cdr_done, 122, 1},
-    {field_id::c7b1_cdr_score, 123, 2},
-    {field_id::c7b2_cdr_date, 125, 8},
-    {field_id::c7c_gds_done, 133, 1},
-    {field_id::c7d1_gds_score, 134, 1},
-    {field_id::c7d2_gds_date, 135, 8},
-    {field_id::d1_dressing, 143, 1},
-    {field_id::d2_washing_face, 144, 1},
-    {field_id::d3_brushing_teeth, 145, 1},
-    {field_id::d4_bathing, 146, 1},
-    {field_id::d5_eating, 147, 1},
-    {field_id::d6_repositioning, 148, 1},
-    {field_id::d7_getting_up, 149, 1},
-    {field_id::d8_transferring, 150, 1},
-    {field_id::d9_leaving_room, 151, 1},
-    {field_id::d10_toilet_use, 152, 1},
-    {field_id::d11_bedridden, 153, 1},
-    {field_id::e1_bowel_continence, 154, 1},
-    {field_id::e2_bladder_continence, 155, 1},
-    {field_id::e3a_scheduled_toileting, 156, 1},
-    {field_id::e3b_bladder_retraining, 157, 1},
-    {field_id::e3c_intermittent_catheter, 158, 1},
-    {field_id::e3d_external_catheter, 159, 1},
-    {field_id::e3e_pads_briefs, 160, 1},
-    {field_id::e3f_ostomy, 161, 1},
-    {field_id::e3g_indwelling_catheter, 162, 1},
+constexpr auto layout_091 = joined(rows_a0_to_e3g_from_090, {
     {field_id::e3g_catheter_date, 163, 8},
     {field_id::e3h_none, 171, 1},
     {field_id::e4_voiding_diary, 172, 1},
@@ -758,92 +693,10 @@ constexpr layout_row layout_091[] = {
     {field_id::k2_rehab_days, 355, 1},
     {field_id::sign_physician_name, 356, 12},
     {field_id::sign_nurse_name, 368, 12},
-};
+});
 
 // Versions 092 and 013: 510 to 534 characters; the signature block (510 to 533) is optional.
-constexpr layout_row layout_092[] = {
-    {field_id::a0_institution_code, 3, 8},
-    {field_id::a1_patient_name, 11, 12},
-    {field_id::a2_resident_number, 23, 13},
-    {field_id::a3_admission_date, 36, 8},
-    {field_id::a4_care_start_date, 44, 8},
-    {field_id::a5_assessment_type, 52, 1},
-    {field_id::a6_written_date, 53, 8},
-    {field_id::a7_prior_residence, 61, 1},
-    {field_id::a8_education_level, 62, 1},
-    {field_id::a9_systolic_bp, 63, 3},
-    {field_id::a9_diastolic_bp, 66, 3},
-    {field_id::a10a_smoking, 69, 1},
-    {field_id::a10b_drinking, 70, 1},
-    {field_id::a10c_exercise, 71, 1},
-    {field_id::a10d_regular_meals, 72, 1},
-    {field_id::a11_ltc_grade_application, 73, 1},
-    {field_id::a12a_ltc_grade, 74, 1},
-    {field_id::a12b1_day_night_care, 75, 1},
-    {field_id::a12b2_home_care, 76, 1},
-    {field_id::a12b3_home_nursing, 77, 1},
-    {field_id::a12b4_home_bathing, 78, 1},
-    {field_id::a12b5_short_term_care, 79, 1},
-    {field_id::a12b6_welfare_equipment, 80, 1},
-    {field_id::a12b7_facility_admission, 81, 1},
-    {field_id::a12b8_other_service, 82, 1},
-    {field_id::a13_ltc_service_wish, 83, 1},
-    {field_id::a14a_refused, 84, 1},
-    {field_id::a14b_no_support_person, 85, 1},
-    {field_id::a14c_utility_arrears, 86, 1},
-    {field_id::a14d_no_stable_housing, 87, 1},
-    {field_id::a14e_cost_hardship, 88, 1},
-    {field_id::a14f_transport_difficulty, 89, 1},
-    {field_id::a14g_urgent_need, 90, 1},
-    {field_id::b1_coma, 91, 1},
-    {field_id::b2_delirium, 92, 1},
-    {field_id::c1_short_term_memory, 93, 1},
-    {field_id::c2_cognitive_skills, 94, 1},
-    {field_id::c3_making_understood, 95, 1},
-    {field_id::c4_expression, 96, 1},
-    {field_id::c5a_delusions, 97, 1},
-    {field_id::c5b_hallucinations, 98, 1},
-    {field_id::c5c_agitation, 99, 1},
-    {field_id::c5d_depression, 100, 1},
-    {field_id::c5e_anxiety, 101, 1},
-    {field_id::c5f_euphoria, 102, 1},
-    {field_id::c5g_apathy, 103, 1},
-    {field_id::c5h_disinhibition, 104, 1},
-    {field_id::c5i_irritability, 105, 1},
-    {field_id::c5j_aberrant_motor, 106, 1},
-    {field_id::c5k_night_behaviour, 107, 1},
-    {field_id::c5l_appetite_change, 108, 1},
-    {field_id::c5m_care_resistance, 109, 1},
-    {field_id::c5n_wandering, 110, 1},
-    {field_id::c6_kmmse_done, 111, 1},
-    {field_id::c6_kmmse_score, 112, 2},
-    {field_id::c6_kmmse_date, 114, 8},
-    {field_id::c7a_cdr_done, 122, 1},
-    {field_id::c7b1_cdr_score, 123, 2},
-    {field_id::c7b2_cdr_date, 125, 8},
-    {field_id::c7c_gds_done, 133, 1},
-    {field_id::c7d1_gds_score, 134, 1},
-    {field_id::c7d2_gds_date, 135, 8},
-    {field_id::d1_dressing, 143, 1},
-    {field_id::d2_washing_face, 144, 1},
-    {field_id::d3_brushing_teeth, 145, 1},
-    {field_id::d4_bathing, 146, 1},
-    {field_id::d5_eating, 147, 1},
-    {field_id::d6_repositioning, 148, 1},
-    {field_id::d7_getting_up, 149, 1},
-    {field_id::d8_transferring, 150, 1},
-    {field_id::d9_leaving_room, 151, 1},
-    {field_id::d10_toilet_use, 152, 1},
-    {field_id::d11_bedridden, 153, 1},
-    {field_id::e1_bowel_continence, 154, 1},
-    {field_id::e2_bladder_continence, 155, 1},
-    {field_id::e3a_scheduled_toileting, 156, 1},
-    {field_id::e3b_bladder_retraining, 157, 1},
-    {field_id::e3c_intermittent_catheter, 158, 1},
-    {field_id::e3d_external_catheter, 159, 1},
-    {field_id::e3e_pads_briefs, 160, 1},
-    {field_id::e3f_ostomy, 161, 1},
-    {field_id::e3g_indwelling_catheter, 162, 1},
+constexpr auto layout_092 = joined(rows_a0_to_e3g_from_090, {
     {field_id::e3g_catheter_entries, 163, 8},
     {field_id::e3g_catheter_entry_number, 323, 2},
     {field_id::e3h_none, 325, 1},
@@ -973,17 +826,15 @@ constexpr layout_row layout_092[] = {
     {field_id::k2_rehab_days, 509, 1},
     {field_id::sign_physician_name, 510, 12},
     {field_id::sign_nurse_name, 522, 12},
-};
-template <std::size_t N>
-constexpr std::size_t rows_in(const layout_row (&)[N]) { return N; }
+});
 
 // The rows as parsing applies them.  Neighbouring one-character answers that
 // also neighbour each other in the record (C.5.a to C.5.n, for instance) are
 // joined into one step that copies them together.
-template <std::size_t N>
-constexpr compiled_steps parse_steps(const layout_row (&rows)[N]) {
+template <typename Rows>
+constexpr compiled_steps parse_steps(const Rows &rows) {
     compiled_steps out;
-    for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
         const field_info &info = field_table[static_cast<std::size_t>(rows[i].field)];
         const parse_step step{rows[i].start, static_cast<std::uint16_t>(rows[i].width * info.count), info.offset,
                               info.kind, rows[i].field};
@@ -1011,7 +862,7 @@ constexpr auto steps_092 = parse_steps(layout_092);
 template <auto &Rows, auto &Steps>
 constexpr line_layout layout_for(family f) {
     const form_family_row &row = family_row(f);
-    return {f, row.label, Rows, rows_in(Rows), row.fields_start, row.required_length, row.exact_length,
+    return {f, row.label, std::data(Rows), std::size(Rows), row.fields_start, row.required_length, row.exact_length,
             row.maximum_length, move_fields<Steps>};
 }
 

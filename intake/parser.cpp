@@ -2,6 +2,7 @@
 
 #include "field_moves.h"
 #include "line_layouts.h"
+#include "messages_intake.h"
 #include "text.h"
 
 #include <array>
@@ -59,7 +60,7 @@ static_assert(std::size(digit_rules) < 128);
 
 inline bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-void report(char *error_text, finding *failure, msg message, field_id field, const char *rule) {
+void report(char *error_text, finding *failure, msg_id message, field_id field, const char *rule) {
     const char *text = message_cp949(message);
     std::memcpy(error_text, text, std::strlen(text) + 1);
     if (failure != nullptr) *failure = finding{message, field, rule};

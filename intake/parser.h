@@ -26,7 +26,7 @@ int parse_line_into(char *line, int &line_length, assessment_record &record, cha
 inline constexpr const char *version_length_rule = "version:length";
 struct digit_rule {
     field_id field;
-    msg message;
+    msg_id message;
     const char *id;
 };
 std::span<const digit_rule> intake_digit_rules();

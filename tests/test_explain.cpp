@@ -8,12 +8,15 @@
 
 #include "assessment_record.h"
 #include "messages.h"
+#include "messages_intake.h"
+#include "messages_sections_i_to_k.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,9 +234,39 @@ TEST(Explain, NullLineIsAnEmptyText) {
     EXPECT_EQ(std::string(e->failure.message_cp949), cp949(version_message));
 }
 
+// A message is known in the code by its catalogue and place, in batch rows by
+// its number: the numbers run from 1 through every catalogue without gap, and
+// each named message has its own text.
+TEST(Messages, NumbersRunThroughEveryCatalogue) {
+    const int count = ltc::message_count();
+    ASSERT_GT(count, 300);
+    std::set<std::string> names;
+    for (int n = 1; n <= count; ++n) {
+        const ltc::msg_id id = ltc::message_at(n);
+        ASSERT_NE(id, ltc::msg::none) << n;
+        EXPECT_EQ(ltc::message_number(id), n);
+        EXPECT_STRNE(ltc::message_utf8(id), "") << n;
+        names.insert(ltc::message_name(id));
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
+    for (int n : {0, -1, count + 1}) EXPECT_EQ(ltc::message_at(n), ltc::msg::none) << n;
+    // Keys that name no message: none, a place past a catalogue's end, a catalogue past the last.
+    for (ltc::msg_id id : {ltc::msg::none, ltc::in_catalogue(1, 1000), ltc::in_catalogue(60, 0)}) {
+        EXPECT_EQ(ltc::message_number(id), 0);
+        EXPECT_STREQ(ltc::message_cp949(id), "");
+        EXPECT_STREQ(ltc::message_utf8(id), "");
+    }
+    // The first catalogue's first message and the last catalogue's last.
+    EXPECT_EQ(ltc::message_number(ltc::msg::version_length_mismatch), 1);
+    EXPECT_STREQ(ltc::message_utf8(ltc::msg::version_length_mismatch), version_message);
+    EXPECT_EQ(ltc::message_number(ltc::msg::sign_nurse_name_missing), count);
+    EXPECT_EQ(std::string(ltc::message_cp949(ltc::msg::sign_nurse_name_missing)),
+              cp949("오류-[작성][서명] 간호사 성명을 입력하시오"));
+}
+
 TEST(Explain, EveryMessageAndFieldNameFitsItsBuffer) {
-    for (int i = 0; i < static_cast<int>(ltc::msg::count); ++i) {
-        const auto m = static_cast<ltc::msg>(i);
+    for (int i = 0; i <= ltc::message_count(); ++i) {
+        const auto m = ltc::message_at(i);  // msg::none for 0
         EXPECT_LT(std::strlen(ltc::message_cp949(m)), static_cast<std::size_t>(LTC_MESSAGE_SIZE)) << ltc::message_name(m);
         EXPECT_LT(std::strlen(ltc::message_utf8(m)), static_cast<std::size_t>(LTC_MESSAGE_UTF8_SIZE)) << ltc::message_name(m);
     }

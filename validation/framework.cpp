@@ -113,7 +113,7 @@ bool validator<Mode, Version>::all_known(std::initializer_list<field_id> ids) co
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::fail_rule(const char *rule, field_id id, msg m) {
+void validator<Mode, Version>::fail_rule(const char *rule, field_id id, msg_id m) {
     if (stopped_) return;
     if (failures_++ == 0) {
         first_ = finding{m, id, rule};
@@ -134,7 +134,7 @@ void validator<Mode, Version>::fail_rule(const char *rule, field_id id, msg m) {
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::digit_count(const char *rule, version_set vs, text_ref t, int n, msg m) {
+void validator<Mode, Version>::digit_count(const char *rule, version_set vs, text_ref t, int n, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_digits(n), {t.id});
         return;
@@ -144,7 +144,7 @@ void validator<Mode, Version>::digit_count(const char *rule, version_set vs, tex
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::name_length(const char *rule, version_set vs, text_ref name, int limit, msg m) {
+void validator<Mode, Version>::name_length(const char *rule, version_set vs, text_ref name, int limit, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_name_length(limit), {name.id});
         return;
@@ -156,7 +156,7 @@ void validator<Mode, Version>::name_length(const char *rule, version_set vs, tex
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::name_present(const char *rule, version_set vs, text_ref name, msg m) {
+void validator<Mode, Version>::name_present(const char *rule, version_set vs, text_ref name, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_name_present(), {name.id});
         return;
@@ -167,7 +167,7 @@ void validator<Mode, Version>::name_present(const char *rule, version_set vs, te
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::valid_date(const char *rule, version_set vs, text_ref date, msg m) {
+void validator<Mode, Version>::valid_date(const char *rule, version_set vs, text_ref date, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_valid_date(), {date.id});
         return;
@@ -177,7 +177,7 @@ void validator<Mode, Version>::valid_date(const char *rule, version_set vs, text
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m) {
+void validator<Mode, Version>::date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_date_order(admission.id, care_start.id, written.id), {admission.id, care_start.id, written.id});
         return;
@@ -188,7 +188,7 @@ void validator<Mode, Version>::date_order(const char *rule, version_set vs, text
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg m) {
+void validator<Mode, Version>::number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_decimal_range(lo, hi), {d.id});
         return;
@@ -199,7 +199,7 @@ void validator<Mode, Version>::number_range(const char *rule, version_set vs, de
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs, int_ref n, msg m) {
+void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs, int_ref n, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_zero(false), {n.id});
         return;
@@ -209,7 +209,7 @@ void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs, dec_ref d, msg m) {
+void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs, dec_ref d, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_zero(false), {d.id});
         return;
@@ -219,7 +219,7 @@ void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs, std::initializer_list<int_ref> values, msg m) {
+void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs, std::initializer_list<int_ref> values, msg_id m) {
     if constexpr (recording) {
         if (runs(vs) && values.size() != 0) {
             std::vector<field_id> items;
@@ -238,7 +238,7 @@ void validator<Mode, Version>::zero_if_not_done(const char *rule, version_set vs
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::date_if_not_done(const char *rule, version_set vs, text_ref date, msg m) {
+void validator<Mode, Version>::date_if_not_done(const char *rule, version_set vs, text_ref date, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_zero_date(), {date.id});
         return;
@@ -249,7 +249,7 @@ void validator<Mode, Version>::date_if_not_done(const char *rule, version_set vs
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::zero_unless_marked(const char *rule, version_set vs, int_ref n, msg m) {
+void validator<Mode, Version>::zero_unless_marked(const char *rule, version_set vs, int_ref n, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_zero(false), {n.id});
         return;
@@ -259,7 +259,7 @@ void validator<Mode, Version>::zero_unless_marked(const char *rule, version_set 
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::cutoff_date(const char *rule, version_set vs, code_ref item, text_ref written, const char *cutoff, msg m) {
+void validator<Mode, Version>::cutoff_date(const char *rule, version_set vs, code_ref item, text_ref written, const char *cutoff, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_cutoff(written.id, cutoff), {item.id, written.id});
         return;
@@ -273,7 +273,7 @@ void validator<Mode, Version>::cutoff_date(const char *rule, version_set vs, cod
 }
 
 template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::zero_unless_marked(const char *rule, version_set vs, dec_ref d, msg m) {
+void validator<Mode, Version>::zero_unless_marked(const char *rule, version_set vs, dec_ref d, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_zero(false), {d.id});
         return;

@@ -193,7 +193,7 @@ public:
     virtual ~rule_recorder() = default;
     // A rule reached on this run: items are the reported field first, then
     // the others it reads.
-    virtual void rule(const char *id, version_set versions, msg message, std::string accepts_utf8,
+    virtual void rule(const char *id, version_set versions, msg_id message, std::string accepts_utf8,
                       std::vector<field_id> items) = 0;
     // A condition met on this run; returns the value the run is to take.
     // `second` is the other item of is_either, field_id::count otherwise.
@@ -273,17 +273,17 @@ public:
     // ---- Check idioms: each fails when what its comment says holds. ----
 
     // The text is not exactly n digits.
-    void digit_count(const char *rule, version_set vs, text_ref t, int n, msg m);
+    void digit_count(const char *rule, version_set vs, text_ref t, int n, msg_id m);
     // After removing its spaces in place, the name is empty or longer than limit bytes.
-    void name_length(const char *rule, version_set vs, text_ref name, int limit, msg m);
+    void name_length(const char *rule, version_set vs, text_ref name, int limit, msg_id m);
     // After removing its spaces in place, nothing of the name is left.
-    void name_present(const char *rule, version_set vs, text_ref name, msg m);
+    void name_present(const char *rule, version_set vs, text_ref name, msg_id m);
     // The date text is not a valid date (form_date_value gives -1).
-    void valid_date(const char *rule, version_set vs, text_ref date, msg m);
+    void valid_date(const char *rule, version_set vs, text_ref date, msg_id m);
     // The admission date is later than the care start date or the written date.
-    void date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg m);
+    void date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg_id m);
     // The code is not a character from lo to hi.
-    void code_range(const char *rule, version_set vs, code_ref c, char lo, char hi, msg m) {
+    void code_range(const char *rule, version_set vs, code_ref c, char lo, char hi, msg_id m) {
         if constexpr (recording) {
             if (runs(vs)) note(rule, vs, m, accepts_code_range(lo, hi), {c.id});
         } else if (runs(vs) && item_known(c.id) && (c.value < lo || c.value > hi)) {
@@ -291,9 +291,9 @@ public:
         }
     }
     // The code is none of the characters of allowed.
-    void code_set(const char *rule, version_set vs, code_ref c, const char *allowed, msg m);
+    void code_set(const char *rule, version_set vs, code_ref c, const char *allowed, msg_id m);
     // The code is not a space.
-    void must_be_blank(const char *rule, version_set vs, code_ref c, msg m) {
+    void must_be_blank(const char *rule, version_set vs, code_ref c, msg_id m) {
         if constexpr (recording) {
             if (runs(vs)) note(rule, vs, m, accepts_blank(), {c.id});
         } else if (runs(vs) && item_known(c.id) && c.value != ' ') {
@@ -301,7 +301,7 @@ public:
         }
     }
     // The number is below lo or above hi (both inclusive).
-    void number_range(const char *rule, version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg m) {
+    void number_range(const char *rule, version_set vs, int_ref n, std::int32_t lo, std::int32_t hi, msg_id m) {
         if constexpr (recording) {
             if (runs(vs)) note(rule, vs, m, accepts_number_range(lo, hi), {n.id});
         } else if (runs(vs) && item_known(n.id) && (n.value < lo || n.value > hi)) {
@@ -309,39 +309,39 @@ public:
         }
     }
     // The decimal is below lo or above hi (both inclusive, compared in tenths).
-    void number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg m);
+    void number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg_id m);
     // A result of a test not done is not exactly 0.
-    void zero_if_not_done(const char *rule, version_set vs, int_ref n, msg m);
-    void zero_if_not_done(const char *rule, version_set vs, dec_ref d, msg m);
+    void zero_if_not_done(const char *rule, version_set vs, int_ref n, msg_id m);
+    void zero_if_not_done(const char *rule, version_set vs, dec_ref d, msg_id m);
     // Reported on the first value: any of the values is not 0.
-    void zero_if_not_done(const char *rule, version_set vs, std::initializer_list<int_ref> values, msg m);
+    void zero_if_not_done(const char *rule, version_set vs, std::initializer_list<int_ref> values, msg_id m);
     // The date of a test not done is not exactly "00000000".
-    void date_if_not_done(const char *rule, version_set vs, text_ref date, msg m);
+    void date_if_not_done(const char *rule, version_set vs, text_ref date, msg_id m);
     // The count of an item not marked is not 0.
-    void zero_unless_marked(const char *rule, version_set vs, int_ref n, msg m);
+    void zero_unless_marked(const char *rule, version_set vs, int_ref n, msg_id m);
     // An item of the group is '1' and none is '1' (none_must_be_0), or no item
     // is '1' and none is '0' (none_must_be_1).
     void none_of_above(const char *rule_must_be_0, const char *rule_must_be_1, version_set vs, code_ref none, std::initializer_list<code_ref> items,
-                       msg none_must_be_0, msg none_must_be_1);
+                       msg_id none_must_be_0, msg_id none_must_be_1);
     // Reported on parent: none of the sites is '1'.
-    void sites_required(const char *rule, version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
+    void sites_required(const char *rule, version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg_id m);
     // Reported on parent: a site is not '0'.
-    void sites_zero(const char *rule, version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg m);
+    void sites_zero(const char *rule, version_set vs, code_ref parent, std::initializer_list<code_ref> sites, msg_id m);
     // Reported on parent: every one of the values is 0.
-    void at_least_one(const char *rule, version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg m);
+    void at_least_one(const char *rule, version_set vs, code_ref parent, std::initializer_list<int_ref> values, msg_id m);
     // The item is '1' and the written date's text sorts before cutoff.
-    void cutoff_date(const char *rule, version_set vs, code_ref item, text_ref written, const char *cutoff, msg m);
+    void cutoff_date(const char *rule, version_set vs, code_ref item, text_ref written, const char *cutoff, msg_id m);
     // The amount of an item not marked is not exactly 0.
-    void zero_unless_marked(const char *rule, version_set vs, dec_ref d, msg m);
+    void zero_unless_marked(const char *rule, version_set vs, dec_ref d, msg_id m);
     // Reported on answer: whether any of the values is above 0 is `when`, and
     // the answer is one of the characters of `wrong`.  (A frequency that must
     // be 0 when no intensity is given, and not 0 when one is.)
     using any_above_zero = ltc::any_above_zero;
     void frequency_match(const char *rule, version_set vs, code_ref answer, std::initializer_list<int_ref> values,
-                         any_above_zero when, const char *wrong, msg m);
+                         any_above_zero when, const char *wrong, msg_id m);
     // Reported on item: a value is above 0, but it is not so that exactly one
     // value is above 0 and every other value is exactly 0.
-    void only_one(const char *rule, version_set vs, code_ref item, std::initializer_list<int_ref> values, msg m);
+    void only_one(const char *rule, version_set vs, code_ref item, std::initializer_list<int_ref> values, msg_id m);
 
     // Records a failure of rule `rule` (its id, a string literal) on item
     // `id`.  Section units call it directly for a rule that no idiom covers,
@@ -350,7 +350,7 @@ public:
     // catalogue.  In the recording mode it records the rule instead; write
     // the value test after the call's own condition then, as in
     //     if (v.runs(vs) && v.known(x) && (v.recording || wrong)) v.fail(...)
-    void fail(const char *rule, field_id id, msg m, const char *accepts_utf8) {
+    void fail(const char *rule, field_id id, msg_id m, const char *accepts_utf8) {
         if constexpr (recording)
             note(rule, version_, m, accepts_utf8, {id});
         else
@@ -386,14 +386,14 @@ private:
             if (!item_known(item.id)) return false;
         return true;
     }
-    void fail_rule(const char *rule, field_id id, msg m);
+    void fail_rule(const char *rule, field_id id, msg_id m);
 
     // ---- The recording mode ----
     bool ask(const call_site &where, condition_kind kind, field_id a, field_id b, char answer) const {
         const char answers[2] = {answer, '\0'};
         return recorder_->condition(where, kind, a, b, answers);
     }
-    void note(const char *rule, version_set vs, msg m, std::string accepts, std::vector<field_id> items) {
+    void note(const char *rule, version_set vs, msg_id m, std::string accepts, std::vector<field_id> items) {
         recorder_->rule(rule, vs, m, std::move(accepts), std::move(items));
     }
     // The reported item, then the group's.
@@ -442,8 +442,8 @@ inline bool one_of(char c, const char *set) {
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::none_of_above(const char *rule_must_be_0, const char *rule_must_be_1,
                                                     version_set vs, code_ref none,
-                                                    std::initializer_list<code_ref> items, msg none_must_be_0,
-                                                    msg none_must_be_1) {
+                                                    std::initializer_list<code_ref> items, msg_id none_must_be_0,
+                                                    msg_id none_must_be_1) {
     if constexpr (recording) {
         if (!runs(vs)) return;
         note(rule_must_be_0, vs, none_must_be_0, accepts_none_of_above(true), items_of(none.id, items));
@@ -463,7 +463,7 @@ inline void validator<Mode, Version>::none_of_above(const char *rule_must_be_0, 
 
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::sites_required(const char *rule, version_set vs, code_ref parent,
-                                                     std::initializer_list<code_ref> sites, msg m) {
+                                                     std::initializer_list<code_ref> sites, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_sites(true), items_of(parent.id, sites));
         return;
@@ -476,7 +476,7 @@ inline void validator<Mode, Version>::sites_required(const char *rule, version_s
 
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::sites_zero(const char *rule, version_set vs, code_ref parent,
-                                                 std::initializer_list<code_ref> sites, msg m) {
+                                                 std::initializer_list<code_ref> sites, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_sites(false), items_of(parent.id, sites));
         return;
@@ -492,7 +492,7 @@ inline void validator<Mode, Version>::sites_zero(const char *rule, version_set v
 
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::at_least_one(const char *rule, version_set vs, code_ref parent,
-                                                   std::initializer_list<int_ref> values, msg m) {
+                                                   std::initializer_list<int_ref> values, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_at_least_one(), items_of(parent.id, values));
         return;
@@ -506,7 +506,7 @@ inline void validator<Mode, Version>::at_least_one(const char *rule, version_set
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::frequency_match(const char *rule, version_set vs, code_ref answer,
                                                       std::initializer_list<int_ref> values, any_above_zero when,
-                                                      const char *wrong, msg m) {
+                                                      const char *wrong, msg_id m) {
     if constexpr (recording) {
         if (runs(vs))
             note(rule, vs, m, accepts_frequency(static_cast<bool>(when), wrong), items_of(answer.id, values));
@@ -524,7 +524,7 @@ inline void validator<Mode, Version>::frequency_match(const char *rule, version_
 
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::only_one(const char *rule, version_set vs, code_ref item,
-                                               std::initializer_list<int_ref> values, msg m) {
+                                               std::initializer_list<int_ref> values, msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_only_one(), items_of(item.id, values));
         return;
@@ -542,7 +542,7 @@ inline void validator<Mode, Version>::only_one(const char *rule, version_set vs,
 
 template <run_mode Mode, version_set Version>
 inline void validator<Mode, Version>::code_set(const char *rule, version_set vs, code_ref c, const char *allowed,
-                                               msg m) {
+                                               msg_id m) {
     if constexpr (recording) {
         if (runs(vs)) note(rule, vs, m, accepts_code_set(allowed), {c.id});
         return;

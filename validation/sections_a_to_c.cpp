@@ -4,6 +4,7 @@
 // their rules name v_current, so the older forms and the unversioned line
 // never look at those fields, whatever they hold.
 #include "framework.h"
+#include "messages_sections_a_to_c.h"
 
 namespace ltc {
 

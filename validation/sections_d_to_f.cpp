@@ -9,6 +9,7 @@
 // layout does not carry are only touched under a runs() test for the
 // versions that carry them.
 #include "framework.h"
+#include "messages_sections_d_to_f.h"
 
 namespace ltc {
 

@@ -13,6 +13,7 @@
 //     beside cancer-pain treatment, and days of tube feeding.
 // A rule names only the versions whose layout carries its items.
 #include "framework.h"
+#include "messages_sections_g_and_h.h"
 
 namespace ltc {
 

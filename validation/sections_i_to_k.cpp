@@ -8,6 +8,8 @@
 // gets its days, and K.1 loses the transfusion item, so that the ventilator,
 // central venous nutrition and the none item move up one letter.
 #include "framework.h"
+#include "messages_intake.h"
+#include "messages_sections_i_to_k.h"
 
 #include "text.h"
 

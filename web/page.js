@@ -47,7 +47,11 @@
       form: '평가표 항목', classification: '분류 근거',
       version: (v) => `서식 버전 ${v}`, unversioned: '서식 버전 없음 (258바이트 구 서식)',
       unknownVersion: (v) => `알 수 없는 서식 버전 "${v}" (버전이 없는 구 서식은 258바이트)`,
-      versionHelp: '줄 맨 앞 세 글자가 평가표 서식 버전입니다 (089·010, 090·011, 091·012, 092·013). 버전이 없는 258바이트 줄은 구 서식입니다.',
+      versionHelp: () => {
+        const codes = codesByLayout().join(', ');
+        return `줄 맨 앞 세 글자가 평가표 서식 버전입니다${codes ? ` (${codes})` : ''}.`
+          + uncodedVersions().map((v) => ` 버전이 없는 ${v.requiredLength}바이트 줄은 ${v.labelKo}입니다.`).join('');
+      },
       ruleSet: '분류 기준', ruleSetValue: (r) => (formVersions.find((v) => v.ruleSet === r) || {}).ruleSetKo || String(r),
       ruleSetHelp: '분류 기준은 서식 버전에 따라 세 가지입니다. 같은 범주라도 기준마다 조건이 다릅니다.',
       adl: 'ADL 점수 (일상생활 도움 정도)', adlHelp: '식사·옮겨 앉기 등 일상생활 항목을 더한 점수(4~20)입니다. 높을수록 도움이 많이 필요합니다.',
@@ -128,7 +132,8 @@
       form: 'Items of the form', classification: 'How the group was decided',
       version: (v) => `Form ${v}`, unversioned: 'No version code (the 258-byte unversioned line)',
       unknownVersion: (v) => `Unknown form version "${v}" (an unversioned line has 258 bytes)`,
-      versionHelp: 'The first three characters of a line are its form version; a 258-byte line without one is the unversioned line.',
+      versionHelp: () => 'The first three characters of a line are its form version'
+        + uncodedVersions().map((v) => `; a ${v.requiredLength}-byte line without one is the ${v.labelEn} line`).join('') + '.',
       ruleSet: 'Rule set', ruleSetValue: (r) => (formVersions.find((v) => v.ruleSet === r) || {}).ruleSetEn || String(r),
       ruleSetHelp: 'There are three rule sets, chosen by the form version.',
       adl: 'ADL score', adlHelp: 'Sum of the activities of daily living items (4 to 20); higher means more help needed.',
@@ -204,6 +209,14 @@
   const worker = makeWorker();
   let engineVersion = '';
   let formVersions = [];  // the library's form versions, from the worker
+  // The version codes of each layout, in the table's order: ["089·010", ...].
+  function codesByLayout() {
+    const byLayout = new Map();
+    for (const v of formVersions) if (v.code) byLayout.set(v.layout, [...(byLayout.get(v.layout) || []), v.code]);
+    return [...byLayout.values()].map((codes) => codes.join('·'));
+  }
+  // The lines without a version code (the unversioned line).
+  function uncodedVersions() { return formVersions.filter((v) => !v.code); }
   // The library's version with the forms it reads, in the page's language.
   function showVersion() {
     const m = /^ltcgrouper \S+/.exec(engineVersion);
@@ -709,7 +722,7 @@
     }
     const version = el('div', 'msg');
     const versionTerm = el('span', 'term', versionText(x));
-    versionTerm.title = t.versionHelp;
+    versionTerm.title = t.versionHelp();
     version.append(versionTerm, document.createTextNode(` · ${t.lineLen(x.length)}`));
     if (x.stage !== 'input') verdict.append(version);
     else verdict.append(el('div', 'msg', t.lineLen(x.length)));

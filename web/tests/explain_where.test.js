@@ -90,6 +90,16 @@ test('the failing item is shown and marked, places count from 1, plain words', a
   const verdict010 = await body.locator('.verdict').textContent();
   assert.ok(verdict010.includes('서식 버전 010'), verdict010);
   assert.ok(!verdict010.includes('089'), verdict010);
+  // The version's explanation names the codes of each layout and the line
+  // without one, as the tests' account of the forms has them.
+  const facts = h.formFacts();
+  const coded = facts.filter((f) => f.version !== 'U');
+  const pairs = [...new Set(coded.map((f) => f.layout))]
+    .map((layout) => coded.filter((f) => f.layout === layout).map((f) => f.version).join('·'));
+  const uncoded = facts.find((f) => f.version === 'U');
+  assert.ok(uncoded && coded.some((f) => f.version === '010'), 'the account of the forms is read');
+  assert.strictEqual(await body.locator('.verdict .term', { hasText: '서식 버전 010' }).getAttribute('title'),
+    `줄 맨 앞 세 글자가 평가표 서식 버전입니다 (${pairs.join(', ')}). 버전이 없는 ${uncoded.requiredLength}바이트 줄은 구 서식입니다.`);
   const kv = await body.locator('table.kv').textContent();
   for (const jargon of ['규칙 집합', '1범주 단계 수', '범주 6', '루·치매']) assert.ok(!kv.includes(jargon), `${jargon} in ${kv}`);
   const terms = await body.locator('table.kv th').evaluateAll((ths) => ths.map((th) => [th.textContent, th.querySelector('.term') ? th.querySelector('.term').title : '']));

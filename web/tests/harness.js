@@ -82,6 +82,14 @@ function nativeFields(file, lineNumber) {
   return fields;
 }
 
+// The tests' own account of the form versions (tests/form_oracle.h, written
+// from the form): { version, layout, requiredLength } in the table's order.
+function formFacts() {
+  const text = fs.readFileSync(path.join(root, 'tests', 'form_oracle.h'), 'utf8');
+  return [...text.matchAll(/^\s*\{"(\w+)",\s*"(\w+)",\s*\d+,\s*\w+,\s*\w+,\s*(\d+),\s*\d+\},/gm)]
+    .map(([, version, layout, required]) => ({ version, layout, requiredLength: Number(required) }));
+}
+
 function firstDifference(a, b) {
   const n = Math.min(a.length, b.length);
   for (let i = 0; i < n; i++) if (a[i] !== b[i]) return i;
@@ -89,6 +97,6 @@ function firstDifference(a, b) {
 }
 
 module.exports = {
-  launch, newPage, processFile, exportCsv, exportKoTable, nativeCsv, nativeFields, tempDir, firstDifference,
+  launch, newPage, processFile, exportCsv, exportKoTable, nativeCsv, nativeFields, tempDir, firstDifference, formFacts,
   pagePath, pageUrl, screenshots, root,
 };
