@@ -26,7 +26,8 @@
  * (the first, the middle and the last) member by member, ltc_rule_find of
  * their ids and of an id that no rule has, the items of every rule on forms
  * 092 and U, and for each line of DECK its first failure's rule with that
- * rule's hint and the line converted to UTF-8 and back.  Texts are written
+ * rule's hint, its group or message (kx_cf_getcode12) and the line
+ * converted to UTF-8 and back.  Texts are written
  * as the library gives them (UTF-8 or ASCII), CP949 bytes as hexadecimal.
  * The C# and Delphi harnesses write the same bytes from their own
  * declarations: comparing their OUT with this program's shows that each
@@ -254,9 +255,17 @@ static void write_rules(FILE *out) {
     }
 }
 
-/* One line of the deck: its first failure's rule and hint, and the line
- * (its bytes up to a NUL) converted to UTF-8 and back. */
+/* One line of the deck: its group or message, its first failure's rule
+ * and hint, and the line (its bytes up to a NUL) converted to UTF-8 and
+ * back. */
 static int write_line_calls(FILE *out, long number, const char *line) {
+    char code[LTC_CODE_SIZE] = {0, 0, 0};
+    char message[LTC_MESSAGE_SIZE] = "";
+    int32_t grouped = kx_cf_getcode12(line, code, message);
+    fprintf(out, "group\t%ld\t%d\t%.3s\t", number, (int)grouped, grouped == 1 ? code : "");
+    if (grouped != 1) write_hex(out, message);
+    fputc('\n', out);
+
     static ltc_explanation e;
     memset(&e, 0, sizeof e);
     e.size = sizeof e;

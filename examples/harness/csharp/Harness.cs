@@ -319,6 +319,11 @@ static class Calls
 
     static void Line(int number, byte[] line)
     {
+        string code;
+        byte[] message;
+        int grouped = Grouper.Group(line, out code, out message);
+        Put("group\t" + N(number) + "\t" + N(grouped) + "\t" + code + "\t" + (grouped == 1 ? "" : Hex(message)) + "\n");
+
         var e = new ltc_explanation();
         int result = Grouper.Explain(line, 0, ref e);
         if (result == 1)

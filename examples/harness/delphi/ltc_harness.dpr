@@ -256,8 +256,9 @@ begin
     end;
 end;
 
-{ One line of the deck (NUL-terminated): its first failure's rule and hint,
-  and the line converted to UTF-8 and back with the TBytes functions. }
+{ One line of the deck (NUL-terminated): its group or message, its first
+  failure's rule and hint, and the line converted to UTF-8 and back, with
+  the TBytes functions. }
 procedure PutLineCalls(Number: Integer; Line: PAnsiChar);
 var
   Explained, R: Int32;
@@ -267,11 +268,18 @@ var
   ToUtf8, ToCp949: Int64;
   Len: NativeInt;
   Same: Boolean;
+  Code: AnsiString;
+  Message: TBytes;
 begin
   Len := StrLen(Line);
   SetLength(Text, Len);
   if Len > 0 then
     Move(Line^, Text[0], Len);
+  R := LtcGroup(Text, Code, Message);
+  Put('group'#9 + N(Number) + #9 + N(R) + #9 + Code + #9);
+  if (R <> 1) and (Length(Message) > 0) then
+    Put(HexOf(PAnsiChar(@Message[0]), Length(Message)));
+  Put(#10);
   FillChar(Explanation, SizeOf(Explanation), 0);
   Explanation.size := SizeOf(Explanation);
   Explained := ltc_explain(Line, 0, @Explanation);
