@@ -338,14 +338,19 @@ TEST(Guide, TheReadmesTableOfTheZipIsTheZip) {
     const std::string text = read_text("README.md");
     const std::size_t at = text.find("In the Windows zip:");
     ASSERT_NE(at, std::string::npos);
+    // The table's rows: the lines that start with '|' after the heading line.
     std::istringstream table(text.substr(at));
     std::set<std::string> named;
     std::string line;
     std::getline(table, line);
-    while (std::getline(table, line) && line.empty()) {
-    }
+    bool in_table = false;
     static const std::regex code("`([^`]+)`");
-    for (; line.starts_with("|"); std::getline(table, line) || (line.clear(), true)) {
+    while (std::getline(table, line)) {
+        if (!line.starts_with("|")) {
+            if (in_table) break;
+            continue;
+        }
+        in_table = true;
         if (line.starts_with("|---") || line.starts_with("| file")) continue;
         const std::string first = line.substr(0, line.find('|', 1));
         for (auto m = std::sregex_iterator(first.begin(), first.end(), code); m != std::sregex_iterator(); ++m)
