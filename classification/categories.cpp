@@ -251,6 +251,18 @@ std::span<const category_rule> category_rules(std::int32_t rule_set, int categor
     return lists[rule_set - 1][category - 1];
 }
 
+const char *category_name_utf8(std::int32_t rule_set, int category) {
+    // ORDER categories 1 to 7.  Category 6 of rule sets 2 and 3 adds dementia
+    // symptoms (6A) and ostomy care (6B) to rehabilitation (6C).
+    static constexpr const char *rule_set_1[7] = {"의료최고도", "의료고도", "의료중도", "문제행동",
+                                                  "인지장애",   "재활",     "어느 범주에도 해당하지 않음"};
+    static constexpr const char *rule_sets_2_3[7] = {"의료최고도", "의료고도", "의료중도", nullptr,
+                                                     nullptr,      "재활·치매 증상·장루 관리",
+                                                     "어느 범주에도 해당하지 않음"};
+    if (rule_set < 1 || rule_set > 3 || category < 1 || category > 7) return nullptr;
+    return (rule_set == 1 ? rule_set_1 : rule_sets_2_3)[category - 1];
+}
+
 std::int32_t rule_set_of(const char *form_version) { return form_version_of_record(form_version).rule_set; }
 
 bool qualifying_diagnosis(const classification_run &x) {

@@ -127,7 +127,12 @@ private:
     void add_groups(bool tiered) {
         const version_set versions = tiered ? versions_of_rule_set(1) : versions_of_rule_set(2) | versions_of_rule_set(3);
         for (const group_tier &t : group_tiers(tiered)) {
+            // The major category with its name under these rule sets (rule
+            // sets 2 and 3 name every category alike): "주 범주 C(의료중도)".
+            // Tools read the names from here.
+            const char *name = category_name_utf8(tiered ? 1 : 2, t.major - 'A' + 1);
             std::string condition = std::string("주 범주 ") + t.major;
+            if (name != nullptr) condition += std::string("(") + name + ")";
             std::vector<field_id> items;
             if (t.measure != tier_measure::nothing) {
                 term range;

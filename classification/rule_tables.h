@@ -49,6 +49,13 @@ struct category_rule {
 // category is not decided under that rule set.
 std::span<const category_rule> category_rules(std::int32_t rule_set, int category);
 
+// The Korean name (UTF-8) of category 1..7 under a rule set (1..3), as the
+// tools and the Korean guides call it: "의료고도"; category 7 is what is left
+// when none of 1 to 6 is met.  Category k is major category 'A' + k - 1.
+// nullptr for a category that the rule set does not decide (4 and 5 under
+// rule sets 2 and 3) and for numbers out of range.
+const char *category_name_utf8(std::int32_t rule_set, int category);
+
 // ---- Major category ---------------------------------------------------------------
 
 // The first row that holds gives the major category; the last always holds.

@@ -13,6 +13,7 @@
 #include "assessment_record.h"
 #include "classification.h"
 #include "classification_state.h"
+#include "group_code_table.h"
 #include "grouping_call.h"
 #include "rule_catalogue.h"
 #include "rule_tables.h"
@@ -922,7 +923,10 @@ TEST(RuleCatalogue, ConditionsInPlainKorean) {
          "중 하나 이상이 1",
          "범주 2 충족 (2J)"},
         {"rs2:2-adl-gate", "ADL 점수가 11 이상", "범주 2 판정 끝(미충족): 이 조건이 맞으면 아래 규칙은 보지 않음"},
-        {"rs1:A31", "주 범주 C 그리고 ADL 점수가 16~20", "분류군 A31"},
+        {"rs1:A31", "주 범주 C(의료중도) 그리고 ADL 점수가 16~20", "분류군 A31"},
+        {"rs1:A61", "주 범주 F(재활) 그리고 ADL 점수가 13~20", "분류군 A61"},
+        {"rs2-3:A61", "주 범주 F(재활·치매 증상·장루 관리)", "분류군 A61"},
+        {"rs2-3:A71", "주 범주 G(어느 범주에도 해당하지 않음)", "분류군 A71"},
     };
     for (const text_case &c : cases) {
         const ltc::classification_rule_info *info = ltc::find_classification_rule(c.id);
@@ -942,6 +946,41 @@ TEST(RuleCatalogue, ConditionsInPlainKorean) {
 // The rules run from their compiled evaluators; the catalogue describes the
 // terms that the interpreter reads.  Both must give the same answer on any
 // record, with any flags of the earlier categories.
+// A category has a name under a rule set exactly when the rule set decides it
+// (category 7, what is left, always); rule sets 2 and 3 name them alike.
+TEST(RuleCatalogue, CategoryNamesFollowTheRuleSets) {
+    for (std::int32_t rule_set = 1; rule_set <= 3; ++rule_set) {
+        for (int category = 1; category <= 7; ++category) {
+            const char *name = ltc::category_name_utf8(rule_set, category);
+            const bool decided = category == 7 || !ltc::category_rules(rule_set, category).empty();
+            EXPECT_EQ(name != nullptr, decided) << "rule set " << rule_set << ", category " << category;
+            if (name != nullptr) {
+                EXPECT_GT(std::strlen(name), 0u);
+            }
+            if (rule_set == 3) {
+                const char *two = ltc::category_name_utf8(2, category);
+                EXPECT_EQ(std::string(name ? name : "-"), std::string(two ? two : "-")) << category;
+            }
+        }
+        EXPECT_EQ(ltc::category_name_utf8(rule_set, 0), nullptr);
+        EXPECT_EQ(ltc::category_name_utf8(rule_set, 8), nullptr);
+    }
+    EXPECT_EQ(ltc::category_name_utf8(0, 1), nullptr);
+    EXPECT_EQ(ltc::category_name_utf8(4, 1), nullptr);
+    // Every group code's condition names its major category under its rule sets.
+    for (bool tiered : {true, false}) {
+        for (const ltc::group_tier &t : ltc::group_tiers(tiered)) {
+            const ltc::classification_rule_info *info = ltc::find_classification_rule(t.id);
+            ASSERT_NE(info, nullptr) << t.id;
+            const char *name = ltc::category_name_utf8(tiered ? 1 : 2, t.major - 'A' + 1);
+            ASSERT_NE(name, nullptr) << t.id;
+            EXPECT_EQ(std::string(info->condition_utf8).rfind(std::string("주 범주 ") + t.major + "(" + name + ")", 0),
+                      0u)
+                << t.id << ": " << info->condition_utf8;
+        }
+    }
+}
+
 TEST(RuleCatalogue, CompiledAndInterpretedRulesAgree) {
     std::mt19937 random(20261215);
     auto record = std::make_unique<ltc::assessment_record>();

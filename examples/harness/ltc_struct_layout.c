@@ -19,6 +19,10 @@
     printf("%s.%s %u %u\n", #type, #member, (unsigned)offsetof(type, member), \
            (unsigned)sizeof(((type *)0)->member))
 #define SIZE(type) printf("%s %u\n", #type, (unsigned)sizeof(type))
+/* struct ltc_rule_item has no typedef (a function has its name). */
+#define RULE_ITEM_MEMBER(member) \
+    printf("ltc_rule_item.%s %u %u\n", #member, (unsigned)offsetof(struct ltc_rule_item, member), \
+           (unsigned)sizeof(((struct ltc_rule_item *)0)->member))
 
 int main(void) {
     MEMBER(ltc_finding, message_cp949);
@@ -81,5 +85,26 @@ int main(void) {
     MEMBER(ltc_form_version_info, rule_set_utf8);
     MEMBER(ltc_form_version_info, rule_set_en);
     SIZE(ltc_form_version_info);
+
+    MEMBER(ltc_rule, size);
+    MEMBER(ltc_rule, id);
+    MEMBER(ltc_rule, kind);
+    MEMBER(ltc_rule, section_utf8);
+    MEMBER(ltc_rule, versions);
+    MEMBER(ltc_rule, items);
+    MEMBER(ltc_rule, condition_utf8);
+    MEMBER(ltc_rule, accepts_utf8);
+    MEMBER(ltc_rule, message_utf8);
+    MEMBER(ltc_rule, message_cp949);
+    MEMBER(ltc_rule, leads_to_utf8);
+    MEMBER(ltc_rule, note_utf8);
+    SIZE(ltc_rule);
+
+    RULE_ITEM_MEMBER(size);
+    RULE_ITEM_MEMBER(name);
+    RULE_ITEM_MEMBER(label_utf8);
+    RULE_ITEM_MEMBER(position);
+    RULE_ITEM_MEMBER(width);
+    printf("ltc_rule_item %u\n", (unsigned)sizeof(struct ltc_rule_item));
     return 0;
 }

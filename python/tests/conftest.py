@@ -129,3 +129,20 @@ def sample_lines() -> list[bytes]:
 
 def run_ltcgroup(ltcgroup: Path, *args: str) -> bytes:
     return subprocess.run([str(ltcgroup), *args], check=True, stdout=subprocess.PIPE).stdout
+
+
+def monthly_files(folder, sizes):
+    """Files of varied lines, one per month (and a file that is not a
+    month's), and the same lines in one run of bytes."""
+    from make_lines import varied_lines
+
+    folder.mkdir()
+    paths, everything = [], b""
+    for month, size in enumerate(sizes, start=1):
+        data = b"".join(line + b"\n" for line in varied_lines(size, seed=month))
+        path = folder / f"2024-{month:02}.txt"
+        path.write_bytes(data)
+        paths.append(path)
+        everything += data
+    (folder / "notes.md").write_text("not a month's file\n")
+    return paths, everything

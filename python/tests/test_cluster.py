@@ -6,7 +6,7 @@ import pandas as pd
 import pytest
 
 import ltcgrouper
-from conftest import SAMPLE
+from conftest import SAMPLE, monthly_files
 
 distributed = pytest.importorskip(
     "distributed", reason="Dask's distributed scheduler is not installed (Debian package python3-distributed)")
@@ -26,22 +26,6 @@ def client():
                                   dashboard_address=None, timeout=TIMEOUT) as cluster, \
             distributed.Client(cluster, timeout=TIMEOUT) as c:
         yield c
-
-
-def monthly_files(folder, sizes):
-    """Files of varied lines, one per month, and the same lines in one file."""
-    from make_lines import varied_lines
-
-    folder.mkdir()
-    paths, everything = [], b""
-    for month, size in enumerate(sizes, start=1):
-        data = b"".join(line + b"\n" for line in varied_lines(size, seed=month))
-        path = folder / f"2024-{month:02}.txt"
-        path.write_bytes(data)
-        paths.append(path)
-        everything += data
-    (folder / "notes.md").write_text("not a month's file\n")
-    return paths, everything
 
 
 @pytest.mark.parametrize("all_findings", [False, True])

@@ -7,6 +7,10 @@
 # Its struct declarations: PROGRAM --layout must print what the library's
 # own table program prints.
 #   cmake [-DRUNNER=...] -DPROGRAM=... -DLAYOUT_TABLE=ltc_struct_layout -P run_harness.cmake
+# Its function declarations: PROGRAM --calls DECK RESULTS must write what the
+# C harness (CALLS_REFERENCE, compiled from the header) writes.
+#   cmake [-DRUNNER=...] -DPROGRAM=... -DCALLS_REFERENCE=ltc_harness -DDECK=... -DRESULTS=...
+#         -P run_harness.cmake
 #
 # RUNNER (and its RUNNER_OPTION) starts the program: windows/run_wine.sh for
 # a Windows program, with PATH_PREFIX Z: (the Unix root in Wine) before the
@@ -49,6 +53,37 @@ if(DEFINED LAYOUT_TABLE)
                         "(or in another order: compare ${PROGRAM} --layout with ${LAYOUT_TABLE})")
   endif()
   message(STATUS "layout as the library's")
+  return()
+endif()
+
+if(DEFINED CALLS_REFERENCE)
+  foreach(var DECK RESULTS)
+    if(NOT DEFINED ${var})
+      message(FATAL_ERROR "run_harness.cmake needs -D${var}=...")
+    endif()
+  endforeach()
+  set(reference "${RESULTS}.reference")
+  file(REMOVE "${RESULTS}" "${reference}")
+  execute_process(COMMAND ${CALLS_REFERENCE} --calls "${DECK}" "${reference}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${CALLS_REFERENCE} --calls failed (exit status ${rc})\n${err}")
+  endif()
+  execute_process(COMMAND ${run} --calls "${PATH_PREFIX}${DECK}" "${PATH_PREFIX}${RESULTS}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT EXISTS "${RESULTS}")
+    message(FATAL_ERROR "${PROGRAM} --calls failed (exit status ${rc})\n${out}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${reference}" "${RESULTS}" RESULT_VARIABLE differ)
+  if(differ)
+    find_program(diff_program diff)
+    if(diff_program)
+      execute_process(COMMAND ${diff_program} "${reference}" "${RESULTS}" OUTPUT_VARIABLE difference)
+      string(SUBSTRING "${difference}" 0 4000 difference)
+    endif()
+    message(FATAL_ERROR "what the harness's declarations give differs from what the C header's give "
+                        "(< C, > harness):\n${difference}")
+  endif()
+  message(STATUS "every one-line function gives what it gives in C")
   return()
 endif()
 

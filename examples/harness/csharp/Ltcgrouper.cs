@@ -19,9 +19,17 @@
 // 32-bit DLL's functions are stdcall, so Dll32 says StdCall (a Cdecl
 // declaration seems to work but leaves the stack unbalanced after each
 // call).  On x64 there is one convention and the runtime ignores the
-// setting; Dll64 says Cdecl, which is also what the library uses on Linux,
-// where Mono can run this file against libltcgrouper.so (a <dllmap> in the
-// program's .exe.config maps "ltcgrouper64.dll" to it).
+// setting; Dll64 says Cdecl, which is also what the library uses on Linux.
+//
+// Linux with Mono: compile with mcs and tell Mono where the library is with a
+// <dllmap> in a file named after the program plus ".config" beside it
+// (Harness.exe.config for Harness.exe):
+//     <configuration>
+//       <dllmap dll="ltcgrouper.dll" target="/usr/lib/x86_64-linux-gnu/libltcgrouper.so.1"/>
+//       <dllmap dll="ltcgrouper64.dll" target="/usr/lib/x86_64-linux-gnu/libltcgrouper.so.1"/>
+//     </configuration>
+// then run `mono Harness.exe deck.txt results.csv` (the developer guide,
+// docs/ko/developers.md, says it step by step).
 //
 // Texts coming back (the message, the explanation's texts) are CP949 bytes
 // or UTF-8 bytes as the member's name says; Cp949Text and Utf8Text turn them
@@ -49,6 +57,8 @@ namespace Ltcgrouper
         public const int FIELD_LABEL = 128;    // LTC_FIELD_LABEL_SIZE
         public const int RULE_ID = 24;         // LTC_RULE_ID_SIZE
         public const int FORM_VERSION_TEXT = 128;  // LTC_FORM_VERSION_TEXT_SIZE
+        public const int RULE_TEXT = 1024;     // LTC_RULE_TEXT_SIZE
+        public const int HINT = 1024;          // room for ltc_rule_hint's text: always enough
         public const uint EXPLAIN_ALL_FINDINGS = 1;  // LTC_EXPLAIN_ALL_FINDINGS
     }
 
@@ -73,8 +83,8 @@ namespace Ltcgrouper
         public int field_width;      // bytes on the line, 0 if none
     }
 
-    // What ltc_explain reports.  34,424 bytes: keep one per thread and reuse
-    // it rather than making one per line.
+    // What ltc_explain reports.  Tens of kilobytes: keep one per thread and
+    // reuse it rather than making one per line.
     [StructLayout(LayoutKind.Sequential)]
     public struct ltc_explanation
     {
@@ -162,6 +172,50 @@ namespace Ltcgrouper
         public byte[] rule_set_en;
     }
 
+    // One rule of the library's catalogue (ltc_rule_get, ltc_rule_find).
+    // Texts are UTF-8 bytes, but message_cp949 (CP949) and the ASCII id,
+    // versions and items.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ltc_rule
+    {
+        public uint size;            // set before the call: Marshal.SizeOf(typeof(ltc_rule))
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.RULE_ID)]
+        public byte[] id;            // "A.7:range"
+        public int kind;             // 1 reading the line, 2 a rule of the form, 3 classification
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 64)]
+        public byte[] section_utf8;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 64)]
+        public byte[] versions;      // "089 010 ... U", space separated
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.RULE_TEXT)]
+        public byte[] items;         // record field names, space separated
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.RULE_TEXT)]
+        public byte[] condition_utf8;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.RULE_TEXT)]
+        public byte[] accepts_utf8;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.MESSAGE_UTF8)]
+        public byte[] message_utf8;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.MESSAGE)]
+        public byte[] message_cp949;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 128)]
+        public byte[] leads_to_utf8;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.RULE_TEXT)]
+        public byte[] note_utf8;
+    }
+
+    // One item a rule reads, with its place on a form version's line
+    // (ltc_rule_item; in C `struct ltc_rule_item`).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ltc_rule_item
+    {
+        public uint size;            // set before the call: Marshal.SizeOf(typeof(ltc_rule_item))
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.FIELD_NAME)]
+        public byte[] name;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = Sizes.FIELD_LABEL)]
+        public byte[] label_utf8;
+        public int position;         // 0-based byte position, -1 when that form has no such item
+        public int width;            // bytes, 0 when that form has no such item
+    }
+
     // 32-bit process: ltcgrouper.dll, stdcall.
     public static class Dll32
     {
@@ -184,6 +238,33 @@ namespace Ltcgrouper
 
         [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
         public static extern int ltc_form_version_get(int index, ref ltc_form_version_info out_info);
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_version_number();
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_rule_count();
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_rule_get(int index, ref ltc_rule out_rule);
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_rule_find(byte[] id, ref ltc_rule out_rule);
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_rule_item(int index, int item, byte[] form_version, ref ltc_rule_item out_item);
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern int ltc_rule_hint(byte[] rule_id, byte[] input_line, byte[] out_utf8, int out_size);
+
+        // size_t is UIntPtr (4 bytes in a 32-bit process, 8 in a 64-bit one).
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern long ltc_utf8_to_cp949(byte[] input, UIntPtr in_size, byte[] output, UIntPtr out_size,
+                                                    out UIntPtr bad_offset);
+
+        [DllImport(Name, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+        public static extern long ltc_cp949_to_utf8(byte[] input, UIntPtr in_size, byte[] output, UIntPtr out_size,
+                                                    out UIntPtr bad_offset);
     }
 
     // 64-bit process: ltcgrouper64.dll (on Linux, libltcgrouper.so by a dllmap).
@@ -208,6 +289,33 @@ namespace Ltcgrouper
 
         [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern int ltc_form_version_get(int index, ref ltc_form_version_info out_info);
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_version_number();
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_rule_count();
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_rule_get(int index, ref ltc_rule out_rule);
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_rule_find(byte[] id, ref ltc_rule out_rule);
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_rule_item(int index, int item, byte[] form_version, ref ltc_rule_item out_item);
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern int ltc_rule_hint(byte[] rule_id, byte[] input_line, byte[] out_utf8, int out_size);
+
+        // size_t is UIntPtr (4 bytes in a 32-bit process, 8 in a 64-bit one).
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern long ltc_utf8_to_cp949(byte[] input, UIntPtr in_size, byte[] output, UIntPtr out_size,
+                                                    out UIntPtr bad_offset);
+
+        [DllImport(Name, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        public static extern long ltc_cp949_to_utf8(byte[] input, UIntPtr in_size, byte[] output, UIntPtr out_size,
+                                                    out UIntPtr bad_offset);
     }
 
     // The calls, on the DLL that fits the process.
@@ -296,6 +404,130 @@ namespace Ltcgrouper
         {
             info.size = (uint)Marshal.SizeOf(typeof(ltc_form_version_info));
             return Is64 ? Dll64.ltc_form_version_get(index, ref info) : Dll32.ltc_form_version_get(index, ref info);
+        }
+
+        // The loaded library's version as a number: major * 10000 + minor *
+        // 100 + patch (10000 for 1.0.0).  Compare it with the version the
+        // program was written for.
+        public static int VersionNumber()
+        {
+            return Is64 ? Dll64.ltc_version_number() : Dll32.ltc_version_number();
+        }
+
+        // The number of rules in the catalogue.
+        public static int RuleCount()
+        {
+            return Is64 ? Dll64.ltc_rule_count() : Dll32.ltc_rule_count();
+        }
+
+        // Rule number `index` (from 0): 1 filled, 0 past the last, -1 on a
+        // wrong struct size.
+        public static int Rule(int index, ref ltc_rule rule)
+        {
+            rule.size = (uint)Marshal.SizeOf(typeof(ltc_rule));
+            return Is64 ? Dll64.ltc_rule_get(index, ref rule) : Dll32.ltc_rule_get(index, ref rule);
+        }
+
+        // The rule with this id (its ASCII bytes, as a row's rule column
+        // gives it): 1 found, 0 no such rule, -1 on a wrong struct size.
+        public static int FindRule(byte[] id, ref ltc_rule rule)
+        {
+            rule.size = (uint)Marshal.SizeOf(typeof(ltc_rule));
+            byte[] text = WithNul(id);
+            return Is64 ? Dll64.ltc_rule_find(text, ref rule) : Dll32.ltc_rule_find(text, ref rule);
+        }
+
+        // The same with the id as a string (ids are ASCII).
+        public static int FindRule(string id, ref ltc_rule rule)
+        {
+            return FindRule(Encoding.ASCII.GetBytes(id), ref rule);
+        }
+
+        // Item `item` (from 0) of rule number `index`, with its place on a
+        // line of formVersion ("089" .. "013", "U" for the unversioned
+        // line): 1 filled, 0 past the rule's last item, -1 on a wrong call.
+        public static int RuleItem(int index, int item, byte[] formVersion, ref ltc_rule_item ruleItem)
+        {
+            ruleItem.size = (uint)Marshal.SizeOf(typeof(ltc_rule_item));
+            byte[] text = WithNul(formVersion);
+            return Is64 ? Dll64.ltc_rule_item(index, item, text, ref ruleItem)
+                        : Dll32.ltc_rule_item(index, item, text, ref ruleItem);
+        }
+
+        public static int RuleItem(int index, int item, string formVersion, ref ltc_rule_item ruleItem)
+        {
+            return RuleItem(index, item, Encoding.ASCII.GetBytes(formVersion), ref ruleItem);
+        }
+
+        // The hint beside a rule's message for this line (the line's bytes,
+        // as for Group): its UTF-8 bytes in `hint`, empty when the rule has
+        // none.  Returns the bytes of the hint, 0 when there is none.
+        public static int RuleHint(byte[] ruleId, byte[] line, out byte[] hint)
+        {
+            byte[] id = WithNul(ruleId);
+            byte[] text = WithNul(line);
+            byte[] room = new byte[Sizes.HINT];
+            int n = Is64 ? Dll64.ltc_rule_hint(id, text, room, room.Length)
+                         : Dll32.ltc_rule_hint(id, text, room, room.Length);
+            hint = Prefix(room);
+            return n;
+        }
+
+        // The same as a string ("" when the rule has no hint).
+        public static string RuleHint(string ruleId, byte[] line)
+        {
+            byte[] hint;
+            RuleHint(Encoding.ASCII.GetBytes(ruleId), line, out hint);
+            return Encoding.UTF8.GetString(hint);
+        }
+
+        // The library's converters, on the first `length` bytes of input:
+        // the bytes written to output, or -1 when a byte cannot be
+        // converted (badOffset is then its offset), or -2 when output is too
+        // small (2 * length bytes always suffice for CP949, 3 * length / 2 + 1
+        // for UTF-8).  Nothing is replaced: text that does not convert fails.
+        public static long Utf8ToCp949(byte[] input, int length, byte[] output, out long badOffset)
+        {
+            UIntPtr bad;
+            long n = Is64 ? Dll64.ltc_utf8_to_cp949(input, (UIntPtr)length, output, (UIntPtr)output.Length, out bad)
+                          : Dll32.ltc_utf8_to_cp949(input, (UIntPtr)length, output, (UIntPtr)output.Length, out bad);
+            badOffset = n == -1 ? (long)bad.ToUInt64() : -1;
+            return n;
+        }
+
+        public static long Cp949ToUtf8(byte[] input, int length, byte[] output, out long badOffset)
+        {
+            UIntPtr bad;
+            long n = Is64 ? Dll64.ltc_cp949_to_utf8(input, (UIntPtr)length, output, (UIntPtr)output.Length, out bad)
+                          : Dll32.ltc_cp949_to_utf8(input, (UIntPtr)length, output, (UIntPtr)output.Length, out bad);
+            badOffset = n == -1 ? (long)bad.ToUInt64() : -1;
+            return n;
+        }
+
+        // A whole text converted, or ArgumentException naming the offset of
+        // the first byte that does not convert.
+        public static byte[] Utf8ToCp949(byte[] utf8)
+        {
+            return Converted(utf8, 2 * utf8.Length + 1, true);
+        }
+
+        public static byte[] Cp949ToUtf8(byte[] cp949)
+        {
+            return Converted(cp949, 3 * cp949.Length / 2 + 1, false);
+        }
+
+        static byte[] Converted(byte[] input, int room, bool toCp949)
+        {
+            byte[] output = new byte[room];
+            long bad;
+            long n = toCp949 ? Utf8ToCp949(input, input.Length, output, out bad)
+                             : Cp949ToUtf8(input, input.Length, output, out bad);
+            if (n < 0)
+                throw new ArgumentException((toCp949 ? "not UTF-8 that CP949 can hold" : "not CP949") +
+                                            " at byte " + bad);
+            byte[] text = new byte[n];
+            Array.Copy(output, text, n);
+            return text;
         }
 
         // Code page 949, looked up on first use (see the top of this file).

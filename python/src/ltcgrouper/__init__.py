@@ -10,6 +10,7 @@ correct, using the ltcgrouper library compiled into this package.
     e = ltcgrouper.explain(line, all_findings=True)
     df = ltcgrouper.read_file("assessments.txt")   # needs pandas
     ltcgrouper.rules()                          # every check, by its rule id
+    ltcgrouper.read_files("/data/assessments")  # many files, one frame
 
 `group_lines` and `read_file` group on several threads without holding the
 GIL; their results are in input order and do not depend on the number of
@@ -20,6 +21,7 @@ from __future__ import annotations
 
 import gc
 import os
+import re
 import warnings
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Iterable, NamedTuple, Optional, Union
@@ -34,6 +36,7 @@ __all__ = [
     "FORM_LAYOUTS",
     "FORM_VERSIONS",
     "GROUP_CODES",
+    "MAJOR_CATEGORIES",
     "Classification",
     "Explanation",
     "Field",
@@ -44,7 +47,10 @@ __all__ = [
     "group",
     "group_lines",
     "library_version",
+    "major_category_name",
+    "major_category_names",
     "read_file",
+    "read_files",
     "rules",
     "__version__",
 ]
@@ -324,6 +330,65 @@ FORM_LAYOUTS: tuple[str, ...] = tuple(dict.fromkeys(v["layout"] for v in _core.f
 #: unversioned line", ...}.
 RULE_SETS: dict[int, str] = {v["rule_set"]: v["rule_set_en"] for v in _core.form_versions()}
 
+# The library's catalogue names each major category where it maps it to
+# group codes: the condition of a group code's rule starts "주 범주 C(의료중도)",
+# under the rule sets of that rule's form versions.
+_MAJOR_NAMED = re.compile(r"주 범주 (?P<letter>[A-G])\((?P<name>[^()]+)\)")
+
+
+def _major_category_names() -> dict[int, dict[str, str]]:
+    rule_set_of = {v["label"]: v["rule_set"] for v in _core.form_versions()}
+    names: dict[int, dict[str, str]] = {r: {} for r in sorted(set(rule_set_of.values()))}
+    for rule in _core.rules(None):
+        versions, accepts = rule[3], rule[7]
+        found = _MAJOR_NAMED.match(accepts) if rule[1] == 3 else None
+        if found is None:
+            continue
+        for version in versions:
+            known = names[rule_set_of[version]].setdefault(found["letter"], found["name"])
+            if known != found["name"]:
+                raise ImportError(f"the library names major category {found['letter']} both {known!r} and "
+                                  f"{found['name']!r} under rule set {rule_set_of[version]}")
+    return {r: dict(sorted(n.items())) for r, n in names.items()}
+
+
+#: The Korean name of each major category ("A" .. "G", the major_category of
+#: a classified line) under each rule set, as the library names them:
+#: {1: {"A": "의료최고도", "B": "의료고도", ...}, 2: {...}, 3: {...}}.  A
+#: letter that cannot occur under a rule set is missing there (D and E occur
+#: under rule set 1 only); G is the line that meets no category.
+MAJOR_CATEGORIES: dict[int, dict[str, str]] = _major_category_names()
+
+
+def major_category_name(major_category: Optional[str], rule_set: Optional[int]) -> Optional[str]:
+    """The Korean name of a major category letter under a rule set
+    (MAJOR_CATEGORIES), e.g. major_category_name("F", 3) ->
+    "재활·치매 증상·장루 관리"; None when either is None or the rule set has
+    no such letter."""
+    if major_category is None or rule_set is None:
+        return None
+    return MAJOR_CATEGORIES.get(int(rule_set), {}).get(major_category)
+
+
+def major_category_names(df: "pandas.DataFrame") -> "pandas.Series":
+    """The Korean name of each row's major category, by its rule set, for a
+    frame of read_file (or read_files): a categorical Series on df's index,
+    missing where the line was not classified.  The categories are the
+    names in the order of the letters.
+
+        df["major_category_name"] = ltcgrouper.major_category_names(df)
+    """
+    pd = _import_pandas()
+    order = list(dict.fromkeys(
+        MAJOR_CATEGORIES[r][letter] for letter in "ABCDEFG" for r in MAJOR_CATEGORIES if letter in MAJOR_CATEGORIES[r]))
+    letters = df["major_category"].astype("object")
+    rule_sets = df["rule_set"]
+    names = pd.Series(None, index=df.index, dtype="object")
+    for rule_set, by_letter in MAJOR_CATEGORIES.items():
+        chosen = (rule_sets == rule_set).fillna(False).to_numpy(dtype=bool)
+        names[chosen] = letters[chosen].map(by_letter)
+    return names.astype(pd.CategoricalDtype(order))
+
 def _import_pandas():
     """pandas, imported on first use.  An import stopped part-way (Ctrl-C,
     or any other error) leaves in sys.modules the submodules that finished
@@ -574,3 +639,8 @@ def read_file(
     df = pd.DataFrame(data, copy=False)
     df.attrs["encoding"] = used
     return df
+
+
+# Many files on this machine (read_file of each, in one frame); imported last:
+# it uses read_file.
+from .files import read_files  # noqa: E402

@@ -18,22 +18,24 @@ for one file holding all the lines.
 
 Needs the distributed package (Debian: python3-distributed) and pandas; this
 module imports neither until it is used.
+
+On one machine, ltcgrouper.read_files gives the same frame without a
+cluster, and sooner: starting a local cluster alone takes longer than
+reading the files (python/README.md gives the figures).  A cluster pays off
+when the files are spread over machines, or more than one machine's cores
+are to work on them.
 """
 from __future__ import annotations
 
-import os
-from pathlib import Path
 from typing import TYPE_CHECKING, Iterable, Optional, Union
 
-from . import read_file
+from .files import PathLike, concat_frames, paths_of, read_one
 
 if TYPE_CHECKING:
     import distributed
     import pandas
 
 __all__ = ["concat_frames", "read_files"]
-
-PathLike = Union[str, "os.PathLike[str]"]
 
 
 def read_files(
@@ -61,8 +63,8 @@ def read_files(
     """
     import distributed
 
-    paths = _paths(files, pattern)
-    futures = client.map(_read_one, paths, encoding=encoding, threads=threads, all_findings=all_findings,
+    paths = paths_of(files, pattern)
+    futures = client.map(read_one, paths, encoding=encoding, threads=threads, all_findings=all_findings,
                          pure=False)
     try:
         distributed.wait(futures, timeout=timeout)
@@ -72,58 +74,4 @@ def read_files(
     frames = client.gather(futures)
     df = concat_frames(frames)
     df.attrs["encodings"] = {path: f.attrs.get("encoding") for path, f in zip(paths, frames)}
-    return df
-
-
-def _paths(files: Union[PathLike, Iterable[PathLike]], pattern: str) -> list[str]:
-    if isinstance(files, (str, os.PathLike)):
-        folder = Path(files)
-        if not folder.is_dir():
-            raise NotADirectoryError(f"{folder}: not a folder (pass a list of paths for single files)")
-        paths = sorted(str(p) for p in folder.glob(pattern) if p.is_file())
-        if not paths:
-            raise FileNotFoundError(f"{folder}: no file matches {pattern!r}")
-        return paths
-    paths = [os.fspath(p) for p in files]
-    if not paths:
-        raise ValueError("read_files needs at least one file")
-    return paths
-
-
-def _read_one(path: str, encoding: str, threads: Optional[int], all_findings: bool) -> "pandas.DataFrame":
-    """read_file of one file with its `file` column first (runs on a worker)."""
-    import pandas as pd
-
-    df = read_file(path, encoding=encoding, threads=threads, all_findings=all_findings)
-    df.insert(0, "file", pd.Categorical([path] * len(df), categories=[path]))
-    return df
-
-
-def concat_frames(frames: "Iterable[pandas.DataFrame]") -> "pandas.DataFrame":
-    """Frames of read_file (with a `file` column or not) one after another.
-
-    The categorical columns keep their type, with the categories of all the
-    frames, sorted unless every frame has the same ones (pandas.concat would
-    make them plain objects where the categories differ); the index runs
-    from 0.
-    """
-    import pandas as pd
-    from pandas.api.types import union_categoricals
-
-    frames = list(frames)
-    if not frames:
-        raise ValueError("concat_frames needs at least one frame")
-    data = {}
-    for name in frames[0].columns:
-        parts = [f[name] for f in frames]
-        if isinstance(parts[0].dtype, pd.CategoricalDtype):
-            # The same categories stay in their order (the stages'); texts
-            # that differ from frame to frame are sorted, as read_file sorts them.
-            same = all(p.cat.categories.equals(parts[0].cat.categories) for p in parts)
-            data[name] = union_categoricals([p.array for p in parts], sort_categories=not same)
-        else:
-            data[name] = pd.concat(parts, ignore_index=True).array
-    df = pd.DataFrame(data, copy=False)
-    used = {f.attrs.get("encoding") for f in frames}
-    df.attrs["encoding"] = used.pop() if len(used) == 1 else "mixed"
     return df
