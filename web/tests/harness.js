@@ -90,5 +90,5 @@ function firstDifference(a, b) {
 
 module.exports = {
   launch, newPage, processFile, exportCsv, exportKoTable, nativeCsv, nativeFields, tempDir, firstDifference,
-  pagePath, pageUrl, screenshots, root,
+  pagePath, pageUrl, screenshots, root, ltcgroup,
 };
