@@ -23,6 +23,7 @@
 #include "ltcgrouper.h"
 #include "ltcgrouper_batch.h"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ltcgroup {
@@ -273,6 +275,27 @@ struct tally {
     // Adds the counts of a later part of the input.
     void merge(const tally &other);
     void clear() { *this = tally{}; }
+
+private:
+    // The map entries found last, each in the slot of a hash of its key:
+    // most rows are counted without a search of the maps.  A copy starts
+    // empty (its entries would be another tally's).
+    template <typename Key, typename Entry, std::size_t Size> struct recent {
+        static constexpr std::size_t size = Size;
+        std::array<Key, Size> key{};
+        std::array<Entry *, Size> entry{};
+        recent() = default;
+        recent(const recent &) {}
+        recent &operator=(const recent &) {
+            key.fill(Key{});
+            return *this;
+        }
+    };
+    // Groups by their code's bytes and a top bit (0: an empty slot).
+    recent<std::uint32_t, std::pair<const std::string, std::uint64_t>, 32> recent_groups_;
+    // Rules by the address of their text: a row's rule points into the
+    // library's static texts (the text is still compared).
+    recent<const char *, std::pair<const std::string, rule_count>, 512> recent_rules_;
 };
 
 // A rule among the summary's rejections, with its message as the catalogue

@@ -2,32 +2,54 @@
 #include "ltcgrouper_format.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace ltcgroup {
-
-namespace {
-void add_one(std::map<std::string, std::uint64_t, std::less<>> &counts, std::string_view key) {
-    if (const auto it = counts.find(key); it != counts.end())
-        ++it->second;
-    else
-        counts.emplace(key, 1);
-}
-} // namespace
 
 void tally::count(const ltc_batch_row &row, bool by_kind) {
     ++lines;
     if (row.result == 1) {
         ++accepted;
-        if (by_kind) add_one(groups, row.group_code);
+        if (!by_kind) return;
+        const std::string_view code(row.group_code, strnlen(row.group_code, LTC_CODE_SIZE));
+        std::uint32_t key = 1u << 31;
+        for (std::size_t i = 0; i < code.size(); ++i) key |= std::uint32_t{static_cast<unsigned char>(code[i])} << (8 * i);
+        // The key's bits mixed (Fibonacci hashing), the top 5 taken: 32 slots.
+        static_assert(decltype(recent_groups_)::size == 32);
+        const std::size_t slot = (key * 0x9E3779B9u) >> 27;
+        auto *&entry = recent_groups_.entry[slot];
+        if (recent_groups_.key[slot] == key) {
+            ++entry->second;
+            return;
+        }
+        auto it = groups.find(code);
+        if (it != groups.end())
+            ++it->second;
+        else
+            it = groups.emplace(code, 1).first;
+        recent_groups_.key[slot] = key;
+        entry = &*it;
     } else {
         ++rejected;
         if (!by_kind) return;
         const ltc_batch_finding &f = row.findings[0];
-        if (const auto it = rejections.find(std::string_view(f.rule)); it != rejections.end())
+        // The address's bits mixed, the top 9 taken: 512 slots.
+        static_assert(decltype(recent_rules_)::size == 512);
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(f.rule);
+        const std::size_t slot = static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> 55);
+        auto *&entry = recent_rules_.entry[slot];
+        if (recent_rules_.key[slot] == f.rule && entry->first == f.rule) {
+            ++entry->second.lines;
+            return;
+        }
+        auto it = rejections.find(std::string_view(f.rule));
+        if (it != rejections.end())
             ++it->second.lines;
         else
-            rejections.emplace(f.rule, rule_count{1, f.message_utf8});
+            it = rejections.emplace(f.rule, rule_count{1, f.message_utf8}).first;
+        recent_rules_.key[slot] = f.rule;
+        entry = &*it;
     }
 }
 

@@ -1,15 +1,20 @@
-// The formatting module's JSON strings: ltcgroup's JSON Lines were written
-// with nlohmann-json before the module wrote them itself, so the module's
-// strings are held to that library's dump (UTF-8 kept, bytes that are no
-// well-formed UTF-8 replaced by U+FFFD) byte for byte.
+// The formatting module: its JSON strings, and the summary's counts.
+//
+// ltcgroup's JSON Lines were written with nlohmann-json before the module
+// wrote them itself, so the module's strings are held to that library's
+// dump (UTF-8 kept, bytes that are no well-formed UTF-8 replaced by U+FFFD)
+// byte for byte.
 #include "ltcgrouper_format.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +63,82 @@ TEST(FormatJson, RandomBytesAsNlohmannDumpsThem) {
         const std::string expected = library_json(text);
         ASSERT_EQ(module_json(text), expected) << "case " << n << ": " << expected;
     }
+}
+
+// The summary counts rules by their text and groups by their code, in
+// whatever memory a row's texts lie: the same text at two addresses is one
+// rule, one buffer that holds one rule's text and then another's counts
+// each, and a copy of a tally counts on alone.
+TEST(FormatTally, CountsByTextWhereverTheTextLies) {
+    struct expected {
+        std::uint64_t lines = 0, accepted = 0, rejected = 0;
+        std::map<std::string, std::uint64_t> groups;
+        std::map<std::string, std::pair<std::uint64_t, std::string>> rules;  // lines, first message
+
+        void check(const ltcgroup::tally &t, const char *what) const {
+            EXPECT_EQ(t.lines, lines) << what;
+            EXPECT_EQ(t.accepted, accepted) << what;
+            EXPECT_EQ(t.rejected, rejected) << what;
+            const std::map<std::string, std::uint64_t> counted_groups(t.groups.begin(), t.groups.end());
+            EXPECT_EQ(counted_groups, groups) << what;
+            std::map<std::string, std::pair<std::uint64_t, std::string>> counted;
+            for (const auto &[rule, c] : t.rejections) counted[rule] = {c.lines, c.message};
+            EXPECT_EQ(counted, rules) << what;
+        }
+    };
+    // Rule texts, each twice in memory, and one buffer written over.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 700; ++i) texts.push_back("R." + std::to_string(i % 350) + ":range");
+    char reused[32];
+    const char *const codes[] = {"", "A11", "A12", "A21", "A73", "B", "A1"};
+    std::mt19937 random(7);
+    const auto count = [&](ltcgroup::tally &t, expected &e, int rows) {
+        for (int n = 0; n < rows; ++n) {
+            ltc_batch_row row{};
+            ltc_batch_finding f{};
+            const std::string message = "message " + std::to_string(n);
+            f.message_utf8 = message.c_str();
+            const unsigned pick = random() % 1000;
+            ++e.lines;
+            if (pick < 300) {
+                row.result = 1;
+                const char *code = codes[random() % std::size(codes)];
+                std::memcpy(row.group_code, code, std::strlen(code) + 1);
+                ++e.accepted;
+                ++e.groups[code];
+            } else {
+                row.result = -1;
+                if (pick < 400) {
+                    std::snprintf(reused, sizeof reused, "R.%u:range", static_cast<unsigned>(random() % 350));
+                    f.rule = reused;
+                } else {
+                    f.rule = texts[random() % texts.size()].c_str();
+                }
+                row.findings = &f;
+                row.finding_count = 1;
+                ++e.rejected;
+                auto &[lines, first] = e.rules[f.rule];
+                if (lines++ == 0) first = message;
+            }
+            t.count(row, true);
+        }
+    };
+    ltcgroup::tally t;
+    expected e;
+    count(t, e, 50000);
+    e.check(t, "counted");
+
+    ltcgroup::tally copy = t;
+    expected copy_expected = e;
+    count(copy, copy_expected, 20000);
+    count(t, e, 20000);
+    copy_expected.check(copy, "the copy, counted on");
+    e.check(t, "the original, counted on");
+
+    t.clear();
+    e = expected{};
+    count(t, e, 5000);
+    e.check(t, "cleared, counted again");
 }
 
 } // namespace
