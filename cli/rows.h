@@ -13,7 +13,7 @@
 
 namespace ltcgroup {
 
-// ko_table: the Korean table for spreadsheets (ko_table.h).
+// ko_table: the Korean table for spreadsheets (ltcgrouper_format.h).
 enum class output_format { csv, jsonl, ko_table };
 
 struct row_options {
