@@ -75,13 +75,6 @@ std::string thousands(std::uint64_t n) {
     return out;
 }
 
-// The message of a rule as the catalogue gives it, else the one seen.
-std::string catalogue_message(const std::string &rule, const std::string &seen) {
-    auto r = std::make_unique<ltc_rule>();
-    r->size = sizeof *r;
-    return ltc_rule_find(rule.c_str(), r.get()) == 1 && r->message_utf8[0] != '\0' ? std::string(r->message_utf8) : seen;
-}
-
 // The summary; `encodings` names each input and the encoding it was read in.
 std::string summary_text(const tally &t, const std::vector<std::string> &encodings) {
     std::string s;
@@ -100,17 +93,13 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
         fmt::format_to(out, "  {:<8}  {:>12}\n", code.empty() ? text(text_id::summary_no_group) : code, thousands(n));
     if (t.groups.empty()) s += text(text_id::summary_none_accepted);
 
-    // By rule, the most frequent first, then in the order of the ids, each
-    // with the catalogue's message: where a line's message holds a number
-    // of its own (the byte of a NUL), the catalogue has N in its place.
-    std::vector<std::pair<std::string, rule_count>> rejections(t.rejections.begin(), t.rejections.end());
-    std::stable_sort(rejections.begin(), rejections.end(),
-                     [](const auto &a, const auto &b) { return a.second.lines > b.second.lines; });
-    constexpr std::size_t shown = 10;
+    // By rule, ranked as the checker page ranks them (ranked_rejections).
+    const std::vector<ranked_rule> rejections = ranked_rejections(t);
+    constexpr std::size_t shown = summary_rules_shown;
     s += text(text_id::summary_rejections_title);
     for (std::size_t i = 0; i < rejections.size() && i < shown; ++i) {
-        const auto &[rule, c] = rejections[i];
-        fmt::format_to(out, "  {:>12}  {:<23}  {}\n", thousands(c.lines), rule, catalogue_message(rule, c.message));
+        const ranked_rule &r = rejections[i];
+        fmt::format_to(out, "  {:>12}  {:<23}  {}\n", thousands(r.lines), r.rule, r.message);
     }
     if (rejections.size() > shown)
         s += say(text_id::summary_other_messages, rejections.size() - shown);

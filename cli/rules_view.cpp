@@ -1,7 +1,6 @@
 #include "rules_view.h"
 
 #include "console.h"
-#include "csv_row.h"
 #include "output.h"
 #include "texts.h"
 
@@ -19,26 +18,6 @@
 
 namespace ltcgroup {
 
-std::string byte_columns(int position, int width) {
-    if (position < 0 || width <= 0) return "";
-    return width == 1 ? std::to_string(position + 1)
-                      : std::to_string(position + 1) + "~" + std::to_string(position + width);
-}
-
-const std::vector<ltc_form_version_info> &form_versions() {
-    static const std::vector<ltc_form_version_info> versions = [] {
-        std::vector<ltc_form_version_info> out;
-        for (int32_t i = 0;; ++i) {
-            ltc_form_version_info v{};
-            v.size = sizeof v;
-            if (ltc_form_version_get(i, &v) != 1) break;
-            out.push_back(v);
-        }
-        return out;
-    }();
-    return versions;
-}
-
 std::vector<std::string> form_version_labels() {
     std::vector<std::string> labels;
     for (const ltc_form_version_info &v : form_versions()) labels.emplace_back(v.label);
@@ -46,13 +25,6 @@ std::vector<std::string> form_version_labels() {
 }
 
 namespace {
-
-// A version as the Korean report names it ("091", "구 서식").
-std::string korean_name(const std::string &label) {
-    for (const ltc_form_version_info &v : form_versions())
-        if (label == v.label) return v.label_utf8;
-    return label;
-}
 
 struct item {
     std::string name, label, columns;  // columns: "" without a version, or where the layout has no such item
@@ -95,15 +67,6 @@ std::vector<rule> catalogue(const std::string &version) {
     return rules;
 }
 
-const char *kind_name(int32_t kind) {
-    switch (kind) {
-    case LTC_RULE_INTAKE: return "intake";
-    case LTC_RULE_VALIDATION: return "validation";
-    case LTC_RULE_CLASSIFICATION: return "classification";
-    default: return "unknown";
-    }
-}
-
 // The kind in the words of the Korean guide.
 const char *kind_korean(const ltc_rule &r) {
     switch (r.kind) {
@@ -132,7 +95,7 @@ std::string csv_text(const std::vector<rule> &rules, const std::string &version)
         const ltc_rule &r = *x.r;
         bool first = true;
         for (const std::string &field :
-             {std::string(r.id), std::string(kind_name(r.kind)), std::string(r.section_utf8), std::string(r.versions),
+             {std::string(r.id), std::string(rule_kind_key(r.kind)), std::string(r.section_utf8), std::string(r.versions),
               joined(x.items, " ", [](const item &i) { return i.name; }),
               joined(x.items, "; ", [](const item &i) { return i.label; }),
               version.empty() ? std::string()
@@ -154,7 +117,7 @@ std::string jsonl_text(const std::vector<rule> &rules, const std::string &versio
         const ltc_rule &r = *x.r;
         nlohmann::ordered_json j;
         j["id"] = r.id;
-        j["kind"] = kind_name(r.kind);
+        j["kind"] = rule_kind_key(r.kind);
         j["section"] = r.section_utf8;
         j["versions"] = x.versions;
         j["items"] = nlohmann::ordered_json::array();
@@ -196,7 +159,7 @@ std::string md_text(const std::vector<rule> &rules, const std::string &version) 
     else
         fmt::format_to(o, "# 검사 규칙 목록 (서식 {})\n\n서식 {}에 쓰는 규칙 {}개입니다. 위치는 줄 맨 앞 글자를 "
                           "1번째로 센 바이트 자리입니다.\n\n",
-                       korean_name(version), korean_name(version), rules.size());
+                       form_version_name(version), form_version_name(version), rules.size());
     out += version.empty() ? "| 규칙 | 종류 | 영역 | 서식 버전 | 항목 | 검사하는 때 | 통과 기준 | 오류 메시지 | 결과 | 참고 |\n"
                              "|---|---|---|---|---|---|---|---|---|---|\n"
                            : "| 규칙 | 종류 | 영역 | 항목 | 위치 | 검사하는 때 | 통과 기준 | 오류 메시지 | 결과 | 참고 |\n"

@@ -39,9 +39,9 @@ add_executable(ltcgroup
   file_names.cpp
   verify.cpp)
 target_include_directories(ltcgroup SYSTEM PRIVATE ${LTC_HEADER_ONLY})
-target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/batch)
+target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ltcgroup PRIVATE FMT_HEADER_ONLY)
-target_link_libraries(ltcgroup PRIVATE ltcgrouper_static)
+target_link_libraries(ltcgroup PRIVATE ltcgrouper_format ltcgrouper_static)
 # -municode: the program starts at wmain, which takes its arguments in UTF-16.
 target_link_options(ltcgroup PRIVATE -static -static-libgcc -static-libstdc++ -municode)
 ltc_version_resource(ltcgroup "ltcgroup: groups files of long-term care assessments")

@@ -24,6 +24,8 @@ OWN_BUILD = ROOT / "build" / "python" / "cmake"
 GIVEN_BUILD = os.environ.get("LTC_LIBRARY_TREE")
 CMAKE_BUILD = Path(GIVEN_BUILD).resolve() if GIVEN_BUILD else OWN_BUILD
 LIBRARY = CMAKE_BUILD / "libltcgrouper_static.a"
+# The formatting module (format/): the texts every front end writes alike.
+FORMAT_LIBRARY = CMAKE_BUILD / "format" / "libltcgrouper_format.a"
 
 if not (ROOT / "include" / "ltcgrouper.h").is_file():
     sys.exit(f"setup.py: {ROOT} is not the ltcgrouper source tree; build the package from python/ inside it")
@@ -49,18 +51,19 @@ class build_library_ext(build_ext):
             cache = CMAKE_BUILD / "CMakeCache.txt"
             source = re.search(r"^ltcgrouper_SOURCE_DIR:STATIC=(.*)$",
                                cache.read_text(encoding="utf-8") if cache.is_file() else "", re.M)
-            if not LIBRARY.is_file() or not source or Path(source.group(1)).resolve() != ROOT:
+            if (not LIBRARY.is_file() or not FORMAT_LIBRARY.is_file() or not source
+                    or Path(source.group(1)).resolve() != ROOT):
                 sys.exit(f"setup.py: LTC_LIBRARY_TREE={GIVEN_BUILD} is not a build tree of {ROOT} "
-                         "that has built ltcgrouper_static")
+                         "that has built ltcgrouper_static and ltcgrouper_format")
         else:
             self.build_library()
         for ext in self.extensions:
-            # version.h comes from the CMake build's generated files.
-            # input_text.h (batch/) is what every front end of the batches shares.
-            ext.include_dirs += [str(ROOT / "include"), str(ROOT / "batch"), str(CMAKE_BUILD / "generated")]
-            ext.extra_objects += [str(LIBRARY)]
+            # The public headers and the formatting module, as every program
+            # of the library sees it; the module before the library it calls.
+            ext.include_dirs += [str(ROOT / "include"), str(ROOT / "format")]
+            ext.extra_objects += [str(FORMAT_LIBRARY), str(LIBRARY)]
             ext.extra_link_args += ["-Wl,--exclude-libs,ALL", "-pthread"]
-            ext.depends += [str(LIBRARY)]
+            ext.depends += [str(FORMAT_LIBRARY), str(LIBRARY)]
         super().build_extensions()
 
     def build_library(self):
@@ -74,8 +77,8 @@ class build_library_ext(build_ext):
             configure += ["-G", "Ninja"]
         subprocess.run(configure, check=True, stdout=subprocess.DEVNULL)
         jobs = os.environ.get("LTC_BUILD_JOBS", "4")
-        subprocess.run([cmake, "--build", str(CMAKE_BUILD), "--target", "ltcgrouper_static", "-j", jobs],
-                       check=True)
+        subprocess.run([cmake, "--build", str(CMAKE_BUILD), "--target", "ltcgrouper_static", "ltcgrouper_format",
+                        "-j", jobs], check=True)
 
 
 core = Pybind11Extension(

@@ -11,8 +11,9 @@ build=${1:-build/release}
 venv=build/python/venv
 
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
-# The extension links that tree's static library (no build of its own).
-cmake --build "$build" --target ltcgrouper_static >/dev/null
+# The extension links that tree's static library and formatting module (no
+# build of its own).
+cmake --build "$build" --target ltcgrouper_static ltcgrouper_format >/dev/null
 LTC_LIBRARY_TREE="$PWD/$build" "$venv/bin/pip" install --quiet --no-build-isolation --no-index ./python
 PYTHONDONTWRITEBYTECODE=1 LTCGROUP="$PWD/$build/cli/ltcgroup" LTC_LIBRARY="$PWD/$build/libltcgrouper.so" \
   "$venv/bin/python" -m pytest -q -p no:cacheprovider python/tests

@@ -10,14 +10,10 @@
 #include "ltcgrouper.h"
 #include "ltcgrouper_batch.h"
 
-#include "csv_row.h"
-#include "input_text.h"
-#include "ko_table.h"
-#include "shown_text.h"
+#include "ltcgrouper_format.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,30 +25,13 @@
 namespace {
 
 using ltcgroup::csv_number;
+using ltcgroup::json_string;
 using ltcgroup::stage_name;
 
 // Bytes of the file handed to the batch per feeding call.
 constexpr std::size_t slice_bytes = 256 << 10;
 
 // ---- Output texts ---------------------------------------------------------------
-
-void json_string(std::string &out, std::string_view text) {
-    out += '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
 
 void json_member(std::string &out, const char *name, std::string_view text) {
     json_string(out, name);
@@ -157,6 +136,7 @@ struct session {
 
     std::string csv;
     std::string ko_table;                     // the Korean table for spreadsheets
+    ltcgroup::tally counts;                   // the summary's, as ltcgroup counts them
     std::vector<line_record> records;
     tables names;
     std::string tables_json;                  // of `names`, on request
@@ -236,6 +216,7 @@ int LTC_CALL take_rows(void *user, const ltc_batch_block *block) {
         }
         ltcgroup::append_ko_table_row(s.ko_table, s.file_name, r, f, hint);
         s.records.push_back(rec);
+        s.counts.count(r, true);
     }
     s.step_rows += block->row_count;
     return 0;
@@ -392,6 +373,7 @@ void checker_open(const char *data, uint32_t size, int32_t encoding, const char 
     s.csv.assign(ltcgroup::csv_header(false));
     s.ko_table.assign(ltcgroup::ko_table_header);
     s.records.clear();
+    s.counts.clear();
     // Room for every row at once: growing the memory as the rows come costs
     // more than counting the lines first.
     std::size_t lines = 1;
@@ -493,6 +475,41 @@ const char *checker_tables() {
     }
     out += '}';
     return out.c_str();
+}
+
+// The summary of the file so far, counted and ranked as ltcgroup's --summary:
+// {"lines":N,"accepted":N,"rejected":N,"groups":[[code,N],...] in the order
+// of the codes ("" when no group applies), "rejections":[{"rule","lines",
+// "message"},...] every rule that rejected a line first, the most frequent
+// first, then in the order of their ids, each with the catalogue's message}.
+const char *checker_summary() {
+    const ltcgroup::tally &t = the_session.counts;
+    std::string &o = json_out;
+    o.assign("{");
+    json_member(o, "lines", static_cast<long long>(t.lines));
+    json_member(o, "accepted", static_cast<long long>(t.accepted));
+    json_member(o, "rejected", static_cast<long long>(t.rejected));
+    o += "\"groups\":[";
+    for (const auto &[code, n] : t.groups) {
+        o += '[';
+        json_string(o, code);
+        o += ',';
+        csv_number(o, n);
+        o += "],";
+    }
+    close_object(o, ']');
+    o += ",\"rejections\":[";
+    for (const ltcgroup::ranked_rule &r : ltcgroup::ranked_rejections(t)) {
+        o += '{';
+        json_member(o, "rule", r.rule);
+        json_member(o, "lines", static_cast<long long>(r.lines));
+        json_member(o, "message", r.message);
+        close_object(o, '}');
+        o += ',';
+    }
+    close_object(o, ']');
+    o += '}';
+    return o.c_str();
 }
 
 // The rule catalogue as JSON: every rule in the catalogue's order, with its

@@ -16,7 +16,7 @@
       privacy: '파일은 이 PC의 브라우저 안에서만 처리되며, 어디로도 전송되거나 저장되지 않습니다.',
       open: '평가 파일 열기', drop: '또는 파일을 이 창에 끌어다 놓으세요', encoding: '문자 인코딩',
       'enc-auto': '자동 감지', idle: '파일을 선택하면 바로 점검합니다.', lines: '전체 줄', accepted: '통과',
-      rejected: '반려', 'by-group': '분류군별 환자 수', 'top-messages': '가장 많은 오류 메시지',
+      rejected: '반려', 'by-group': '분류군별 환자 수', 'top-messages': '가장 많이 반려한 규칙',
       'only-rejected': '반려만 보기', group: '분류군', search: '검색: 오류 메시지, 항목, 줄 번호',
       excel: 'Excel용 (BOM)', export: 'CSV 내보내기', 'col-line': '줄', 'col-result': '결과',
       'col-group': '분류군', 'col-item': '오류 항목', 'col-message': '오류 메시지', 'one-line': '한 줄 바로 점검',
@@ -27,6 +27,7 @@
       running: (n, p) => `점검 중… ${n.toLocaleString()}줄 (${p}%)`,
       done: (n, s) => `점검 완료: ${n.toLocaleString()}줄, ${s}초`, failed: '점검하지 못했습니다: ',
       shown: (n, t) => `${n.toLocaleString()} / ${t.toLocaleString()}줄 표시`,
+      otherRules: (n) => `그 밖의 규칙 ${n.toLocaleString()}개`,
       ok: '통과', bad: '반려', line: (n) => `${n.toLocaleString()}번째 줄`, typed: '입력한 줄',
       groupIs: (g) => `분류군 ${g}`, noGroupApplies: '해당 분류군 없음', encUsed: (e, b) => `${e} · ${b}`,
       stage: { parsing: '줄 형식 검사에서 걸림', validation: '항목 검사에서 걸림', classified: '분류 완료', input: '글자 검사에서 걸림' },
@@ -101,7 +102,7 @@
       privacy: 'Files are processed only inside this browser on this PC; nothing is sent anywhere or stored.',
       open: 'Open assessment file', drop: 'or drop a file onto this window', encoding: 'Encoding',
       'enc-auto': 'Detect', idle: 'Pick a file to check it at once.', lines: 'Lines', accepted: 'Accepted',
-      rejected: 'Rejected', 'by-group': 'Patients per group', 'top-messages': 'Most frequent rejections',
+      rejected: 'Rejected', 'by-group': 'Patients per group', 'top-messages': 'Most frequent rejections, by rule',
       'only-rejected': 'Rejected only', group: 'Group', search: 'Search: message, item, line number',
       excel: 'For Excel (BOM)', export: 'Export CSV', 'col-line': 'Line', 'col-result': 'Result',
       'col-group': 'Group', 'col-item': 'Failing item', 'col-message': 'Message', 'one-line': 'Check one line',
@@ -112,6 +113,7 @@
       running: (n, p) => `Checking… ${n.toLocaleString()} lines (${p}%)`,
       done: (n, s) => `Done: ${n.toLocaleString()} lines in ${s} s`, failed: 'Could not check: ',
       shown: (n, t) => `${n.toLocaleString()} of ${t.toLocaleString()} lines shown`,
+      otherRules: (n) => `${n.toLocaleString()} other rules`,
       ok: 'Accepted', bad: 'Rejected', line: (n) => `Line ${n.toLocaleString()}`, typed: 'Typed line',
       groupIs: (g) => `group ${g}`, noGroupApplies: 'no group applies', encUsed: (e, b) => `${e} · ${b}`,
       stage: { parsing: 'line format check', validation: 'item check', classified: 'classified', input: 'character check' },
@@ -249,7 +251,7 @@
   worker.onerror = (e) => setStatus('error', T().failed + (e.message || 'worker'));
 
   // ---- Reading a file ------------------------------------------------------------
-  let file = null;  // { name, lines, records, csv, messages, fields, encoding, bytes, ms }
+  let file = null;  // { name, lines, records, csv, messages, fields, rules, hints, summary, encoding, bytes, ms }
 
   function setStatus(state, text) {
     $('status').textContent = state;
@@ -284,10 +286,11 @@
       file = {
         timing: Object.assign({ chosen: picked, sentAt, arrived }, r.timing),
         name: f.name, lines: r.lines, records: r.records, csv: r.csv, koTable: r.koTable, messages: r.tables.messages,
-        fields: r.tables.fields, rules: r.tables.rules, hints: r.tables.hints, encoding: r.encoding, bytes: f.size, ms: r.ms,
+        fields: r.tables.fields, rules: r.tables.rules, hints: r.tables.hints, summary: r.summary, encoding: r.encoding,
+        bytes: f.size, ms: r.ms,
       };
       $('progress-bar').style.width = '100%';
-      messageFilter = -1;
+      ruleFilter = -1;
       groupFilter = 'all';
       $('only-rejected').checked = false;
       $('search').value = '';
@@ -367,22 +370,6 @@
   const ruleOf = (i) => file.records[i * RECORD_INTS + 9];
   const hintOf = (i) => file.records[i * RECORD_INTS + 10];
 
-  function counts() {
-    const groups = new Map();
-    const messages = new Array(file.messages.length).fill(0);
-    let accepted = 0;
-    for (let i = 0; i < file.lines; i++) {
-      if (resultOf(i) === 1) {
-        accepted++;
-        const g = groupOf(i);
-        groups.set(g, (groups.get(g) || 0) + 1);
-      } else {
-        messages[messageOf(i)]++;
-      }
-    }
-    return { accepted, groups, messages };
-  }
-
   function el(tag, cls, text) {
     const e = document.createElement(tag);
     if (cls) e.className = cls;
@@ -390,21 +377,25 @@
     return e;
   }
 
+  // The summary as ltcgroup --summary counts and ranks it (checker_summary):
+  // totals, patients per group, and the rules that rejected lines first, the
+  // most frequent first, then in the order of their ids.
+  const RULES_SHOWN = 10;
   function renderSummary() {
-    const c = counts();
-    file.groups = c.groups;
-    $('n-lines').textContent = file.lines.toLocaleString();
+    const c = file.summary;
+    file.groups = new Map(c.groups);
+    $('n-lines').textContent = c.lines.toLocaleString();
     $('n-accepted').textContent = c.accepted.toLocaleString();
-    $('n-rejected').textContent = (file.lines - c.accepted).toLocaleString();
+    $('n-rejected').textContent = c.rejected.toLocaleString();
     $('file-name').textContent = file.name;
     $('file-info').textContent = T().encUsed(file.encoding.toUpperCase(), T().lineLen(file.bytes));
 
     const chart = $('group-chart');
     chart.textContent = '';
-    const codes = [...c.groups.keys()].sort((a, b) => (a || '~').localeCompare(b || '~'));
-    const most = Math.max(1, ...c.groups.values());
+    const codes = [...file.groups.keys()].sort((a, b) => (a || '~').localeCompare(b || '~'));
+    const most = Math.max(1, ...file.groups.values());
     for (const code of codes) {
-      const n = c.groups.get(code);
+      const n = file.groups.get(code);
       const bar = el('div', 'bar');
       bar.title = code || T().noGroup;
       bar.append(el('span', 'code', code || T().noGroup));
@@ -420,23 +411,23 @@
 
     const list = $('top-messages');
     list.textContent = '';
-    const top = c.messages.map((n, id) => [n, id]).filter(([n]) => n > 0).sort((a, b) => b[0] - a[0]).slice(0, 10);
-    for (const [n, id] of top) {
+    for (const r of c.rejections.slice(0, RULES_SHOWN)) {
       const li = el('li');
       const a = el('a');
       a.href = '#';
-      a.dataset.message = id;
-      a.append(el('span', 'count', n.toLocaleString()), document.createTextNode(file.messages[id]));
-      a.title = file.messages[id];
-      a.addEventListener('click', (e) => { e.preventDefault(); setMessageFilter(id); });
+      a.dataset.rule = r.rule;
+      a.append(el('span', 'count', r.lines.toLocaleString()), document.createTextNode(r.message), el('code', 'rule', r.rule));
+      a.title = `${r.rule}: ${r.message}`;
+      a.addEventListener('click', (e) => { e.preventDefault(); setRuleFilter(r.rule); });
       li.append(a);
       list.append(li);
     }
+    if (c.rejections.length > RULES_SHOWN) list.append(el('li', 'others', T().otherRules(c.rejections.length - RULES_SHOWN)));
   }
 
   // ---- Rows: filters and the virtual table ------------------------------------------
   let shown = new Int32Array(0);
-  let messageFilter = -1;
+  let ruleFilter = -1;  // an index into file.rules
   let groupFilter = 'all';
 
   function fillGroupFilter() {
@@ -453,12 +444,13 @@
     select.value = groupFilter;
   }
 
-  // What "rejected only" was before a message filter switched it on: clearing
+  // What "rejected only" was before a rule filter switched it on: clearing
   // the filter puts it back.
   let onlyRejectedBefore = false;
-  function setMessageFilter(id) {
-    if (messageFilter < 0) onlyRejectedBefore = $('only-rejected').checked;
-    messageFilter = id;
+  function setRuleFilter(rule) {
+    const id = rule === null ? -1 : file.rules.indexOf(rule);
+    if (ruleFilter < 0) onlyRejectedBefore = $('only-rejected').checked;
+    ruleFilter = id;
     $('only-rejected').checked = id >= 0 ? true : onlyRejectedBefore;
     applyFilters();
     $('rows-card').scrollIntoView({ behavior: 'instant', block: 'start' });
@@ -468,10 +460,13 @@
     const onlyRejected = $('only-rejected').checked;
     const query = $('search').value.trim().toLowerCase();
     const chip = $('message-filter');
-    chip.hidden = messageFilter < 0;
-    if (messageFilter >= 0) {
-      $('message-filter-text').textContent = file.messages[messageFilter];
-      $('message-filter-text').title = file.messages[messageFilter];
+    chip.hidden = ruleFilter < 0;
+    if (ruleFilter >= 0) {
+      const rule = file.rules[ruleFilter];
+      const ranked = file.summary.rejections.find((r) => r.rule === rule);
+      const text = ranked ? `${rule} · ${ranked.message}` : rule;
+      $('message-filter-text').textContent = text;
+      $('message-filter-text').title = text;
     }
     // A search matches a message, an item (name or label), a rule, a hint, a
     // group or a line number.
@@ -488,7 +483,7 @@
     for (let i = 0; i < file.lines; i++) {
       const rejected = resultOf(i) !== 1;
       if (onlyRejected && !rejected) continue;
-      if (messageFilter >= 0 && messageOf(i) !== messageFilter) continue;
+      if (ruleFilter >= 0 && ruleOf(i) !== ruleFilter) continue;
       if (groupFilter !== 'all' && (rejected || groupOf(i) !== groupFilter)) continue;
       if (query) {
         const m = messageOf(i), f = fieldOf(i), r = ruleOf(i), h = hintOf(i);
@@ -552,7 +547,7 @@
   new ResizeObserver(() => { if (file) renderRows(); }).observe($('table-body'));
   $('only-rejected').addEventListener('change', applyFilters);
   $('group-filter').addEventListener('change', () => { groupFilter = $('group-filter').value; applyFilters(); });
-  $('message-filter-clear').addEventListener('click', () => setMessageFilter(-1));
+  $('message-filter-clear').addEventListener('click', () => setRuleFilter(null));
   let searchTimer = 0;
   $('search').addEventListener('input', () => { clearTimeout(searchTimer); searchTimer = setTimeout(applyFilters, 150); });
 

@@ -83,8 +83,9 @@ async function openFile(msg) {
   const koAt = M._checker_ko_table();
   const koTable = M.HEAPU8.slice(koAt, koAt + M._checker_ko_table_size());
   const tables = JSON.parse(M.UTF8ToString(M._checker_tables()));
+  const summary = JSON.parse(M.UTF8ToString(M._checker_summary()));
   const finished = performance.now();
-  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, koTable, tables, encoding, ms: finished - started,
+  postMessage({ type: 'done', id: msg.id, lines: count, records, csv, koTable, tables, summary, encoding, ms: finished - started,
                 timing: { open: started - received, group: finished - started, sent: performance.timeOrigin + finished } },
               [records.buffer, csv.buffer, koTable.buffer]);
 }

@@ -1,6 +1,7 @@
 #include "rules_doc.h"
 
 #include "ltcgrouper_batch.h"
+#include "ltcgrouper_format.h"
 
 #include <cstdio>
 #include <map>
@@ -21,32 +22,10 @@ std::vector<std::string> words(const char *text) {
     return out;
 }
 
-// The library's form versions, in its order.
-const std::vector<ltc_form_version_info> &form_versions() {
-    static const std::vector<ltc_form_version_info> versions = [] {
-        std::vector<ltc_form_version_info> out;
-        for (int32_t i = 0;; ++i) {
-            ltc_form_version_info v{};
-            v.size = sizeof v;
-            if (ltc_form_version_get(i, &v) != 1) break;
-            out.push_back(v);
-        }
-        return out;
-    }();
-    return versions;
-}
-
-// A version as the reference names it: "091", "구 서식".
-std::string version_name(const std::string &v) {
-    for (const ltc_form_version_info &f : form_versions())
-        if (v == f.label) return f.label_utf8;
-    return v;
-}
-
 // The versions of a rule set: "서식 089·010, 구 서식".
 std::string rule_set_versions(int rule_set) {
     std::string codes, others;
-    for (const ltc_form_version_info &f : form_versions()) {
+    for (const ltc_form_version_info &f : ltcgroup::form_versions()) {
         if (f.rule_set != rule_set) continue;
         if (f.code[0] != '\0')
             codes += (codes.empty() ? "서식 " : "·") + std::string(f.code);
@@ -65,7 +44,7 @@ std::string places_text(const Item &item) {
         std::string names;
         while (j < item.places.size() && item.places[j].position == item.places[i].position &&
                item.places[j].width == item.places[i].width) {
-            names += (names.empty() ? "" : "·") + version_name(item.places[j].version);
+            names += (names.empty() ? "" : "·") + ltcgroup::form_version_name(item.places[j].version);
             ++j;
         }
         const Place &p = item.places[i];
@@ -92,15 +71,6 @@ std::string kind_name(const Rule &r) {
     return "?";
 }
 
-const char *kind_key(int kind) {
-    switch (kind) {
-    case LTC_RULE_INTAKE: return "intake";
-    case LTC_RULE_VALIDATION: return "validation";
-    case LTC_RULE_CLASSIFICATION: return "classification";
-    }
-    return "unknown";
-}
-
 // The heading a rule is listed under: intake's checks together, the form's
 // rules by section, the classification's by the part of the id before ':'.
 std::string heading_of(const Rule &r) {
@@ -120,7 +90,7 @@ std::string heading_of(const Rule &r) {
             {"rs2-3", "분류: 분류 기준 2·3의 분류군"},
             {"major", "분류: 주 범주"},
         };
-        for (const ltc_form_version_info &f : form_versions()) {
+        for (const ltc_form_version_info &f : ltcgroup::form_versions()) {
             const std::string n = std::to_string(f.rule_set);
             m.emplace("rs" + n, "분류: 분류 기준 " + n + " (" + rule_set_versions(f.rule_set) + ")");
         }
@@ -146,7 +116,7 @@ std::vector<std::pair<std::string, std::vector<const Rule *>>> by_heading(const 
 
 std::string versions_text(const Rule &r) {
     std::string out;
-    for (const std::string &v : r.versions) out += (out.empty() ? "" : ", ") + version_name(v);
+    for (const std::string &v : r.versions) out += (out.empty() ? "" : ", ") + ltcgroup::form_version_name(v);
     return out;
 }
 
@@ -184,20 +154,9 @@ std::string html(const std::string &text) {
 }
 
 std::string json(const std::string &text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", c);
-            out += code;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    std::string out;
+    ltcgroup::json_string(out, text);
+    return out;
 }
 
 // The label/value pairs of one rule, in the order people read them.
@@ -355,7 +314,7 @@ void write_json(std::ostream &out, const std::vector<Rule> &rules) {
             std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(*c));
             hex += two;
         }
-        out << "    {\"id\": " << json(x.id) << ", \"kind\": \"" << kind_key(x.kind)
+        out << "    {\"id\": " << json(x.id) << ", \"kind\": \"" << ltcgroup::rule_kind_key(x.kind)
             << "\", \"section\": " << json(x.section_utf8) << ", \"versions\": [";
         for (std::size_t v = 0; v < rules[i].versions.size(); ++v)
             out << (v ? ", " : "") << json(rules[i].versions[v]);

@@ -11,8 +11,7 @@
 // library's static texts, so they are told apart by their ids.
 #include "ltcgrouper.h"
 #include "ltcgrouper_batch.h"
-#include "input_text.h"
-#include "version.h"
+#include "ltcgrouper_format.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -52,15 +51,7 @@ namespace py = pybind11;
 
 namespace {
 
-const char *stage_name(int stage) {
-    switch (stage) {
-    case LTC_STAGE_PARSING: return "parsing";
-    case LTC_STAGE_VALIDATION: return "validation";
-    case LTC_STAGE_CLASSIFIED: return "classified";
-    case LTC_STAGE_INPUT: return "input";
-    default: return "unknown";
-    }
-}
+using ltcgroup::stage_name;
 
 // Threads a call accepts (as ltcgroup); the batch starts at most 64.
 constexpr int max_threads = 1024;
@@ -278,9 +269,9 @@ py::tuple finding_tuple(const ltc_finding &f, const char *label, const char (&ru
 }
 
 PyObject *stage_object(int stage) {
-    static PyObject *const names[5] = {PyUnicode_InternFromString("parsing"), PyUnicode_InternFromString("validation"),
-                                       PyUnicode_InternFromString("classified"), PyUnicode_InternFromString("input"),
-                                       PyUnicode_InternFromString("unknown")};
+    static PyObject *const names[5] = {PyUnicode_InternFromString(stage_name(0)), PyUnicode_InternFromString(stage_name(1)),
+                                       PyUnicode_InternFromString(stage_name(2)), PyUnicode_InternFromString(stage_name(3)),
+                                       PyUnicode_InternFromString(stage_name(-1))};
     return names[stage >= 0 && stage < 4 ? stage : 4];
 }
 
@@ -1533,7 +1524,9 @@ double library_seconds(const py::list &lines) {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The ltcgrouper library's calls; use the ltcgrouper package instead.";
-    m.attr("version") = LTC_VERSION_TEXT;
+    // The version of the header compiled with, which the build holds to the project's.
+    m.attr("version") = std::to_string(LTC_VERSION_MAJOR) + "." + std::to_string(LTC_VERSION_MINOR) + "." +
+                        std::to_string(LTC_VERSION_PATCH);
     m.attr("max_line") = LTC_MAX_LINE;
     m.attr("max_findings") = LTC_MAX_FINDINGS;
     py::list codes;
@@ -1542,10 +1535,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("library_version", [] { return std::string(ltc_version()); });
     m.def("form_versions", [] {
         py::list out;
-        for (std::int32_t i = 0;; ++i) {
-            ltc_form_version_info v{};
-            v.size = sizeof v;
-            if (ltc_form_version_get(i, &v) != 1) break;
+        for (const ltc_form_version_info &v : ltcgroup::form_versions()) {
             py::dict d;
             d["code"] = v.code;
             d["label"] = v.label;

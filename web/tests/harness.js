@@ -98,5 +98,5 @@ function firstDifference(a, b) {
 
 module.exports = {
   launch, newPage, processFile, exportCsv, exportKoTable, nativeCsv, nativeFields, tempDir, firstDifference, formFacts,
-  pagePath, pageUrl, screenshots, root,
+  pagePath, pageUrl, screenshots, root, ltcgroup,
 };

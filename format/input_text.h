@@ -1,8 +1,10 @@
-// What every program that reads files of assessment lines decides alike
-// before a line reaches the library: the encoding of a file, and the lines
-// it rejects itself (stage "input").  Header-only and free of other
-// libraries, so that ltcgroup, the Python package and the checker page's
-// WebAssembly glue share it.
+// What is decided alike about files of assessment lines before a line
+// reaches the grouping: the encoding of a file, and the lines rejected
+// before the library's checks (stage "input").  Part of the formatting
+// module (ltcgrouper_format.h includes it), header-only and free of other
+// libraries: the library's batches decide with it, and ltcgroup, the Python
+// package and the checker page name encodings and word these messages with
+// the same code.
 //
 // The encoding of a file, from its start: UTF-16 (little or big endian)
 // when it starts with a UTF-16 byte order mark; UTF-8 when it starts with a

@@ -1,6 +1,7 @@
 // A line's bytes shown to people: in a hint, in ltcgroup explain's and
 // verify's reports, in a cell of the Korean table, on the checker page.
-// Header-only and free of other libraries, like input_text.h, so that the
+// Part of the formatting module (ltcgrouper_format.h includes it),
+// header-only and free of other libraries like input_text.h, so that the
 // library's hints and every program show the same bytes the same way.
 //
 // A character of the text's encoding is shown as itself (in UTF-8).  A byte
