@@ -246,20 +246,19 @@ py::tuple category_rule_tuple(const char (&rules)[6][LTC_RULE_ID_SIZE]) {
 }
 
 // The hint for a failed check on the line (plain Korean), None when the
-// rule has none.  `line` holds no NUL byte.
-py::object hint_or_none(const char (&rule)[LTC_RULE_ID_SIZE], std::string_view line) {
+// rule has none.  `line`: NUL-terminated, as ltc_explain read it.
+py::object hint_or_none(const char (&rule)[LTC_RULE_ID_SIZE], const char *line) {
     if (strnlen(rule, LTC_RULE_ID_SIZE) == LTC_RULE_ID_SIZE) return py::none();
     char hint[LTC_RULE_TEXT_SIZE];
     hint[0] = '\0';
-    const std::string text(line.substr(0, LTC_MAX_LINE));
-    if (ltc_rule_hint(rule, text.c_str(), hint, static_cast<std::int32_t>(sizeof hint)) <= 0) return py::none();
+    if (ltc_rule_hint(rule, line, hint, static_cast<std::int32_t>(sizeof hint)) <= 0) return py::none();
     hint[sizeof hint - 1] = '\0';
     return str_or_none(hint);
 }
 
 // (message, message_cp949, field, position, width, label, rule, hint)
 py::tuple finding_tuple(const ltc_finding &f, const char *label, const char (&rule)[LTC_RULE_ID_SIZE],
-                        std::string_view line) {
+                        const char *line) {
     return py::make_tuple(py::str(f.message_utf8), py::bytes(f.message_cp949), str_or_none(f.field_name),
                           place_or_none(placed(f), f.field_position), place_or_none(placed(f), f.field_width),
                           str_or_none(f.field_name[0] == '\0' ? "" : label), rule_or_none(rule),
@@ -372,7 +371,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
         ltc_explain(bytes.data(), all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
     }
     py::object failure = py::none();
-    if (e->result != 1) failure = finding_tuple(e->failure, e->failure_label_utf8, e->failure_rule, bytes);
+    if (e->result != 1) failure = finding_tuple(e->failure, e->failure_label_utf8, e->failure_rule, bytes.data());
     py::object classification = py::none();
     if (e->stage == LTC_STAGE_CLASSIFIED) {
         py::list met, labels;
@@ -390,7 +389,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
     py::list findings;
     const int count = std::clamp(e->finding_count, 0, LTC_MAX_FINDINGS);
     for (int i = 0; i < count; ++i)
-        findings.append(finding_tuple(e->findings[i], e->finding_labels_utf8[i], e->finding_rules[i], bytes));
+        findings.append(finding_tuple(e->findings[i], e->finding_labels_utf8[i], e->finding_rules[i], bytes.data()));
     const char code[4] = {e->group_code[0], e->group_code[1], e->group_code[2], '\0'};
     const char layout[4] = {e->layout[0], e->layout[1], e->layout[2], '\0'};
     return py::make_tuple(e->result, stage_name(e->stage), str_or_none(code), py::str(layout), e->line_length,
