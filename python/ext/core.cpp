@@ -997,7 +997,12 @@ public:
         auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
         if (block->row_count == 0 || sink->failed_.load(std::memory_order_relaxed)) return;
         try {
-            if (!sink->chosen_.empty()) block->user_data = sink->decode_fields(*block);
+            if (!sink->chosen_.empty()) {
+                field_values *values = sink->decode_fields(*block);
+                block->user_data = values;
+                block->user_bytes = values->bytes.capacity() + values->ends.capacity() * sizeof(std::uint32_t) +
+                                    values->kinds.capacity();  // held against the budget until delivered
+            }
             if (sink->all_findings_) return;  // deliver writes the rows
             const std::size_t last = static_cast<std::size_t>(block->rows[block->row_count - 1].line);
             std::shared_lock lock(sink->growing_);
