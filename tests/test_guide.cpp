@@ -1,6 +1,7 @@
 // The guides state the sizes of the public structs for callers who declare
 // them in other languages; those numbers must be the compiler's.
 #include "ltcgrouper.h"
+#include "ltcgrouper_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,25 @@ TEST(Guide, StatesTheStructSizesTheCompilerGives) {
         {"ltc_finding", sizeof(ltc_finding)},
         {"ltc_form_version_info", sizeof(ltc_form_version_info)},
     };
+    // The batch interface's, which only the English guide describes.
+    const std::map<std::string, std::size_t> batch = {
+        {"ltc_batch_row", sizeof(ltc_batch_row)},         {"ltc_batch_finding", sizeof(ltc_batch_finding)},
+        {"ltc_batch_block", sizeof(ltc_batch_block)},     {"ltc_batch_options", sizeof(ltc_batch_options)},
+        {"ltc_batch_info", sizeof(ltc_batch_info)},
+    };
     for (const char *file : {"/docs/ko/developers.md", "/README.md"}) {
         const std::string text = read_text(std::string(LTC_SOURCE_DIR) + file);
         ASSERT_FALSE(text.empty()) << file;
         int statements = 0;
         const auto sizes = stated_sizes(text, statements);
         for (const auto &[name, size] : sizes) {
-            const auto known = actual.find(name);
-            ASSERT_NE(known, actual.end()) << file << " states the size of " << name << ", not a public struct";
+            const auto &of = actual.count(name) != 0 ? actual : batch;
+            const auto known = of.find(name);
+            ASSERT_NE(known, of.end()) << file << " states the size of " << name << ", not a public struct";
             EXPECT_EQ(size, known->second) << file << ": sizeof(" << name << ")";
         }
+        if (std::string(file) == "/README.md")
+            for (const auto &[name, size] : batch) EXPECT_EQ(sizes.count(name), 1u) << file << " lacks " << name;
         // The vendor guide gives every struct's size.
         if (std::string(file) == "/docs/ko/developers.md") {
             for (const auto &[name, size] : actual) EXPECT_EQ(sizes.count(name), 1u) << file << " lacks " << name;
