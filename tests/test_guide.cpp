@@ -45,7 +45,9 @@ TEST(Guide, StatesTheStructSizesTheCompilerGives) {
         {"ltc_finding", sizeof(ltc_finding)},
         {"ltc_form_version_info", sizeof(ltc_form_version_info)},
     };
-    // The batch interface's, which only the English guide describes.
+    // The batch interface's, which only the English guide describes, with
+    // their sizes in 64-bit code (they hold pointers).
+    static_assert(sizeof(void *) == 8, "the guide states the batch structs' 64-bit sizes");
     const std::map<std::string, std::size_t> batch = {
         {"ltc_batch_row", sizeof(ltc_batch_row)},         {"ltc_batch_finding", sizeof(ltc_batch_finding)},
         {"ltc_batch_block", sizeof(ltc_batch_block)},     {"ltc_batch_options", sizeof(ltc_batch_options)},
