@@ -103,6 +103,12 @@ struct worker_state {
     ltc_batch_row row;
     ltc_batch_finding findings[LTC_MAX_FINDINGS];
     std::string text_utf8, text_cp949;  // an input-stage message
+    // The row's line (in the input block or in `converted`, NUL-terminated)
+    // and its findings' hints, each ending in a NUL, until the row is placed.
+    const char *line = "";
+    std::size_t line_size = 0;
+    std::string hints;
+    std::size_t hint_starts[LTC_MAX_FINDINGS];
     std::condition_variable room;       // woken when memory may be had
 };
 
@@ -119,6 +125,7 @@ ltc_batch_finding describe(const finding &f, family fam) {
     out.position = place.position;
     out.width = place.width;
     out.rule = f.rule;
+    out.hint_utf8 = "";
     return out;
 }
 
@@ -133,6 +140,11 @@ struct ltc_batch {
     void *user = nullptr;
     std::int32_t encoding_option = LTC_BATCH_ENCODING_AUTO;
     bool collect = false;
+    bool with_line = false, with_hints = false;  // row_contents
+    // A row and a finding as the caller's version of the header lays them
+    // out (see Row layouts): those of the first version, or the current.
+    std::size_t row_size = sizeof(ltc_batch_row);
+    std::size_t finding_size = sizeof(ltc_batch_finding);
     int max_findings = LTC_MAX_FINDINGS;
     std::uint64_t budget = 0;
     std::size_t block_bytes = 0;  // a block takes no new line past this many bytes
@@ -309,6 +321,9 @@ struct ltc_batch {
     void work(ltc::worker_state *state);
     void make_rows(ltc::worker_state &state, ltc::input_block &block);
     void row_of(ltc::worker_state &state, const ltc::input_block &block, std::size_t i, bool &contradiction);
+    void make_hints(ltc::worker_state &state, const char *line) const;
+    std::size_t row_need(const ltc::worker_state &state) const;
+    void place_row(ltc::row_part &part, const ltc::worker_state &state) const;
     std::unique_ptr<ltc::row_part> new_part(ltc::worker_state &state, std::uint64_t index);
     void wake_for_memory() {
         if (!memory_waiters.empty()) memory_waiters.begin()->second->notify_one();
@@ -322,36 +337,6 @@ struct ltc_batch {
 namespace ltc {
 namespace {
 
-// What a row and its findings take in a part.
-std::size_t row_need(const worker_state &s) {
-    std::size_t n = sizeof(ltc_batch_row) + static_cast<std::size_t>(s.row.finding_count) * sizeof(ltc_batch_finding);
-    if (s.row.stage == LTC_STAGE_INPUT) n += align8(s.text_utf8.size() + 1) + align8(s.text_cp949.size() + 1);
-    return n;
-}
-
-// Copies the state's row into the part (which has room for it).
-void place_row(row_part &p, const worker_state &s) {
-    const std::size_t count = static_cast<std::size_t>(s.row.finding_count);
-    p.back -= count * sizeof(ltc_batch_finding);
-    auto *findings = reinterpret_cast<ltc_batch_finding *>(p.slab.get() + p.back);
-    std::memcpy(static_cast<void *>(findings), s.findings, count * sizeof(ltc_batch_finding));
-    if (s.row.stage == LTC_STAGE_INPUT) {
-        const auto place = [&](const std::string &text) {
-            p.back -= align8(text.size() + 1);
-            char *to = reinterpret_cast<char *>(p.slab.get() + p.back);
-            std::memcpy(to, text.c_str(), text.size() + 1);
-            return to;
-        };
-        findings[0].message_utf8 = place(s.text_utf8);
-        findings[0].message_cp949 = place(s.text_cp949);
-    }
-    auto *row = reinterpret_cast<ltc_batch_row *>(p.slab.get() + p.front);
-    std::memcpy(static_cast<void *>(row), &s.row, sizeof s.row);
-    row->findings = findings;
-    p.front += sizeof(ltc_batch_row);
-    ++p.block.row_count;
-}
-
 bool contradicts(bool utf8, std::string_view text, bool cut) {
     const ltcgroup::utf8_scan scan = ltcgroup::scan_utf8(text, cut);
     return utf8 ? !scan.valid : scan.valid && scan.hangul;
@@ -361,6 +346,62 @@ bool contradicts(bool utf8, std::string_view text, bool cut) {
 } // namespace ltc
 
 using namespace ltc;
+
+// What a row, its findings and the texts they point to take in a part.
+std::size_t ltc_batch::row_need(const worker_state &s) const {
+    std::size_t n = row_size + static_cast<std::size_t>(s.row.finding_count) * finding_size;
+    if (s.row.stage == LTC_STAGE_INPUT) n += align8(s.text_utf8.size() + 1) + align8(s.text_cp949.size() + 1);
+    if (with_line) n += align8(s.line_size + 1);
+    if (with_hints) n += align8(s.hints.size());
+    return n;
+}
+
+// Copies the state's row into the part (which has room for it), laid out
+// as the caller's header lays it out.
+void ltc_batch::place_row(row_part &p, const worker_state &s) const {
+    const std::size_t count = static_cast<std::size_t>(s.row.finding_count);
+    const auto place = [&](const char *text, std::size_t size) {
+        p.back -= align8(size);
+        char *to = reinterpret_cast<char *>(p.slab.get() + p.back);
+        std::memcpy(to, text, size);
+        return to;
+    };
+    p.back -= count * finding_size;
+    std::byte *const first = p.slab.get() + p.back;
+    for (std::size_t k = 0; k < count; ++k)
+        std::memcpy(static_cast<void *>(first + k * finding_size), &s.findings[k], finding_size);
+    auto *findings = reinterpret_cast<ltc_batch_finding *>(first);
+    if (s.row.stage == LTC_STAGE_INPUT) {
+        findings[0].message_utf8 = place(s.text_utf8.c_str(), s.text_utf8.size() + 1);
+        findings[0].message_cp949 = place(s.text_cp949.c_str(), s.text_cp949.size() + 1);
+    }
+    if (with_hints && count > 0) {
+        // Only the current layout has hints: findings is an array of it.
+        const char *hints = place(s.hints.data(), s.hints.size());
+        for (std::size_t k = 0; k < count; ++k) findings[k].hint_utf8 = hints + s.hint_starts[k];
+    }
+    auto *row = reinterpret_cast<ltc_batch_row *>(p.slab.get() + p.front);
+    std::memcpy(static_cast<void *>(row), &s.row, row_size);
+    row->findings = findings;
+    if (with_line) {
+        row->line_cp949 = place(s.line, s.line_size + 1);
+        row->line_cp949_size = static_cast<std::uint32_t>(s.line_size);
+    }
+    p.front += row_size;
+    ++p.block.row_count;
+}
+
+// The hint of each of the row's findings on its line.
+void ltc_batch::make_hints(worker_state &s, const char *line) const {
+    s.hints.clear();
+    char hint[LTC_RULE_TEXT_SIZE];
+    for (int k = 0; k < s.row.finding_count; ++k) {
+        s.hint_starts[k] = s.hints.size();
+        const std::int32_t n = ltc_rule_hint(s.findings[k].rule, line, hint, static_cast<std::int32_t>(sizeof hint));
+        if (n > 0) s.hints.append(hint, static_cast<std::size_t>(n));
+        s.hints.push_back('\0');
+    }
+}
 
 ltc_batch::~ltc_batch() {
     {
@@ -389,6 +430,10 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     if (cut) row.flags |= LTC_BATCH_ROW_CUT;
     row.findings = nullptr;
     for (const char *&rule : row.category_rules) rule = "";
+    row.line_cp949 = "";
+    s.line = "";
+    s.line_size = 0;
+    s.hints.clear();
 
     const char *text = block.bytes.get() + line.start;
     const std::string_view kept(text, line.kept);
@@ -409,6 +454,14 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
         f.position = -1;
         f.width = 0;
         f.rule = rule;
+        f.hint_utf8 = "";
+        if (with_hints) make_hints(s, "");  // the line never reached the library
+    };
+    // The kept bytes in CP949, into `converted` when they are UTF-8 or UTF-16.
+    const auto convert = [&](std::size_t *bad) -> std::int64_t {
+        if (utf8) return utf8_to_cp949(kept, s.converted, sizeof s.converted - 1, bad, cut);
+        return utf16_to_cp949(kept, encoding == LTC_BATCH_ENCODING_UTF16BE, s.converted, sizeof s.converted - 1, bad,
+                              cut);
     };
 
     // The first NUL of the line: among its kept bytes, or else among those
@@ -416,6 +469,16 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     std::uint64_t nul = line.nul;
     if (const std::uint64_t at = first_nul(text, line.kept, utf16); at != no_nul) nul = at;
     if (nul != no_nul) {
+        if (with_line && !utf8 && !utf16) {
+            s.line = text;
+            s.line_size = line.kept;
+        } else if (with_line) {
+            if (const std::int64_t n = convert(nullptr); n >= 0) {
+                s.converted[n] = '\0';
+                s.line = s.converted;
+                s.line_size = static_cast<std::size_t>(n);
+            }
+        }
         // The library would see only the bytes before it.
         std::string message = ltcgroup::nul_byte_message(nul);
         std::string bytes(message.size() * 2, '\0');
@@ -426,16 +489,12 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
     }
     std::size_t bad = 0;
     bool unconvertible = false;
-    if (utf8) {
-        const std::int64_t n = utf8_to_cp949(kept, s.converted, sizeof s.converted - 1, &bad, cut);
+    std::size_t text_size = line.kept;
+    if (utf8 || utf16) {
+        const std::int64_t n = convert(&bad);
         unconvertible = n < 0;
-        s.converted[unconvertible ? 0 : n] = '\0';
-        text = s.converted;
-    } else if (utf16) {
-        const std::int64_t n = utf16_to_cp949(kept, encoding == LTC_BATCH_ENCODING_UTF16BE, s.converted,
-                                              sizeof s.converted - 1, &bad, cut);
-        unconvertible = n < 0;
-        s.converted[unconvertible ? 0 : n] = '\0';
+        text_size = unconvertible ? 0 : static_cast<std::size_t>(n);
+        s.converted[text_size] = '\0';
         text = s.converted;
     }
     // Of a detected encoding, only a line that does not read in it (UTF-8)
@@ -452,6 +511,10 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
         return;
     }
 
+    if (with_line) {
+        s.line = text;
+        s.line_size = text_size;
+    }
     finding_list all{s.items, max_findings, 0, false};
     grouping_call &call = s.call;
     row.result = group_line(text, call, collect ? &all : nullptr);
@@ -470,6 +533,7 @@ void ltc_batch::row_of(worker_state &s, const input_block &block, std::size_t i,
             row.finding_count = all.count;
             row.more_findings = all.more ? 1 : 0;
         }
+        if (with_hints) make_hints(s, text);
         return;
     }
     row.stage = LTC_STAGE_CLASSIFIED;
@@ -1087,15 +1151,28 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         return nullptr;
     };
     try {
+        // The first version of the options, without row_contents, is taken
+        // too: its caller reads rows and findings of the first version's size.
+        constexpr std::size_t first_size = offsetof(ltc_batch_options, row_contents);
+        bool first_version = false;
         ltc_batch_options o;
         ltc_batch_options_init(&o);
         if (options != nullptr) {
-            if (options->size != sizeof(ltc_batch_options)) return fail(LTC_BATCH_ERROR_ARGUMENT);
-            o = *options;
+            if (options->size == first_size) {
+                std::memcpy(static_cast<void *>(&o), options, first_size);
+                o.size = sizeof o;
+                o.row_contents = 0;
+                first_version = true;
+            } else if (options->size == sizeof(ltc_batch_options)) {
+                o = *options;
+            } else {
+                return fail(LTC_BATCH_ERROR_ARGUMENT);
+            }
         }
         if (deliver == nullptr || o.input_encoding < LTC_BATCH_ENCODING_AUTO ||
             o.input_encoding > LTC_BATCH_ENCODING_UTF16BE || (o.explain_options & ~LTC_EXPLAIN_ALL_FINDINGS) != 0 ||
-            o.max_findings < 0 || o.max_findings > LTC_MAX_FINDINGS || o.threads < 0 || o.threads > 1024)
+            o.max_findings < 0 || o.max_findings > LTC_MAX_FINDINGS || o.threads < 0 || o.threads > 1024 ||
+            (o.row_contents & ~(LTC_BATCH_WITH_LINE | LTC_BATCH_WITH_HINTS)) != 0)
             return fail(LTC_BATCH_ERROR_ARGUMENT);
         const std::uint64_t budget = o.memory_budget == 0 ? LTC_BATCH_DEFAULT_BUDGET : o.memory_budget;
         if (budget < LTC_BATCH_MIN_BUDGET) return fail(LTC_BATCH_ERROR_ARGUMENT);
@@ -1109,6 +1186,13 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         b->collect = (o.explain_options & LTC_EXPLAIN_ALL_FINDINGS) != 0;
         b->max_findings = o.max_findings == 0 ? LTC_MAX_FINDINGS : o.max_findings;
         b->budget = budget;
+        b->with_line = (o.row_contents & LTC_BATCH_WITH_LINE) != 0;
+        b->with_hints = (o.row_contents & LTC_BATCH_WITH_HINTS) != 0;
+        if (first_version) {
+            // The first version's structs end where the members added since begin.
+            b->row_size = offsetof(ltc_batch_row, line_cp949);
+            b->finding_size = offsetof(ltc_batch_finding, hint_utf8);
+        }
 
         int threads = o.threads <= 1 ? 0 : std::min<int>(o.threads, most_threads);
         // Workers beyond the processors only wait for each other (two are
@@ -1132,8 +1216,15 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         const std::uint64_t share = (budget - b->fixed_cost) / (6 * slots);
         b->block_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 8 << 10, 256 << 10));
         b->block_lines = std::clamp<std::size_t>(b->block_bytes / 32, 16, 2048);
-        // A multiple of 8, so that findings placed from its end are aligned.
-        b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 24 << 10, 1 << 20)) & ~std::size_t{7};
+        // A multiple of 8, so that findings placed from its end are aligned,
+        // and room for the largest row: the most findings with their texts
+        // (an input-stage row has one finding and two short texts), the line
+        // and the longest hint of each.
+        const std::size_t largest_row = b->row_size + LTC_MAX_FINDINGS * b->finding_size + 1024 +
+                                        (b->with_line ? align8(2 * kept_bytes + 8) : 0) +
+                                        (b->with_hints ? LTC_MAX_FINDINGS * LTC_RULE_TEXT_SIZE : 0);
+        const std::uint64_t least_part = std::max<std::uint64_t>(24 << 10, largest_row);
+        b->part_bytes = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, least_part, 1 << 20)) & ~std::size_t{7};
         b->block_cost = b->block_bytes + kept_bytes + 1 + b->block_lines * sizeof(line_ref) + sizeof(input_block);
         if (b->fixed_cost + b->block_cost + 2 * b->part_bytes > budget) return fail(LTC_BATCH_ERROR_MEMORY);
         b->take(b->fixed_cost);

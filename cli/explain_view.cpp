@@ -64,9 +64,8 @@ void print_classification(std::string &out, const ltc_batch_row &e) {
     fmt::format_to(o, "Group          {}\n", e.group_code[0] != '\0' ? e.group_code : "none (no group applies)");
 }
 
-// Finds one line of an input with a batch: its row, and the bytes it was
-// made from.  The input's bytes are kept from the end of the last line
-// delivered on, so that the line's are at hand when its row comes.
+// Finds one line of an input with a batch: its row, with the line as the
+// library read it and each finding's hint.
 class line_search {
 public:
     explicit line_search(std::uint64_t wanted) : wanted_(wanted) {}
@@ -77,15 +76,11 @@ public:
         for (bool last = false; !last && !found_;) {
             const std::size_t n = in.read(buffer.get(), read_size);
             last = n == 0;
-            window_.append(buffer.get(), n);
             const int32_t r = ltc_batch_feed(batch, buffer.get(), n, last ? 1 : 0);
             if (found_) break;
             if (r == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM)
                 throw io_error(in.name() + ": " + text(text_id::utf16_without_bom));
             if (r != LTC_BATCH_OK) throw io_error(say(text_id::cannot_read, in.name(), ltc_batch_error_text(r)));
-            // What the rows delivered so far were made from is no longer needed.
-            window_.erase(0, static_cast<std::size_t>(done_ - window_start_));
-            window_start_ = done_;
         }
     }
 
@@ -97,14 +92,13 @@ public:
                 self.keep(r);
                 return 1;  // nothing more is needed
             }
-            self.done_ = r.offset + r.length;
         }
         return 0;
     }
 
     bool found() const { return found_; }
     const ltc_batch_row &row() const { return row_; }
-    const std::string &bytes() const { return bytes_; }  // the line's kept bytes
+    const std::string &line() const { return line_; }  // as the library read it (CP949)
 
 private:
     static constexpr std::size_t read_size = 1 << 20;
@@ -115,25 +109,27 @@ private:
         // The rows' own texts last only until deliver returns: copies.
         findings_.assign(r.findings, r.findings + r.finding_count);
         messages_.clear();
-        for (const ltc_batch_finding &f : findings_) messages_.emplace_back(f.message_utf8);
+        hints_.clear();
+        for (const ltc_batch_finding &f : findings_) {
+            messages_.emplace_back(f.message_utf8);
+            hints_.emplace_back(f.hint_utf8);
+        }
         for (std::size_t k = 0; k < findings_.size(); ++k) {
             findings_[k].message_utf8 = messages_[k].c_str();
             findings_[k].message_cp949 = "";
+            findings_[k].hint_utf8 = hints_[k].c_str();
         }
         row_.findings = findings_.data();
-        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(r.length, LTC_BATCH_KEPT_BYTES));
-        bytes_ = window_.substr(static_cast<std::size_t>(r.offset - window_start_), kept);
+        line_.assign(r.line_cp949, r.line_cp949_size);
+        row_.line_cp949 = line_.c_str();
     }
 
     std::uint64_t wanted_;
-    std::string window_;               // the input's bytes from window_start_ on
-    std::uint64_t window_start_ = 0;
-    std::uint64_t done_ = 0;           // where the last line delivered ends
     bool found_ = false;
     ltc_batch_row row_{};
     std::vector<ltc_batch_finding> findings_;
-    std::vector<std::string> messages_;
-    std::string bytes_;
+    std::vector<std::string> messages_, hints_;
+    std::string line_;
 };
 
 } // namespace
@@ -150,6 +146,7 @@ int run_explain(const explain_options &options) {
         ltc_batch_options_init(&o);
         o.input_encoding = batch_encoding(options.input_encoding);
         o.explain_options = options.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
+        o.row_contents = LTC_BATCH_WITH_LINE | LTC_BATCH_WITH_HINTS;
         int32_t error = LTC_BATCH_OK;
         const std::unique_ptr<ltc_batch, decltype(&ltc_batch_destroy)> batch(
             ltc_batch_create(&o, &line_search::deliver, nullptr, &search, &error), &ltc_batch_destroy);
@@ -174,9 +171,7 @@ int run_explain(const explain_options &options) {
     if ((e.flags & LTC_BATCH_ROW_CONTRADICTS_ENCODING) != 0)
         write_text(stderr,
                    contradicting_line_warning(source, utf8 ? text_encoding::utf8 : text_encoding::cp949, e.line) + "\n");
-    const std::string cp949 = e.stage == LTC_STAGE_INPUT ? std::string()
-                                                         : cp949_line(search.bytes(), text_encoding_of_batch(info.encoding),
-                                                                      (e.flags & LTC_BATCH_ROW_CUT) != 0);
+    const std::string &cp949 = search.line();
 
     const bool color = ::isatty(STDOUT_FILENO) == 1;
     const char *mark_on = color ? "\x1b[1;7m" : "";
@@ -196,8 +191,7 @@ int run_explain(const explain_options &options) {
         fmt::format_to(o, "Result         rejected ({})\n", stage_name(e.stage));
         fmt::format_to(o, "Message        {}\n", failure.message_utf8);
         fmt::format_to(o, "Rule           {}\n", failure.rule);
-        if (const std::string hint = rule_hint(failure.rule, cp949); !hint.empty())
-            fmt::format_to(o, "Hint           {}\n", hint);
+        if (failure.hint_utf8[0] != '\0') fmt::format_to(o, "Hint           {}\n", failure.hint_utf8);
         if (failure.field_name[0] != '\0') {
             failed.insert(failure.field_name);
             if (failure.position >= 0)
@@ -216,8 +210,7 @@ int run_explain(const explain_options &options) {
                                f.position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.position, f.width)
                                                : std::string(f.field_name),
                                f.message_utf8, f.field_label_utf8[0] != '\0' ? "  | " : "", f.field_label_utf8);
-                if (const std::string hint = rule_hint(f.rule, cp949); !hint.empty())
-                    fmt::format_to(o, "      {:<23} {}\n", "", hint);
+                if (f.hint_utf8[0] != '\0') fmt::format_to(o, "      {:<23} {}\n", "", f.hint_utf8);
             }
         }
     }

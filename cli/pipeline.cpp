@@ -148,14 +148,6 @@ private:
     tally totals_;
     std::vector<std::string> encodings_;  // "FILE: ENCODING" of each input read
 
-    // The Korean table's hints read the lines themselves: the input's bytes
-    // from window_start_ on (the end of the last row delivered) are kept,
-    // and its rows are made as they are delivered, on the feeding thread.
-    bool keeps_lines() const { return options_.rows.format == output_format::ko_table && options_.write_rows; }
-    std::string line_of(const ltc_batch_row &row, text_encoding encoding) const;
-    std::string window_;
-    std::uint64_t window_start_ = 0;
-
     // The input being grouped; set between inputs, read by the workers.
     const std::string *name_ = nullptr;
     std::uint64_t bytes_before_ = 0;  // of the inputs before it
@@ -199,27 +191,12 @@ void grouping_run::give_back(block_text *t) {
     free_texts_.push_back(t);
 }
 
-std::string grouping_run::line_of(const ltc_batch_row &row, text_encoding encoding) const {
-    if (row.stage == LTC_STAGE_INPUT) return {};
-    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(row.length, LTC_BATCH_KEPT_BYTES));
-    return cp949_line(window_.substr(static_cast<std::size_t>(row.offset - window_start_), kept), encoding,
-                      (row.flags & LTC_BATCH_ROW_CUT) != 0);
-}
-
 void grouping_run::make_text(const ltc_batch_block &block, block_text &t) const {
     const std::size_t per_line = options_.rows.format == output_format::csv ? 96 : 512;
     if (options_.write_rows) t.text.reserve(block.row_count * per_line);
-    ltc_batch_info info{};
-    info.size = sizeof info;
-    if (keeps_lines()) ltc_batch_get_info(batch_.get(), &info);
     for (std::size_t i = 0; i < block.row_count; ++i) {
         const ltc_batch_row &row = block.rows[i];
-        if (keeps_lines()) {
-            const std::string line = line_of(row, text_encoding_of_batch(info.encoding));
-            append_rows(t.text, options_.rows, *name_, row, &line);
-        } else if (options_.write_rows) {
-            append_rows(t.text, options_.rows, *name_, row);
-        }
+        if (options_.write_rows) append_rows(t.text, options_.rows, *name_, row);
         t.counts.count(row, options_.summary);
     }
     if (block.row_count > 0) {
@@ -230,7 +207,6 @@ void grouping_run::make_text(const ltc_batch_block &block, block_text &t) const 
 
 void LTC_CALL grouping_run::prepare(void *user, ltc_batch_block *block) {
     auto &self = *static_cast<grouping_run *>(user);
-    if (self.keeps_lines()) return;  // the lines are at hand only when deliver runs
     try {
         block_text *t = self.take_text();
         self.make_text(*block, *t);
@@ -259,11 +235,6 @@ int LTC_CALL grouping_run::deliver(void *user, const ltc_batch_block *block) {
             self.warned_ = contradiction != 0;
         }
         self.write(*t, contradiction);
-        if (self.keeps_lines() && block->row_count > 0) {
-            const ltc_batch_row &last = block->rows[block->row_count - 1];
-            self.window_.erase(0, static_cast<std::size_t>(last.offset + last.length - self.window_start_));
-            self.window_start_ = last.offset + last.length;
-        }
         self.give_back(t);
         return 0;
     } catch (const reader_gone &) {
@@ -356,6 +327,8 @@ int grouping_run::make_batch() {
     o.explain_options = options_.rows.all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
     o.threads = static_cast<int32_t>(options_.threads);
     o.memory_budget = batch_budget;
+    // The Korean table shows each finding's hint, made with its row.
+    if (options_.rows.format == output_format::ko_table && options_.write_rows) o.row_contents = LTC_BATCH_WITH_HINTS;
     int32_t error = LTC_BATCH_OK;
     batch_.reset(ltc_batch_create(&o, &deliver, &prepare, this, &error));
     if (!batch_) return fail(say(text_id::cannot_start_grouping, ltc_batch_error_text(error)));
@@ -373,8 +346,6 @@ int grouping_run::group_input(const input_info &checked) {
         encodings_.push_back(checked.name + ": " + encoding_name(encoding_));
     }
     std::uint64_t bytes = 0;
-    window_.clear();
-    window_start_ = 0;
     try {
         input_file in(checked);
         // Reads go straight into the batch's room (no copy); rows that come
@@ -392,7 +363,6 @@ int grouping_run::group_input(const input_info &checked) {
             const std::size_t n = in.read(to, std::min(room, read_size));
             last = n == 0;
             bytes += n;
-            if (keeps_lines()) window_.append(to, n);
             r = ltc_batch_feed_buffer(batch_.get(), n, last ? 1 : 0);
             if (r == LTC_BATCH_OK) settle_encoding();
         }

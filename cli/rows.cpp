@@ -13,35 +13,14 @@ void csv_row(std::string &out, const row_options &options, std::string_view file
 
 } // namespace
 
-std::string cp949_line(const std::string &text, text_encoding encoding, bool cut) {
-    if (encoding == text_encoding::cp949) return text;
-    const bool utf16 = encoding == text_encoding::utf16le || encoding == text_encoding::utf16be;
-    const std::string bytes = utf16 ? utf16_to_utf8(text, encoding == text_encoding::utf16be) : text;
-    std::string out(2 * bytes.size() + 1, '\0');
-    std::size_t bad = 0;
-    std::int64_t n = ltc_utf8_to_cp949(bytes.data(), bytes.size(), out.data(), out.size(), &bad);
-    if (n < 0 && cut) n = ltc_utf8_to_cp949(bytes.data(), bad, out.data(), out.size(), nullptr);
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return out;
-}
-
-std::string rule_hint(const char *rule, const std::string &line_cp949) {
-    if (rule[0] == '\0') return {};
-    char hint[LTC_RULE_TEXT_SIZE];
-    return ltc_rule_hint(rule, line_cp949.c_str(), hint, static_cast<int32_t>(sizeof hint)) > 0 ? std::string(hint)
-                                                                                                 : std::string();
-}
-
 namespace {
-void ko_table_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r,
-                   const std::string *line) {
+void ko_table_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r) {
     if (r.result == 1) {
         append_ko_table_row(out, file, r, nullptr, "");
         return;
     }
     const int count = options.all_findings ? r.finding_count : 1;
-    for (int i = 0; i < count; ++i)
-        append_ko_table_row(out, file, r, &r.findings[i], line != nullptr ? rule_hint(r.findings[i].rule, *line) : "");
+    for (int i = 0; i < count; ++i) append_ko_table_row(out, file, r, &r.findings[i], r.findings[i].hint_utf8);
     if (options.all_findings && r.more_findings) append_ko_table_more_row(out, file, r, r.finding_count);
 }
 } // namespace
@@ -52,10 +31,9 @@ std::string header(const row_options &options) {
     return std::string(options.bom ? "\xef\xbb\xbf" : "") + csv_header(options.all_findings);
 }
 
-void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r,
-                 const std::string *line_cp949) {
+void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &r) {
     if (options.format == output_format::ko_table) {
-        ko_table_rows(out, options, file, r, line_cp949);
+        ko_table_rows(out, options, file, r);
         return;
     }
     if (options.format == output_format::jsonl) {

@@ -27,18 +27,8 @@ struct row_options {
 std::string header(const row_options &options);
 
 // Appends the row (or, with all findings in CSV, the rows) of one line of
-// the input `file`.  The Korean table's hints are made from the line as the
-// library read it (CP949, line_cp949); none without it.
-void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &row,
-                 const std::string *line_cp949 = nullptr);
-
-// The line as the library read it: CP949, its UTF-8 (utf8) converted.  A
-// line cut where the kept bytes end (cut) may end within a character,
-// which is left out.
-std::string cp949_line(const std::string &bytes, text_encoding encoding, bool cut);
-
-// The plain hint for the failed check `rule` on the line (UTF-8), "" when
-// there is none.
-std::string rule_hint(const char *rule, const std::string &line_cp949);
+// the input `file`.  The Korean table's hints are the findings' own (a batch
+// made with LTC_BATCH_WITH_HINTS).
+void append_rows(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &row);
 
 } // namespace ltcgroup

@@ -2,8 +2,9 @@
 // the fuzzer sizes, through lent room with reads it sizes, or line by line;
 // loans ended by other calls; a deliver callback that stops at a chosen
 // block; a reset and the same batch used again; with or without worker
-// threads, a small or the default budget, and a prepare callback that says
-// it made bytes for each block (a few, many, more than the budget).
+// threads, a small or the default budget, rows with or without their lines
+// and hints, and a prepare callback that says it made bytes for each block
+// (a few, many, more than the budget).
 //
 // The rows delivered must be those of the same input fed as one chunk to a
 // new batch without threads (all of them, or the first ones up to a stop),
@@ -53,9 +54,12 @@ struct kept_rows {
         ltc_batch_row head;
         std::memcpy(static_cast<void *>(&head), &r, sizeof head);
         head.findings = nullptr;
+        head.line_cp949 = nullptr;
         for (const char *&rule : head.category_rules) rule = nullptr;
         bytes.append(reinterpret_cast<const char *>(&head), sizeof head);
         for (const char *rule : r.category_rules) add_text(rule, r.line);
+        if (r.line_cp949 == nullptr || r.line_cp949[r.line_cp949_size] != '\0') fail("a line not ended", r.line);
+        bytes.append(r.line_cp949, r.line_cp949_size);
         for (int j = 0; j < r.finding_count; ++j) {
             ltc_batch_finding f = r.findings[j];
             add_text(f.message_cp949, r.line);
@@ -63,7 +67,8 @@ struct kept_rows {
             add_text(f.field_name, r.line);
             add_text(f.field_label_utf8, r.line);
             add_text(f.rule, r.line);
-            f.message_cp949 = f.message_utf8 = f.field_name = f.field_label_utf8 = f.rule = nullptr;
+            add_text(f.hint_utf8, r.line);
+            f.message_cp949 = f.message_utf8 = f.field_name = f.field_label_utf8 = f.rule = f.hint_utf8 = nullptr;
             bytes.append(reinterpret_cast<const char *>(&f), sizeof f);
         }
         ends.push_back(bytes.size());
@@ -116,9 +121,10 @@ struct settings {
     int32_t threads;
     uint64_t budget;
     bool prepared;
+    uint32_t row_contents;
     bool operator<(const settings &o) const {
-        return std::tie(encoding, explain, max_findings, threads, budget, prepared) <
-               std::tie(o.encoding, o.explain, o.max_findings, o.threads, o.budget, o.prepared);
+        return std::tie(encoding, explain, max_findings, threads, budget, prepared, row_contents) <
+               std::tie(o.encoding, o.explain, o.max_findings, o.threads, o.budget, o.prepared, o.row_contents);
     }
 };
 
@@ -151,6 +157,7 @@ std::unique_ptr<runner> make_runner(const settings &s) {
     o.max_findings = s.max_findings;
     o.threads = s.threads;
     o.memory_budget = s.budget;
+    o.row_contents = s.row_contents;
     auto r = std::make_unique<runner>();
     int32_t error = 0;
     r->b = ltc_batch_create(&o, deliver, s.prepared ? prepare : nullptr, r->c.get(), &error);
@@ -271,6 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The default budget in one input in eight: its blocks are large.
     s.budget = fdp.ConsumeIntegralInRange<int>(0, 7) == 0 ? 0 : LTC_BATCH_MIN_BUDGET;
     s.prepared = fdp.ConsumeBool();
+    // Lines and hints in half the inputs: they make rows many times larger.
+    s.row_contents = fdp.ConsumeBool() ? LTC_BATCH_WITH_LINE | LTC_BATCH_WITH_HINTS : 0u;
     std::size_t made = 0;
     if (s.prepared) {
         switch (fdp.ConsumeIntegralInRange<int>(0, 3)) {

@@ -71,6 +71,13 @@
  * With threads 0 or 1 there are no worker threads: lines are grouped on the
  * feeding thread, and both callbacks run there.
  *
+ * Row layouts.  ltc_batch_row and ltc_batch_finding come in arrays, so a
+ * caller reads them with the sizes it was built with: the batch lays them
+ * out as the caller's version of this header does, which it tells from
+ * ltc_batch_options.size.  A caller built before row_contents was added
+ * passes the size without it and gets rows and findings of its own size
+ * (without line_cp949, line_cp949_size and hint_utf8), as before.
+ *
  * Lifetime.  The rows of a block, the findings and texts they point to are
  * valid until the deliver callback for that block returns.  Texts from the
  * library's tables (messages, field names, labels) are static and stay
@@ -151,7 +158,16 @@ typedef struct ltc_batch_options {
                                  value as 0. */
     uint64_t memory_budget;   /* bytes the batch may hold at once (lines, rows, texts, converted text);
                                  0: LTC_BATCH_DEFAULT_BUDGET.  At least LTC_BATCH_MIN_BUDGET. */
+    uint32_t row_contents;    /* what rows carry besides their results: LTC_BATCH_WITH_LINE,
+                                 LTC_BATCH_WITH_HINTS, or both; default 0.  Added last: the size
+                                 without it (offsetof(ltc_batch_options, row_contents)) is accepted,
+                                 and the rows then come as that version laid them out (see Row
+                                 layouts) */
 } ltc_batch_options;
+
+/* What rows carry besides their results (ltc_batch_options.row_contents). */
+#define LTC_BATCH_WITH_LINE 1u    /* each row's line_cp949: the line as the library read it */
+#define LTC_BATCH_WITH_HINTS 2u   /* each finding's hint_utf8, made on the worker threads */
 
 #define LTC_BATCH_DEFAULT_BUDGET (32u << 20)
 #define LTC_BATCH_MIN_BUDGET (1u << 20)
@@ -168,6 +184,12 @@ typedef struct ltc_batch_finding {
     int32_t width;               /* bytes on the line, 0 when none */
     const char *rule;            /* the rule's id (ASCII, see ltc_rule_get; "input:nul" and
                                     "input:encoding" at stage input); static, never NULL */
+
+    /* Added with row_contents (see Row layouts). */
+    const char *hint_utf8;       /* with LTC_BATCH_WITH_HINTS: what ltc_rule_hint says of the rule on
+                                    the row's line_cp949 (at stage input on an empty line), control
+                                    bytes shown as \xNN; "" when the rule has none, or without
+                                    LTC_BATCH_WITH_HINTS.  Never NULL */
 } ltc_batch_finding;
 
 /* One line's result. */
@@ -203,6 +225,18 @@ typedef struct ltc_batch_row {
     /* Accepted: the id of the rule that met each category 1 to 6, "" when
      * the category was not met; all "" when rejected.  Static, never NULL. */
     const char *category_rules[6];
+
+    /* Added with row_contents (see Row layouts).  With LTC_BATCH_WITH_LINE:
+     * the line as the library read it, that is its kept bytes (at most
+     * LTC_BATCH_KEPT_BYTES of the input; without the LF, a CR before it
+     * kept) in CP949, converted from UTF-8 or UTF-16 (a character cut where
+     * the kept bytes end left out), NUL-terminated, line_cp949_size bytes
+     * before the NUL.  At stage input, of a line with a NUL byte: the same,
+     * NULs and all (none, size 0, when its kept bytes do not convert); of a
+     * line that cannot be converted: none.  Without LTC_BATCH_WITH_LINE: ""
+     * and 0.  Valid until the deliver callback for the block returns. */
+    const char *line_cp949;
+    uint32_t line_cp949_size;
 } ltc_batch_row;
 
 /* Rows of consecutive lines. */

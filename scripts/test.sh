@@ -76,7 +76,7 @@ stage_tsan() {
   local no_aslr=()
   if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
   TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" "${no_aslr[@]}" \
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent|Batch\.(Threads|Prepare|DeliverStops|TheBudget|OnlyTheFirst|AnyOtherCall|NothingIsDelivered|StopsAndResets|BytesMadeInPrepare))'
+    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Concurrency\.|EntryPoint\.Concurrent|Batch\.(Threads|Prepare|DeliverStops|TheBudget|OnlyTheFirst|AnyOtherCall|NothingIsDelivered|StopsAndResets|BytesMadeInPrepare|RowsCarry))'
 }
 
 # The Windows trees are configured as scripts/release.sh configures its own

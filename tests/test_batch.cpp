@@ -49,6 +49,7 @@ row_seen keep(const ltc_batch_row &r) {
     row_seen s;
     s.head = r;
     s.head.findings = nullptr;
+    s.head.line_cp949 = nullptr;  // compared by the tests of row_contents
     for (int i = 0; i < r.finding_count; ++i) {
         const ltc_batch_finding &f = r.findings[i];
         EXPECT_NE(f.rule, nullptr);
@@ -453,6 +454,163 @@ TEST(Batch, RowsAreWhatExplainSaysOfEachLine) {
             EXPECT_EQ(r2.result, LTC_BATCH_OK);
             expect_same_rows(r2.rows, expected_rows(utf8, true, c.explain, c.max_findings), "UTF-8, " + name);
         }
+    }
+}
+
+// ---- The line and the hints a row carries --------------------------------------------
+
+// What a row carries with row_contents: its line and each finding's hint.
+struct carried {
+    std::string line;
+    bool terminated = false;  // a NUL after the line's bytes
+    std::vector<std::string> rules, hints;
+    int32_t stage = 0;
+};
+
+std::vector<carried> run_carried(const ltc_batch_options &o, const std::string &input) {
+    std::vector<carried> rows;
+    const auto take = [](void *user, const ltc_batch_block *block) -> int {
+        auto *out = static_cast<std::vector<carried> *>(user);
+        for (std::size_t i = 0; i < block->row_count; ++i) {
+            const ltc_batch_row &r = block->rows[i];
+            carried c;
+            c.line.assign(r.line_cp949, r.line_cp949_size);
+            c.terminated = r.line_cp949[r.line_cp949_size] == '\0';
+            c.stage = r.stage;
+            for (int k = 0; k < r.finding_count; ++k) {
+                c.rules.emplace_back(r.findings[k].rule);
+                c.hints.emplace_back(r.findings[k].hint_utf8);
+            }
+            out->push_back(std::move(c));
+        }
+        return 0;
+    };
+    ltc_batch *b = ltc_batch_create(&o, take, nullptr, &rows, nullptr);
+    EXPECT_NE(b, nullptr);
+    if (b == nullptr) return rows;
+    EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+    ltc_batch_destroy(b);
+    return rows;
+}
+
+std::string hint_of(const std::string &rule, const std::string &line) {
+    char out[LTC_RULE_TEXT_SIZE];
+    EXPECT_GE(ltc_rule_hint(rule.c_str(), line.c_str(), out, sizeof out), 0);
+    return out;
+}
+
+TEST(Batch, RowsCarryTheLineAsTheLibraryReadItAndEachFindingsHint) {
+    // The line: the kept bytes in CP949 as iconv converts them (a character
+    // cut at their end left out); a line with a NUL keeps it; a line that
+    // does not convert has none.  The hints: ltc_rule_hint on that line, on
+    // an empty one for the lines the library never read.
+    struct case_ {
+        const char *name;
+        int32_t encoding;
+        std::vector<std::string> lines;
+        std::string input;
+        const char *iconv_from;  // nullptr: CP949 as it stands
+        std::size_t unit;        // bytes of a code unit
+    };
+    std::vector<case_> cases = {
+        {"CP949", LTC_BATCH_ENCODING_CP949, mixed_cp949_lines(), "", nullptr, 1},
+        {"UTF-8", LTC_BATCH_ENCODING_UTF8, mixed_utf8_lines(), "", "UTF-8", 1},
+        {"UTF-16LE", LTC_BATCH_ENCODING_UTF16LE, mixed_utf16_lines(false), "", "UTF-16LE", 2},
+    };
+    // Hints that show control bytes of the line (a TAB and an ESC in a code).
+    cases[0].lines.push_back(baseline("091").set("a8_education_level", '\t').str());
+    cases[0].lines.push_back(baseline("092").set("a10a_smoking", '\x1b').str());
+    for (case_ &c : cases)
+        c.input = c.unit == 2 ? joined16(c.lines, false, true) : joined(c.lines, true);
+
+    std::set<std::string> kinds;  // what the comparison covered
+    for (const case_ &c : cases) {
+        for (const uint32_t explain : {0u, LTC_EXPLAIN_ALL_FINDINGS}) {
+            for (const int threads : {0, 4}) {
+                const std::string name = std::string(c.name) + (explain ? ", all findings" : "") + ", threads " +
+                                         std::to_string(threads);
+                ltc_batch_options o = options_of(c.encoding, explain, 0, threads);
+                o.row_contents = LTC_BATCH_WITH_LINE | LTC_BATCH_WITH_HINTS;
+                const std::vector<carried> rows = run_carried(o, c.input);
+                ASSERT_EQ(rows.size(), c.lines.size()) << name;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const std::string at = name + ", line " + std::to_string(i + 1);
+                    const carried &r = rows[i];
+                    const std::string kept = c.lines[i].substr(0, LTC_BATCH_KEPT_BYTES);
+                    const bool cut = c.lines[i].size() > kept.size();
+                    const iconv_result converted =
+                        c.iconv_from == nullptr ? iconv_result{kept, std::nullopt} : iconv_cp949(kept, cut, c.iconv_from);
+                    const std::string line = converted.bad ? std::string() : converted.text;
+                    EXPECT_EQ(r.line, line) << at;
+                    EXPECT_TRUE(r.terminated) << at;
+                    ASSERT_EQ(r.hints.size(), r.rules.size()) << at;
+                    const bool read = r.stage != LTC_STAGE_INPUT;
+                    for (std::size_t k = 0; k < r.rules.size(); ++k) {
+                        EXPECT_EQ(r.hints[k], hint_of(r.rules[k], read ? line : std::string())) << at << " finding " << k;
+                        if (!r.hints[k].empty()) kinds.insert(read ? "hint" : "input hint");
+                        if (r.hints[k].find("\\x") != std::string::npos) kinds.insert("control byte shown");
+                    }
+                    if (!read && line.find('\0') != std::string::npos) kinds.insert("line with a NUL");
+                    if (!read && line.empty()) kinds.insert("no line");
+                    if (cut && c.unit == 1 && c.iconv_from != nullptr && read) kinds.insert("cut within a character");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"hint", "input hint", "control byte shown", "line with a NUL", "no line",
+                                            "cut within a character"}));
+
+    // Without row_contents: an empty line and no hints, never NULL.
+    const std::vector<carried> plain =
+        run_carried(options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS), cases[0].input);
+    ASSERT_EQ(plain.size(), cases[0].lines.size());
+    for (const carried &r : plain) {
+        EXPECT_EQ(r.line, "");
+        EXPECT_TRUE(r.terminated);
+        for (const std::string &h : r.hints) EXPECT_EQ(h, "");
+    }
+}
+
+TEST(Batch, OptionsOfTheFirstVersionGetRowsOfTheFirstVersionsSize) {
+    // A caller built before row_contents reads rows and findings with the
+    // sizes it knows: they must lie there, and nothing past them be written.
+    const std::size_t row_size = offsetof(ltc_batch_row, line_cp949);
+    const std::size_t finding_size = offsetof(ltc_batch_finding, hint_utf8);
+    ASSERT_LT(row_size, sizeof(ltc_batch_row));
+    ASSERT_LT(finding_size, sizeof(ltc_batch_finding));
+    const std::string input = joined(mixed_cp949_lines(), true);
+    for (const int threads : {0, 4}) {
+        ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, threads);
+        const run_result current = run(o, input);
+        o.size = offsetof(ltc_batch_options, row_contents);
+        o.row_contents = LTC_BATCH_WITH_LINE | LTC_BATCH_WITH_HINTS;  // past the size: not read
+        struct seen {
+            std::vector<row_seen> rows;
+            std::size_t row_size, finding_size;
+        } old{{}, row_size, finding_size};
+        const auto take = [](void *user, const ltc_batch_block *block) -> int {
+            auto *s = static_cast<seen *>(user);
+            const auto *bytes = reinterpret_cast<const std::byte *>(block->rows);
+            for (std::size_t i = 0; i < block->row_count; ++i) {
+                // Each row and finding copied whole into the current layout,
+                // the members added since left empty.
+                ltc_batch_row r{};
+                std::memcpy(static_cast<void *>(&r), bytes + i * s->row_size, s->row_size);
+                std::vector<ltc_batch_finding> findings(static_cast<std::size_t>(r.finding_count));
+                for (std::size_t k = 0; k < findings.size(); ++k)
+                    std::memcpy(static_cast<void *>(&findings[k]),
+                                reinterpret_cast<const std::byte *>(r.findings) + k * s->finding_size, s->finding_size);
+                r.findings = findings.data();
+                s->rows.push_back(keep(r));
+            }
+            return 0;
+        };
+        int32_t error = 0;
+        ltc_batch *b = ltc_batch_create(&o, take, nullptr, &old, &error);
+        ASSERT_NE(b, nullptr) << ltc_batch_error_text(error);
+        EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+        ltc_batch_destroy(b);
+        expect_same_rows(old.rows, current.rows, "first version, threads " + std::to_string(threads));
     }
 }
 
@@ -1096,7 +1254,10 @@ TEST(Batch, Errors) {
         return o;
     };
     const case_ cases[] = {
-        {"size", with([](auto &o) { o.size = sizeof o - 8; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"size", with([](auto &o) { o.size = sizeof o - 4; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"size below the first version's",
+         with([](auto &o) { o.size = offsetof(ltc_batch_options, row_contents) - 8; }), LTC_BATCH_ERROR_ARGUMENT},
+        {"row contents", with([](auto &o) { o.row_contents = 4; }), LTC_BATCH_ERROR_ARGUMENT},
         {"encoding", with([](auto &o) { o.input_encoding = LTC_BATCH_ENCODING_UTF16BE + 1; }), LTC_BATCH_ERROR_ARGUMENT},
         {"explain options", with([](auto &o) { o.explain_options = 2; }), LTC_BATCH_ERROR_ARGUMENT},
         {"max findings", with([](auto &o) { o.max_findings = LTC_MAX_FINDINGS + 1; }), LTC_BATCH_ERROR_ARGUMENT},
@@ -1159,10 +1320,13 @@ TEST(Batch, TheBudgetHoldsForLinesWithTheMostFindings) {
         }
         return 0;
     };
+    // With each row's line and hints too, which make a row many times larger.
+    for (const uint32_t contents : {0u, LTC_BATCH_WITH_LINE | LTC_BATCH_WITH_HINTS})
     for (int threads : {0, 4}) {
         tally t;
         t.first_message = expected.findings[0].cp949;
-        const ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, threads, 1 << 20);
+        ltc_batch_options o = options_of(LTC_BATCH_ENCODING_CP949, LTC_EXPLAIN_ALL_FINDINGS, 0, threads, 1 << 20);
+        o.row_contents = contents;
         ltc_batch *b = ltc_batch_create(&o, check, nullptr, &t, nullptr);
         ASSERT_NE(b, nullptr);
         for (std::size_t at = 0; at < input.size(); at += 1 << 16)
@@ -1173,12 +1337,12 @@ TEST(Batch, TheBudgetHoldsForLinesWithTheMostFindings) {
         info.size = sizeof info;
         ltc_batch_get_info(b, &info);
         ltc_batch_destroy(b);
-        EXPECT_EQ(t.rows, lines) << "threads " << threads;
-        EXPECT_EQ(t.wrong, 0u) << "threads " << threads;
-        EXPECT_EQ(t.out_of_order, 0u) << "threads " << threads;
+        EXPECT_EQ(t.rows, lines) << "threads " << threads << ", contents " << contents;
+        EXPECT_EQ(t.wrong, 0u) << "threads " << threads << ", contents " << contents;
+        EXPECT_EQ(t.out_of_order, 0u) << "threads " << threads << ", contents " << contents;
         EXPECT_EQ(info.threads, threads);
         EXPECT_GT(info.memory_peak, 0u);
-        EXPECT_LE(info.memory_peak, uint64_t{1} << 20) << "threads " << threads;
+        EXPECT_LE(info.memory_peak, uint64_t{1} << 20) << "threads " << threads << ", contents " << contents;
     }
 }
 

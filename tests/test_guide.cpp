@@ -92,6 +92,9 @@ const std::map<std::string, std::size_t> &earlier_versions() {
         {"ltc_explanation, failure_rule", offsetof(ltc_explanation, failure_rule)},
         {"ltc_field, label_utf8", offsetof(ltc_field, label_utf8)},
         {"ltc_batch_info, memory_in_use", offsetof(ltc_batch_info, memory_in_use)},
+        {"ltc_batch_options, row_contents", offsetof(ltc_batch_options, row_contents)},
+        {"ltc_batch_row, line_cp949", offsetof(ltc_batch_row, line_cp949)},
+        {"ltc_batch_finding, hint_utf8", offsetof(ltc_batch_finding, hint_utf8)},
     };
     return ends;
 }
@@ -124,6 +127,8 @@ TEST(Guide, EveryStatedStructSizeIsTheCompilers) {
                 const auto known = earlier_versions().find(s.what);
                 ASSERT_NE(known, earlier_versions().end())
                     << file << " states offsetof(" << s.what << "), which is not where an earlier version ended";
+                const auto of = public_structs().find(s.what.substr(0, s.what.find(',')));
+                if (of != public_structs().end() && of->second.has_pointers && sizeof(void *) != 8) continue;
                 EXPECT_EQ(s.value, known->second) << file << ": offsetof(" << s.what << ")";
                 continue;
             }

@@ -145,51 +145,9 @@ struct session {
 session the_session;
 std::string json_out;
 
-// The CP949 text the library reads of a line: its kept bytes, converted
-// from UTF-8 or UTF-16 (a character cut where the kept bytes end left out).
-// Empty when the line cannot be given to the library, whose row then says why.
-std::string library_text(std::string_view line, int32_t encoding) {
-    std::string_view kept = line.substr(0, LTC_BATCH_KEPT_BYTES);
-    std::string from_utf16;
-    if (encoding == LTC_BATCH_ENCODING_UTF16LE || encoding == LTC_BATCH_ENCODING_UTF16BE) {
-        for (std::size_t i = 0; i + 1 < kept.size(); i += 2)
-            if (kept[i] == '\0' && kept[i + 1] == '\0') return {};
-        from_utf16 = ltcgroup::utf16_to_utf8(kept, encoding == LTC_BATCH_ENCODING_UTF16BE);
-        kept = from_utf16;
-        encoding = LTC_BATCH_ENCODING_UTF8;
-    } else if (kept.find('\0') != std::string_view::npos) {
-        return {};
-    }
-    if (encoding != LTC_BATCH_ENCODING_UTF8) return std::string(kept);
-    std::string out(2 * kept.size() + 1, '\0');
-    std::size_t bad = 0;
-    int64_t n = ltc_utf8_to_cp949(kept.data(), kept.size(), out.data(), out.size(), &bad);
-    if (n < 0 && line.size() > kept.size() && bad + 4 > kept.size())
-        n = ltc_utf8_to_cp949(kept.data(), bad, out.data(), out.size(), nullptr);
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return out;
-}
-
-// The plain hint beside a rule's message for the line it failed on (its
-// CP949 text); "" when the rule has none.
-std::string rule_hint(const char *rule, const std::string &line_cp949) {
-    if (rule == nullptr || rule[0] == '\0') return {};
-    char hint[LTC_RULE_TEXT_SIZE];
-    hint[0] = '\0';
-    if (ltc_rule_hint(rule, line_cp949.c_str(), hint, static_cast<int32_t>(sizeof hint)) < 0) return {};
-    hint[sizeof hint - 1] = '\0';
-    return hint;
-}
-
 // The rows of a block: their CSV rows and records.
 int LTC_CALL take_rows(void *user, const ltc_batch_block *block) {
     session &s = *static_cast<session *>(user);
-    // Rows come once the encoding is decided (from the file's start).
-    int32_t encoding = s.encoding;
-    ltc_batch_info info{};
-    info.size = sizeof info;
-    if (s.batch != nullptr && ltc_batch_get_info(s.batch, &info) == LTC_BATCH_OK && info.encoding != LTC_BATCH_ENCODING_AUTO)
-        encoding = info.encoding;
     for (std::size_t i = 0; i < block->row_count; ++i) {
         const ltc_batch_row &r = block->rows[i];
         const ltc_batch_finding *f = r.result == 1 ? nullptr : &r.findings[0];
@@ -206,14 +164,8 @@ int LTC_CALL take_rows(void *user, const ltc_batch_block *block) {
         rec.position = placed ? f->position : -1;
         rec.width = placed ? f->width : 0;
         rec.rule = f == nullptr ? -1 : s.names.rule(*f);
-        rec.hint = -1;
-        std::string hint;
-        if (f != nullptr) {
-            const std::string_view line(s.data + r.offset, static_cast<std::size_t>(r.length));
-            const std::string text = r.stage == LTC_STAGE_INPUT ? std::string() : library_text(line, encoding);
-            hint = rule_hint(f->rule, text);
-            rec.hint = s.names.hint(hint);
-        }
+        const char *hint = f == nullptr ? "" : f->hint_utf8;
+        rec.hint = s.names.hint(hint);
         ltcgroup::append_ko_table_row(s.ko_table, s.file_name, r, f, hint);
         s.records.push_back(rec);
         s.counts.count(r, true);
@@ -234,18 +186,10 @@ void close_batch(session &s) {
 
 // ---- Explanations -----------------------------------------------------------------
 
-// One line grouped alone, and what its explanation shows besides the row.
-struct explain_request {
-    std::string_view line;        // as read, or as typed
-    int32_t encoding;             // LTC_BATCH_ENCODING_CP949, _UTF8, _UTF16LE or _UTF16BE
-    bool all_findings;
-    std::string library_text;     // the line's CP949 text, for its fields
-};
-
-void json_finding(std::string &o, const ltc_batch_finding &f, const std::string &hint) {
+void json_finding(std::string &o, const ltc_batch_finding &f) {
     o += '{';
     json_member(o, "rule", f.rule);
-    json_member(o, "hint", hint);
+    json_member(o, "hint", f.hint_utf8);
     json_member(o, "message", f.message_utf8);
     json_member(o, "field", f.field_name);
     json_member(o, "label", f.field_label_utf8);
@@ -258,12 +202,9 @@ void json_finding(std::string &o, const ltc_batch_finding &f, const std::string 
 // all findings) every finding with its item's label, the classification,
 // and every field of the line's layout with label, place and value.
 int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
-    const explain_request &q = *static_cast<const explain_request *>(user);
+    const bool all_findings = *static_cast<const bool *>(user);
     if (block->row_count == 0) return 0;
     const ltc_batch_row &r = block->rows[0];
-    const auto hint_of = [&](const ltc_batch_finding &f) {
-        return rule_hint(f.rule, r.stage == LTC_STAGE_INPUT ? std::string() : q.library_text);
-    };
     std::string &o = json_out;
     o.assign("{");
     json_member(o, "result", r.result);
@@ -274,13 +215,13 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
     json_member(o, "lineLength", r.line_length);
     o += "\"failure\":";
     if (r.result == 1) o += "null";
-    else json_finding(o, r.findings[0], hint_of(r.findings[0]));
+    else json_finding(o, r.findings[0]);
     o += ",\"findings\":[";
     // Without all findings the list is left empty, as ltc_explain leaves it,
     // unless the line never reached the library.
-    const int listed = q.all_findings || r.stage == LTC_STAGE_INPUT ? r.finding_count : 0;
+    const int listed = all_findings || r.stage == LTC_STAGE_INPUT ? r.finding_count : 0;
     for (int i = 0; i < listed; ++i) {
-        json_finding(o, r.findings[i], hint_of(r.findings[i]));
+        json_finding(o, r.findings[i]);
         o += ',';
     }
     close_object(o, ']');
@@ -317,7 +258,7 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
         ltc_field f;
         for (int32_t i = 0;; ++i) {
             f.size = sizeof f;
-            if (ltc_layout_field(q.library_text.c_str(), i, &f) != 1) break;
+            if (ltc_layout_field(r.line_cp949, i, &f) != 1) break;
             o += '{';
             json_member(o, "name", f.name);
             json_member(o, "label", f.label_utf8);
@@ -338,13 +279,14 @@ int LTC_CALL explanation_json(void *user, const ltc_batch_block *block) {
 // Groups one line alone with the page's choice of findings; "null" when the
 // batch could not be made.
 const char *explain(std::string_view line, int32_t encoding, int32_t all_findings) {
-    explain_request q{line, encoding, all_findings != 0, library_text(line, encoding)};
+    bool all = all_findings != 0;
     ltc_batch_options o;
     ltc_batch_options_init(&o);
     o.input_encoding = encoding;
-    o.explain_options = all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
+    o.explain_options = all ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
+    o.row_contents = LTC_BATCH_WITH_LINE | LTC_BATCH_WITH_HINTS;
     json_out.assign("null");
-    ltc_batch *b = ltc_batch_create(&o, explanation_json, nullptr, &q, nullptr);
+    ltc_batch *b = ltc_batch_create(&o, explanation_json, nullptr, &all, nullptr);
     if (b == nullptr) return json_out.c_str();
     if (ltc_batch_feed_line(b, line.data(), line.size()) != LTC_BATCH_OK ||
         ltc_batch_feed(b, nullptr, 0, 1) != LTC_BATCH_OK)
@@ -386,6 +328,7 @@ void checker_open(const char *data, uint32_t size, int32_t encoding, const char 
     ltc_batch_options o;
     ltc_batch_options_init(&o);
     o.input_encoding = encoding;
+    o.row_contents = LTC_BATCH_WITH_HINTS;  // beside each rejection, in the table and the Korean table
     s.batch = ltc_batch_create(&o, take_rows, nullptr, &s, &s.error);
     s.ended = s.batch == nullptr;
 }

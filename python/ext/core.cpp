@@ -1,14 +1,14 @@
 // ltcgrouper._core: the library's calls for Python.
 //
-// One line is grouped or explained on the caller's thread by the library's
-// one-line calls.  Many lines (a list of them, or a whole file read from a
-// descriptor) go through one of the library's batches, which splits,
-// converts and groups them on its own worker threads and hands the rows back
-// in input order: the same rows for any number of threads.  This module only
-// moves bytes in, without the GIL, and turns the rows into Python objects:
-// result tuples for a list, numpy columns (texts as categorical codes) for a
-// file.  A text becomes a Python object once: the rows point at the
-// library's static texts, so they are told apart by their ids.
+// One line is grouped on the caller's thread by the library's one-line call.
+// Many lines (a list of them, or a whole file read from a Python file
+// object) go through one of the library's batches, which splits, converts
+// and groups them on its own worker threads and hands the rows back in input
+// order: the same rows for any number of threads.  This module only moves
+// bytes in and turns the rows into Python objects: result tuples for a list,
+// numpy columns (texts as categorical codes) for a file, made from the rows
+// on the batch's workers.  A text becomes a Python object once: the rows
+// point at the library's static texts, so they are told apart by their ids.
 #include "ltcgrouper.h"
 #include "ltcgrouper_batch.h"
 #include "ltcgrouper_format.h"
@@ -20,11 +20,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -33,16 +31,10 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <poll.h>
 #include <shared_mutex>
-#include <sys/mman.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -68,8 +60,8 @@ struct interrupted {};
 
 // Python's signal handlers only note a signal; it is acted on when someone
 // holding the GIL asks.  A call that works without the GIL asks here, every
-// `interval` at most, from the thread that called (between the chunks it
-// feeds, and from the batch's deliver callback, which runs on that thread).
+// `interval` at most, from the thread that called (from the batch's deliver
+// callback, which runs on that thread).
 class signal_watch {
 public:
     static constexpr std::chrono::milliseconds interval{20};
@@ -100,10 +92,6 @@ private:
 // A batch function's failure, raised as a Python error once the GIL is held.
 struct batch_failure {
     std::int32_t code;
-};
-
-struct read_failure {
-    int error;
 };
 
 struct batch_deleter {
@@ -148,12 +136,13 @@ private:
 };
 
 batch_ptr make_batch(std::int32_t encoding, bool all_findings, int threads, row_sink &sink,
-                     ltc_batch_prepare_fn prepare = nullptr) {
+                     ltc_batch_prepare_fn prepare = nullptr, std::uint32_t row_contents = 0) {
     ltc_batch_options o;
     ltc_batch_options_init(&o);
     o.input_encoding = encoding;
     o.explain_options = all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u;
     o.threads = threads <= 1 ? 0 : threads;
+    o.row_contents = row_contents;
     std::int32_t error = LTC_BATCH_OK;
     batch_ptr b(ltc_batch_create(&o, &row_sink::deliver, prepare, &sink, &error));
     if (!b) throw batch_failure{error};
@@ -248,20 +237,19 @@ py::tuple category_rule_tuple(const char (&rules)[6][LTC_RULE_ID_SIZE]) {
 }
 
 // The hint for a failed check on the line (plain Korean), None when the
-// rule has none.  `line` holds no NUL byte.
-py::object hint_or_none(const char (&rule)[LTC_RULE_ID_SIZE], std::string_view line) {
+// rule has none.  `line`: NUL-terminated, as ltc_explain read it.
+py::object hint_or_none(const char (&rule)[LTC_RULE_ID_SIZE], const char *line) {
     if (strnlen(rule, LTC_RULE_ID_SIZE) == LTC_RULE_ID_SIZE) return py::none();
     char hint[LTC_RULE_TEXT_SIZE];
     hint[0] = '\0';
-    const std::string text(line.substr(0, LTC_MAX_LINE));
-    if (ltc_rule_hint(rule, text.c_str(), hint, static_cast<std::int32_t>(sizeof hint)) <= 0) return py::none();
+    if (ltc_rule_hint(rule, line, hint, static_cast<std::int32_t>(sizeof hint)) <= 0) return py::none();
     hint[sizeof hint - 1] = '\0';
     return str_or_none(hint);
 }
 
 // (message, message_cp949, field, position, width, label, rule, hint)
 py::tuple finding_tuple(const ltc_finding &f, const char *label, const char (&rule)[LTC_RULE_ID_SIZE],
-                        std::string_view line) {
+                        const char *line) {
     return py::make_tuple(py::str(f.message_utf8), py::bytes(f.message_cp949), str_or_none(f.field_name),
                           place_or_none(placed(f), f.field_position), place_or_none(placed(f), f.field_width),
                           str_or_none(f.field_name[0] == '\0' ? "" : label), rule_or_none(rule),
@@ -374,7 +362,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
         ltc_explain(bytes.data(), all_findings ? LTC_EXPLAIN_ALL_FINDINGS : 0u, e.get());
     }
     py::object failure = py::none();
-    if (e->result != 1) failure = finding_tuple(e->failure, e->failure_label_utf8, e->failure_rule, bytes);
+    if (e->result != 1) failure = finding_tuple(e->failure, e->failure_label_utf8, e->failure_rule, bytes.data());
     py::object classification = py::none();
     if (e->stage == LTC_STAGE_CLASSIFIED) {
         py::list met, labels;
@@ -392,7 +380,7 @@ py::tuple explain_one(const py::bytes &line, bool all_findings) {
     py::list findings;
     const int count = std::clamp(e->finding_count, 0, LTC_MAX_FINDINGS);
     for (int i = 0; i < count; ++i)
-        findings.append(finding_tuple(e->findings[i], e->finding_labels_utf8[i], e->finding_rules[i], bytes));
+        findings.append(finding_tuple(e->findings[i], e->finding_labels_utf8[i], e->finding_rules[i], bytes.data()));
     const char code[4] = {e->group_code[0], e->group_code[1], e->group_code[2], '\0'};
     const char layout[4] = {e->layout[0], e->layout[1], e->layout[2], '\0'};
     return py::make_tuple(e->result, stage_name(e->stage), str_or_none(code), py::str(layout), e->line_length,
@@ -669,14 +657,11 @@ enum column_id : int {
     c_major = c_labels + 6,
     c_field_label,
     c_rule,
-    c_offset,                           // of the row's line in the file, and
-    c_line_length,                      // the bytes grouping read of it: written when fields are asked for
     column_count
 };
 
 constexpr std::size_t column_width(int c) {
-    if (c == c_line || c == c_length || c == c_offset) return 8;
-    if (c == c_line_length) return 4;
+    if (c == c_line || c == c_length) return 8;
     if (c == c_result || c == c_stage) return 1;
     if (c == c_finding_mask || c == c_position_mask || c == c_width_mask) return 1;
     if (c >= c_numbers && c < c_met) return (c - c_numbers) % 2 == 0 ? 2 : 1;
@@ -684,34 +669,24 @@ constexpr std::size_t column_width(int c) {
     return 2;
 }
 
-// The memory of a frame's columns: one anonymous mapping, each column a
-// fixed part of it, so that numpy takes the columns over without a copy.  A
-// large one asks for huge pages: on virtual machines the first touch of
-// fresh memory costs far more on 4 KB pages.  Pages are touched only where
-// rows are written, so room beyond the rows costs address space only (and
-// a page at the end of each column).
+// The memory of a frame's columns: one block, each column a fixed part of
+// it, so that numpy takes the columns over without a copy.  It is not
+// cleared: only the rows written are read, and the pages beyond them are
+// never touched.
 class column_memory {
 public:
     explicit column_memory(std::size_t rows) : rows_(rows) {
-        const bool huge = rows >= huge_rows;
-        const std::size_t align = huge ? huge_page : 64;
         std::size_t total = 0;
         for (int c = 0; c < column_count; ++c) {
             offsets_[c] = total;
             total += (rows * column_width(c) + 63) / 64 * 64;
         }
-        total = (total + align - 1) / align * align;
-        size_ = total + align;
-        void *p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        map_ = static_cast<char *>(p);
-        char *const start = map_ + (align - reinterpret_cast<std::uintptr_t>(map_) % align) % align;
-        if (huge) ::madvise(start, total, MADV_HUGEPAGE);
+        bytes_.reset(new std::byte[total + 64]);
+        std::byte *const start = bytes_.get() + (64 - reinterpret_cast<std::uintptr_t>(bytes_.get()) % 64) % 64;
         for (int c = 0; c < column_count; ++c) columns_[c] = start + offsets_[c];
     }
     column_memory(const column_memory &) = delete;
     column_memory &operator=(const column_memory &) = delete;
-    ~column_memory() { ::munmap(map_, size_); }
 
     std::size_t rows() const { return rows_; }
     template <typename T> T *at(int c) { return reinterpret_cast<T *>(columns_[c]); }
@@ -720,11 +695,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t huge_page = 2 << 20;
-    static constexpr std::size_t huge_rows = 1 << 20;
-    std::size_t rows_, size_ = 0, offsets_[column_count] = {};
-    char *map_ = nullptr;
-    char *columns_[column_count] = {};
+    std::size_t rows_, offsets_[column_count] = {};
+    std::unique_ptr<std::byte[]> bytes_;
+    std::byte *columns_[column_count] = {};
 };
 
 constexpr const char *number_names[7] = {"rule_set",
@@ -771,23 +744,6 @@ void renumber_one(const recoding &r, std::size_t n) {
     }
 }
 
-// Renumbers the columns on up to `threads` threads, a column each.
-void renumber(const std::vector<recoding> &columns, std::size_t n, int threads) {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t c; (c = next.fetch_add(1)) < columns.size();) renumber_one(columns[c], n);
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), columns.size());
-    try {
-        while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
-    } catch (const std::system_error &) {
-        // Fewer threads: the ones there (and this one) do the rest.
-    }
-    work();
-    for (std::thread &t : helpers) t.join();
-}
-
 // The number of each rule id in the library's catalogue (-1: not there),
 // so that a row's rule is looked up without a lock.
 std::int32_t rule_number(const char *rule) {
@@ -811,282 +767,6 @@ std::int32_t rule_number(const char *rule) {
 // The group codes, in order: every one is a category of the group column.
 constexpr std::string_view group_codes[15] = {"A11", "A12", "A21", "A22", "A23", "A31", "A32", "A33",
                                               "A41", "A51", "A61", "A62", "A71", "A72", "A73"};
-
-// The columns of read_file, a row for each line or, with every finding, for
-// each finding of a rejected line (and one more when the library left
-// findings out).  With one row a line, a line's row has its own place (its
-// number less one), and the worker threads write it there in the batch's
-// prepare callback; otherwise deliver appends the rows in order.
-class frame_sink final : public row_sink {
-public:
-    // file_size: of a regular file, 0 otherwise.  The room for its rows is
-    // made when the first block shows how long its lines are; without a
-    // size, for 65536 rows.  Either way it grows as needed.
-    frame_sink(signal_watch &watch, bool all_findings, std::uint64_t file_size, int threads, bool offsets)
-        : row_sink(watch), all_findings_(all_findings), file_size_(file_size), threads_(threads),
-          offsets_(offsets) {}
-
-    // Rows delivered, and the offset of each row's line (with offsets).
-    std::size_t size() const { return size_; }
-    const std::int64_t *offsets() { return memory_ ? memory_->at<std::int64_t>(c_offset) : nullptr; }
-    const std::int64_t *lengths() { return memory_ ? memory_->at<std::int64_t>(c_length) : nullptr; }
-    // -1 for a line at stage input
-    const std::int32_t *line_lengths() { return memory_ ? memory_->at<std::int32_t>(c_line_length) : nullptr; }
-
-    static void LTC_CALL prepare(void *user, ltc_batch_block *block) {
-        auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
-        if (block->row_count == 0 || sink->failed_.load(std::memory_order_relaxed)) return;
-        try {
-            const std::size_t last = static_cast<std::size_t>(block->rows[block->row_count - 1].line);
-            std::shared_lock lock(sink->growing_);
-            while (!sink->memory_ || last > sink->memory_->rows()) {
-                lock.unlock();
-                {
-                    std::unique_lock exclusive(sink->growing_);
-                    if (!sink->memory_) sink->memory_ = std::make_shared<column_memory>(sink->rows_expected(*block, 0));
-                    sink->make_room(last, sink->memory_->rows());
-                }
-                lock.lock();
-            }
-            column_memory &m = *sink->memory_;
-            for (std::size_t i = 0; i < block->row_count; ++i) {
-                const ltc_batch_row &r = block->rows[i];
-                sink->put(m, static_cast<std::size_t>(r.line - 1), r, r.result == 1 ? 0 : 1,
-                          r.result == 1 || r.finding_count < 1 ? nullptr : &r.findings[0], false);
-            }
-        } catch (...) {
-            std::lock_guard lock(sink->failure_lock_);
-            if (!sink->prepare_failure_) sink->prepare_failure_ = std::current_exception();
-            sink->failed_ = true;
-        }
-    }
-
-    bool written_in_prepare() const { return !all_findings_; }
-
-    // {column: values} and, for the others, {column: (kind, values, extra)}.
-    // Once the batch is gone.
-    py::dict columns() {
-        const std::size_t n = size_;
-        if (!memory_) memory_ = std::make_shared<column_memory>(1);
-        column_memory &m = *memory_;
-        // The arrays keep the memory alive.
-        auto *keep = new std::shared_ptr<column_memory>(memory_);
-        py::capsule owner(keep, [](void *p) { delete static_cast<std::shared_ptr<column_memory> *>(p); });
-        const auto array = [&]<typename T>(int c, T) {
-            return py::array_t<T>(static_cast<py::ssize_t>(n), m.at<T>(c), owner);
-        };
-        const auto masked = [&]<typename T>(int c, T zero, const char *kind) {
-            return py::make_tuple(kind, array(c, zero), array(c + 1, bool{}));
-        };
-        // The texts of a column become categories in sorted order, its
-        // numbers renumbered to match, all columns at once.
-        std::vector<recoding> recodings;
-        const auto sorted = [&](int c, text_numbers &numbers) {
-            const std::vector<std::string> &texts = numbers.texts();
-            std::vector<std::uint32_t> order(texts.size());
-            for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-            std::sort(order.begin(), order.end(),
-                      [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
-            recoding r{c, m.at<std::int16_t>(c), std::vector<std::int16_t>(texts.size()), py::list()};
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                r.to[order[k]] = static_cast<std::int16_t>(k);
-                r.categories.append(py::str(texts[order[k]]));
-            }
-            recodings.push_back(std::move(r));
-        };
-        sorted(c_group, groups_);
-        sorted(c_field, fields_);
-        sorted(c_field_label, field_labels_);
-        sorted(c_message, messages_);
-        sorted(c_rule, rules_);
-        for (int k = 0; k < 6; ++k) sorted(c_labels + k, labels_);
-        sorted(c_major, majors_);
-        {
-            py::gil_scoped_release unlocked;
-            renumber(recodings, n, threads_);
-        }
-        std::unordered_map<int, py::tuple> categorical;
-        for (recoding &r : recodings) {
-            py::object codes = narrow(r) ? py::object(py::array_t<std::int8_t>(static_cast<py::ssize_t>(n),
-                                                                                 m.at<std::int8_t>(r.column), owner))
-                                         : py::object(array(r.column, std::int16_t{}));
-            categorical[r.column] = py::make_tuple("category", codes, r.categories);
-        }
-        py::list stage_names;
-        for (int k = 0; k <= LTC_STAGE_INPUT; ++k) stage_names.append(stage_name(k));
-        py::dict out;
-        out["line"] = array(c_line, std::int64_t{});
-        out["length"] = array(c_length, std::int64_t{});
-        out["result"] = array(c_result, std::int8_t{});
-        out["group"] = categorical.at(c_group);
-        out["stage"] = py::make_tuple("category", array(c_stage, std::int8_t{}), stage_names);
-        out["finding"] = masked(c_finding, std::int16_t{}, "int");
-        out["rule"] = categorical.at(c_rule);
-        out["field"] = categorical.at(c_field);
-        out["label"] = categorical.at(c_field_label);
-        out["position"] = masked(c_position, std::int16_t{}, "int");
-        out["width"] = masked(c_width, std::int16_t{}, "int");
-        out["message"] = categorical.at(c_message);
-        for (int k = 0; k < 6; ++k) out[number_names[k]] = masked(c_numbers + 2 * k, std::int16_t{}, "int");
-        for (int k = 0; k < 6; ++k) {
-            out[("category" + std::to_string(k + 1) + "_met").c_str()] = masked(c_met + 2 * k, bool{}, "bool");
-            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = categorical.at(c_labels + k);
-        }
-        out["major_category"] = categorical.at(c_major);
-        out[number_names[6]] = masked(c_numbers + 12, std::int16_t{}, "int");
-        return out;
-    }
-
-private:
-    void take(const ltc_batch_block &block) override {
-        if (failed_) {
-            std::lock_guard lock(failure_lock_);
-            std::rethrow_exception(prepare_failure_);
-        }
-        if (block.row_count == 0) return;
-        if (!all_findings_) {
-            size_ = static_cast<std::size_t>(block.rows[block.row_count - 1].line);
-            return;
-        }
-        std::size_t rows = 0;
-        for (std::size_t i = 0; i < block.row_count; ++i) {
-            const ltc_batch_row &r = block.rows[i];
-            rows += r.result == 1 ? 1
-                                  : static_cast<std::size_t>(std::max(r.finding_count, 1)) + (r.more_findings != 0);
-        }
-        if (!memory_) memory_ = std::make_shared<column_memory>(rows_expected(block, rows));
-        make_room(size_ + rows, size_);
-        column_memory &m = *memory_;
-        for (std::size_t i = 0; i < block.row_count; ++i) {
-            const ltc_batch_row &r = block.rows[i];
-            if (r.result == 1) {
-                put(m, size_++, r, 0, nullptr, false);
-                continue;
-            }
-            for (std::int32_t k = 0; k < std::max(r.finding_count, 1); ++k)
-                put(m, size_++, r, static_cast<std::int16_t>(k + 1), k < r.finding_count ? &r.findings[k] : nullptr,
-                    false);
-            if (r.more_findings != 0) put(m, size_++, r, 0, nullptr, true);
-        }
-    }
-
-    // The rows a file will give, from the lines of its first block (and
-    // their rows, when a line may have several): the memory of a frame is
-    // what costs most, and the fewer pages it spans the better.
-    std::size_t rows_expected(const ltc_batch_block &block, std::size_t rows) const {
-        if (file_size_ == 0) return std::size_t{1} << 16;
-        std::uint64_t bytes = 0;
-        for (std::size_t i = 0; i < block.row_count; ++i) bytes += block.rows[i].length + 1;
-        const double lines = static_cast<double>(file_size_) * static_cast<double>(block.row_count) /
-                             static_cast<double>(std::max<std::uint64_t>(bytes, 1));
-        const double per_line = rows == 0 ? 1.0 : static_cast<double>(rows) / static_cast<double>(block.row_count);
-        return static_cast<std::size_t>(lines * per_line * 1.05) + 4096;
-    }
-
-    // Room for `rows` rows, keeping the first `kept`; with no thread writing.
-    void make_room(std::size_t rows, std::size_t kept) {
-        if (rows <= memory_->rows()) return;
-        auto bigger = std::make_shared<column_memory>(std::max(rows, memory_->rows() * 2));
-        bigger->copy_from(*memory_, kept);
-        memory_ = std::move(bigger);
-    }
-
-    // Row i: of line r, its finding number (0: none) and that finding, or
-    // (more) the note of findings left out.
-    void put(column_memory &m, std::size_t i, const ltc_batch_row &r, std::int16_t finding,
-             const ltc_batch_finding *f, bool more) {
-        m.at<std::int64_t>(c_line)[i] = static_cast<std::int64_t>(r.line);
-        m.at<std::int64_t>(c_length)[i] = static_cast<std::int64_t>(r.length);
-        if (offsets_) {
-            m.at<std::int64_t>(c_offset)[i] = static_cast<std::int64_t>(r.offset);
-            m.at<std::int32_t>(c_line_length)[i] = r.stage == LTC_STAGE_INPUT ? -1 : r.line_length;
-        }
-        m.at<std::int8_t>(c_result)[i] = static_cast<std::int8_t>(r.result);
-        m.at<std::int8_t>(c_stage)[i] =
-            static_cast<std::int8_t>(r.stage >= 0 && r.stage <= LTC_STAGE_INPUT ? r.stage : -1);
-        m.at<std::int16_t>(c_group)[i] = groups_.of_code(r.group_code, LTC_CODE_SIZE);
-        set(m, c_finding, i, finding, finding == 0);
-        std::int16_t field = -1, label = -1, message = -1, rule = -1;
-        bool has_place = false;
-        if (f != nullptr) {
-            if (f->field_id >= 0 && f->field_name[0] != '\0') {
-                field = fields_.of_id(f->field_id, [f] { return std::string_view(f->field_name); });
-                if (f->field_label_utf8[0] != '\0')
-                    label = field_labels_.of_id(f->field_id, [f] { return std::string_view(f->field_label_utf8); });
-            }
-            // An input-stage message names its line's byte: it is told by its text.
-            message = f->message_id >= 1
-                          ? messages_.of_id(f->message_id, [f] { return std::string_view(f->message_utf8); })
-                          : messages_.of_text(f->message_utf8);
-            if (f->rule != nullptr && f->rule[0] != '\0')
-                rule = rules_.of_id(rule_number(f->rule), [f] { return std::string_view(f->rule); });
-            has_place = placed(*f);
-        } else if (more) {
-            message = messages_.of_text("more findings than the " + std::to_string(LTC_MAX_FINDINGS) + " shown");
-        }
-        m.at<std::int16_t>(c_field)[i] = field;
-        m.at<std::int16_t>(c_field_label)[i] = label;
-        m.at<std::int16_t>(c_message)[i] = message;
-        m.at<std::int16_t>(c_rule)[i] = rule;
-        set(m, c_position, i, static_cast<std::int16_t>(has_place ? f->position : 0), !has_place);
-        set(m, c_width, i, static_cast<std::int16_t>(has_place ? f->width : 0), !has_place);
-        const bool unclassified = r.stage != LTC_STAGE_CLASSIFIED;
-        const std::int32_t numbers[7] = {r.rule_set,
-                                         r.adl_score,
-                                         r.ulcer_total,
-                                         r.skin_care_count,
-                                         r.tube_feeding_indicator,
-                                         r.parenteral_nutrition_indicator,
-                                         r.category1_tier_count};
-        for (int k = 0; k < 7; ++k) set(m, c_numbers + 2 * k, i, static_cast<std::int16_t>(numbers[k]), unclassified);
-        for (int k = 0; k < 6; ++k) {
-            set(m, c_met + 2 * k, i, r.category_met[k] != 0, unclassified);
-            m.at<std::int16_t>(c_labels + k)[i] = labels_.of_code(r.subgroup_code[k], 2);
-        }
-        m.at<std::int16_t>(c_major)[i] = majors_.of_code(r.major_category, 1);
-    }
-
-    // A value that may be missing, and its mask in the next column.
-    template <typename T> static void set(column_memory &m, int c, std::size_t i, T value, bool absent) {
-        m.at<T>(c)[i] = absent ? T{} : value;
-        m.at<bool>(c + 1)[i] = absent;
-    }
-
-    bool all_findings_;
-    std::uint64_t file_size_;
-    int threads_;
-    bool offsets_;
-    std::size_t size_ = 0;  // rows delivered
-    std::shared_ptr<column_memory> memory_;
-    std::shared_mutex growing_;  // held shared by each worker writing rows
-    // Every group code is a category, met or not, in their order.
-    text_numbers groups_{std::begin(group_codes), std::end(group_codes)};
-    text_numbers fields_, field_labels_, messages_, labels_, majors_, rules_;
-    std::atomic<bool> failed_{false};
-    std::mutex failure_lock_;
-    std::exception_ptr prepare_failure_;
-};
-
-// Bytes read from fd into `to` (0 at the end); throws read_failure, or
-// interrupted after a signal.  A pipe or device is waited for only as long
-// as the watch's interval at a time, so that Ctrl-C ends a read that never
-// returns.
-std::size_t read_some(int fd, bool regular, char *to, std::size_t room, signal_watch &watch) {
-    for (;;) {
-        watch.check();
-        if (!regular) {
-            pollfd p{fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(signal_watch::interval.count()));
-            if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-        }
-        const ssize_t n = ::read(fd, to, room);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw read_failure{errno};
-        }
-        return static_cast<std::size_t>(n);
-    }
-}
 
 // ---- Chosen fields of each line ----------------------------------------------
 
@@ -1123,8 +803,8 @@ std::vector<std::string> all_field_names() {
     return names;
 }
 
-// The chosen fields' values of rows [first, last): each the bytes the line
-// holds in the field, as UTF-8 (or as the CP949 bytes, when they are not
+// The chosen fields' values of rows, one line after another: each the bytes
+// the line holds in the field, as UTF-8 (or as the CP949 bytes, when they are not
 // CP949 text, for Python to show), or none when the line holds none of them.
 struct field_values {
     enum kind : std::uint8_t { none, utf8, cp949 };
@@ -1138,104 +818,23 @@ public:
     // The first version of ltc_field: the labels are not written.
     static constexpr std::uint32_t without_labels = offsetof(ltc_field, label_utf8);
 
-    field_reader(int fd, std::int32_t encoding, const std::vector<std::string> &names)
-        : fd_(fd), utf8_(encoding == LTC_BATCH_ENCODING_UTF8),
-          utf16_(encoding == LTC_BATCH_ENCODING_UTF16LE || encoding == LTC_BATCH_ENCODING_UTF16BE),
-          big_endian_(encoding == LTC_BATCH_ENCODING_UTF16BE), names_(names) {}
+    explicit field_reader(const std::vector<std::string> &names) : names_(names) {}
 
-    // Reads the lines of rows [first, last) again from the file and
-    // decodes the chosen fields; a row whose line is the one before
-    // (several findings of one line) repeats its values.
-    void read(const std::int64_t *offsets, const std::int64_t *lengths, const std::int32_t *line_lengths,
-              std::size_t first, std::size_t last, field_values &out) {
-        const std::size_t k = names_.size();
-        out.ends.reserve((last - first) * k);
-        out.kinds.reserve((last - first) * k);
-        std::int64_t previous = -1;
-        std::size_t previous_row = 0;
-        for (std::size_t i = first; i < last; ++i) {
-            if (offsets[i] == previous) {
-                for (std::size_t c = 0; c < k; ++c) {
-                    const std::size_t at = (previous_row - first) * k + c;
-                    const std::uint32_t begin = at == 0 ? 0 : out.ends[at - 1];
-                    out.bytes.append(out.bytes, begin, out.ends[at] - begin);
-                    out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
-                    out.kinds.push_back(out.kinds[at]);
-                }
-                continue;
-            }
-            previous = offsets[i];
-            previous_row = i;
-            const char *text = line(offsets[i], lengths[i]);
-            grouped_length_ = line_lengths[i];
-            for (std::size_t c = 0; c < k; ++c) {
-                field_values::kind kind = field_values::none;
-                if (text != nullptr) kind = value(find(text, c), out.bytes);
-                out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
-                out.kinds.push_back(kind);
-            }
+    // Decodes the chosen fields of the row's line (the line as the library
+    // read it, which the batch gives with LTC_BATCH_WITH_LINE) into out.
+    void read(const ltc_batch_row &r, field_values &out) {
+        // A line that could not be converted has no values.
+        const char *text = r.stage == LTC_STAGE_INPUT && r.line_cp949_size == 0 ? nullptr : r.line_cp949;
+        grouped_length_ = r.stage == LTC_STAGE_INPUT ? -1 : r.line_length;
+        for (std::size_t c = 0; c < names_.size(); ++c) {
+            field_values::kind kind = field_values::none;
+            if (text != nullptr) kind = value(find(text, c), out.bytes);
+            out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+            out.kinds.push_back(kind);
         }
     }
 
 private:
-    // The line's kept bytes as the library was given them (CP949), NUL-terminated;
-    // nullptr when they cannot be read or converted.
-    const char *line(std::int64_t offset, std::int64_t length) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(length, LTC_BATCH_KEPT_BYTES));
-        const char *bytes = from_file(static_cast<std::uint64_t>(offset), n);
-        if (bytes == nullptr) return nullptr;
-        raw_.assign(bytes, bytes + n);
-        raw_.push_back('\0');
-        // As the batch gave it to grouping: a CR before the LF stays (the
-        // length grouping read leaves it out).
-        std::size_t whole = n;
-        if (utf16_) {
-            // UTF-16 (offsets and lengths count its bytes) by way of UTF-8;
-            // a line cut within a surrogate pair keeps the characters before it.
-            const std::string utf8 = ltcgroup::utf16_to_utf8(std::string_view(bytes, n), big_endian_);
-            raw_.assign(utf8.begin(), utf8.end());
-            whole = raw_.size();
-            raw_.push_back('\0');
-        } else if (!utf8_) {
-            return raw_.data();
-        } else if (static_cast<std::uint64_t>(length) > n) {
-            // A line cut in the middle of a character keeps the characters before it.
-            std::size_t lead = n;
-            while (lead > 0 && n - lead < 4 && (static_cast<unsigned char>(raw_[lead - 1]) & 0xC0) == 0x80) --lead;
-            if (lead > 0) {
-                const unsigned char b = static_cast<unsigned char>(raw_[lead - 1]);
-                const std::size_t size = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-                if (lead - 1 + size > n) whole = lead - 1;
-            }
-        }
-        converted_.resize(2 * whole + 1);
-        const std::int64_t m =
-            ltc_utf8_to_cp949(raw_.data(), whole, converted_.data(), converted_.size() - 1, nullptr);
-        if (m < 0) return nullptr;
-        converted_[static_cast<std::size_t>(m)] = '\0';
-        return converted_.data();
-    }
-
-    // The n bytes from offset on, read with the lines after them (rows come
-    // in file order); nullptr when the file holds fewer.
-    const char *from_file(std::uint64_t offset, std::size_t n) {
-        if (offset < span_start_ || offset + n > span_start_ + span_.size()) {
-            span_.resize(std::max<std::size_t>(n, std::size_t{1} << 20));
-            std::size_t got = 0;
-            while (got < span_.size()) {
-                const ssize_t r =
-                    ::pread(fd_, span_.data() + got, span_.size() - got, static_cast<off_t>(offset + got));
-                if (r < 0 && errno == EINTR) continue;
-                if (r <= 0) break;
-                got += static_cast<std::size_t>(r);
-            }
-            span_.resize(got);
-            span_start_ = offset;
-            if (got < n) return nullptr;
-        }
-        return span_.data() + (offset - span_start_);
-    }
-
     // Chosen field c of the line: the bytes the line holds there, without a
     // line end (none when its layout has no such field).
     std::string_view find(const char *text, std::size_t c) {
@@ -1305,85 +904,354 @@ private:
         std::int32_t index;
     };
 
-    int fd_;
-    bool utf8_, utf16_, big_endian_;
     const std::vector<std::string> &names_;
-    std::vector<char> span_, raw_, converted_;
-    std::uint64_t span_start_ = 0;
     ltc_field field_;
     std::unordered_map<std::string, std::vector<place>> places_;
     const std::vector<place> *current_ = nullptr;
     std::int32_t grouped_length_ = 0;
 };
 
-// The chosen fields of every row as lists of str (None where the line
-// holds none of the field), read on `threads` threads.
-py::dict read_fields(int fd, std::int32_t encoding, const std::vector<std::string> &names, const std::int64_t *offsets,
-                     const std::int64_t *lengths, const std::int32_t *line_lengths, std::size_t n, int threads) {
-    // Parts of at least 4096 rows, one a thread.
-    const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n / 4096 + 1);
-    std::vector<field_values> values(parts);
-    std::vector<std::exception_ptr> failures(parts);
-    {
-        py::gil_scoped_release unlocked;
-        const auto work = [&](std::size_t p) {
-            try {
-                field_reader reader(fd, encoding, names);
-                reader.read(offsets, lengths, line_lengths, n * p / parts, n * (p + 1) / parts, values[p]);
-            } catch (...) {
-                failures[p] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> helpers;
-        try {
-            for (std::size_t p = 1; p < parts; ++p) helpers.emplace_back(work, p);
-        } catch (const std::system_error &) {
-        }
-        work(0);
-        for (std::thread &t : helpers) t.join();
-        for (std::size_t p = helpers.size() + 1; p < parts; ++p) work(p);  // those no thread took
-    }
-    for (const std::exception_ptr &e : failures)
-        if (e) std::rethrow_exception(e);
+// The chosen fields as lists of str (None where the line holds none of the
+// field), a value for each row of the frame: the values of its line, from
+// `lines` (the values of every line, in order).
+py::dict field_columns(const std::vector<std::string> &names, const std::vector<const field_values *> &lines,
+                       const std::int64_t *line_of_row, std::size_t n) {
     const std::size_t k = names.size();
     std::vector<py::list> columns;
     for (std::size_t c = 0; c < k; ++c) columns.emplace_back(n);
     // The same text once per column.
     std::vector<std::unordered_map<std::string_view, py::object>> seen(k);
-    std::size_t row = 0;
-    for (const field_values &v : values) {
-        const std::size_t rows = v.kinds.size() / std::max<std::size_t>(k, 1);
-        for (std::size_t i = 0; i < rows; ++i, ++row) {
-            if (row % 16384 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-            for (std::size_t c = 0; c < k; ++c) {
-                const std::size_t at = i * k + c;
-                const std::uint32_t begin = at == 0 ? 0 : v.ends[at - 1];
-                const std::string_view text(v.bytes.data() + begin, v.ends[at] - begin);
-                py::object value = py::none();
-                if (v.kinds[at] != field_values::none) {
-                    // A field of many different values (a resident number)
-                    // is not worth the table: past 65536, each its own text.
-                    auto found = seen[c].size() < 65536 ? seen[c].find(text) : seen[c].end();
-                    if (found == seen[c].end()) {
-                        const auto size = static_cast<py::ssize_t>(text.size());
-                        PyObject *o = v.kinds[at] == field_values::utf8
-                                          ? PyUnicode_DecodeUTF8(text.data(), size, "strict")
-                                          : PyUnicode_Decode(text.data(), size, "cp949", "backslashreplace");
-                        if (o == nullptr) throw py::error_already_set();
-                        value = py::reinterpret_steal<py::object>(o);
-                        if (seen[c].size() < 65536) seen[c].emplace(text, value);
-                    } else {
-                        value = found->second;
-                    }
+    // Rows come in line order; lines of several rows (findings) repeat their values.
+    std::size_t part = 0, first_line = 1;  // the part holding the row's line, the number of its first line
+    for (std::size_t row = 0; row < n; ++row) {
+        if (row % 16384 == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+        const auto line = static_cast<std::size_t>(line_of_row[row]);
+        while (part < lines.size() && line >= first_line + lines[part]->kinds.size() / std::max<std::size_t>(k, 1)) {
+            first_line += lines[part]->kinds.size() / std::max<std::size_t>(k, 1);
+            ++part;
+        }
+        if (part == lines.size()) throw std::logic_error("a row of a line without its fields");
+        const field_values &v = *lines[part];
+        const std::size_t i = line - first_line;
+        for (std::size_t c = 0; c < k; ++c) {
+            const std::size_t at = i * k + c;
+            const std::uint32_t begin = at == 0 ? 0 : v.ends[at - 1];
+            const std::string_view text(v.bytes.data() + begin, v.ends[at] - begin);
+            py::object value = py::none();
+            if (v.kinds[at] != field_values::none) {
+                // A field of many different values (a resident number)
+                // is not worth the table: past 65536, each its own text.
+                auto found = seen[c].size() < 65536 ? seen[c].find(text) : seen[c].end();
+                if (found == seen[c].end()) {
+                    const auto size = static_cast<py::ssize_t>(text.size());
+                    PyObject *o = v.kinds[at] == field_values::utf8
+                                      ? PyUnicode_DecodeUTF8(text.data(), size, "strict")
+                                      : PyUnicode_Decode(text.data(), size, "cp949", "backslashreplace");
+                    if (o == nullptr) throw py::error_already_set();
+                    value = py::reinterpret_steal<py::object>(o);
+                    if (seen[c].size() < 65536) seen[c].emplace(text, value);
+                } else {
+                    value = found->second;
                 }
-                PyList_SET_ITEM(columns[c].ptr(), static_cast<py::ssize_t>(row), value.release().ptr());
             }
+            PyList_SET_ITEM(columns[c].ptr(), static_cast<py::ssize_t>(row), value.release().ptr());
         }
     }
     py::dict out;
     for (std::size_t c = 0; c < k; ++c) out[py::str(names[c])] = columns[c];
     return out;
 }
+
+// The columns of read_file, a row for each line or, with every finding, for
+// each finding of a rejected line (and one more when the library left
+// findings out).  With one row a line, a line's row has its own place (its
+// number less one), and the batch's worker threads write it there in its
+// prepare callback; otherwise deliver appends the rows in order.  The
+// chosen fields of each line are decoded in prepare too, from the line the
+// row carries.
+class frame_sink final : public row_sink {
+public:
+    // size: of a regular file, 0 otherwise.  The room for its rows is made
+    // when the first block shows how long its lines are; without a size,
+    // for 65536 rows.  Either way it grows as needed.  fields: the chosen
+    // fields' names.
+    frame_sink(signal_watch &watch, bool all_findings, std::uint64_t size, const std::vector<std::string> &fields)
+        : row_sink(watch), all_findings_(all_findings), file_size_(size), chosen_(fields) {}
+
+    // The batch's prepare callback, if it needs one, and the contents its rows must carry.
+    ltc_batch_prepare_fn prepare_callback() const {
+        return all_findings_ && chosen_.empty() ? nullptr : &frame_sink::prepare;
+    }
+    std::uint32_t row_contents() const { return chosen_.empty() ? 0u : LTC_BATCH_WITH_LINE; }
+
+    static void LTC_CALL prepare(void *user, ltc_batch_block *block) {
+        auto *sink = static_cast<frame_sink *>(static_cast<row_sink *>(user));
+        if (block->row_count == 0 || sink->failed_.load(std::memory_order_relaxed)) return;
+        try {
+            if (!sink->chosen_.empty()) {
+                field_values *values = sink->decode_fields(*block);
+                block->user_data = values;
+                block->user_bytes = values->bytes.capacity() + values->ends.capacity() * sizeof(std::uint32_t) +
+                                    values->kinds.capacity();  // held against the budget until delivered
+            }
+            if (sink->all_findings_) return;  // deliver writes the rows
+            const std::size_t last = static_cast<std::size_t>(block->rows[block->row_count - 1].line);
+            std::shared_lock lock(sink->growing_);
+            while (!sink->memory_ || last > sink->memory_->rows()) {
+                lock.unlock();
+                {
+                    std::unique_lock exclusive(sink->growing_);
+                    if (!sink->memory_) sink->memory_ = std::make_shared<column_memory>(sink->rows_expected(*block, 0));
+                    sink->make_room(last, sink->memory_->rows());
+                }
+                lock.lock();
+            }
+            column_memory &m = *sink->memory_;
+            for (std::size_t i = 0; i < block->row_count; ++i) {
+                const ltc_batch_row &r = block->rows[i];
+                sink->put(m, static_cast<std::size_t>(r.line - 1), r, r.result == 1 ? 0 : 1,
+                          r.result == 1 || r.finding_count < 1 ? nullptr : &r.findings[0], false);
+            }
+        } catch (...) {
+            std::lock_guard lock(sink->failure_lock_);
+            if (!sink->prepare_failure_) sink->prepare_failure_ = std::current_exception();
+            sink->failed_ = true;
+        }
+    }
+
+    // {column: values} and, for the others, {column: (kind, values, extra)}.
+    // Once the batch is gone.
+    py::dict columns() {
+        const std::size_t n = size_;
+        if (!memory_) memory_ = std::make_shared<column_memory>(1);
+        column_memory &m = *memory_;
+        // The arrays keep the memory alive.
+        auto *keep = new std::shared_ptr<column_memory>(memory_);
+        py::capsule owner(keep, [](void *p) { delete static_cast<std::shared_ptr<column_memory> *>(p); });
+        const auto array = [&]<typename T>(int c, T) {
+            return py::array_t<T>(static_cast<py::ssize_t>(n), m.at<T>(c), owner);
+        };
+        const auto masked = [&]<typename T>(int c, T zero, const char *kind) {
+            return py::make_tuple(kind, array(c, zero), array(c + 1, bool{}));
+        };
+        // The texts of a column become categories in sorted order, its
+        // numbers renumbered to match, all columns at once.
+        std::vector<recoding> recodings;
+        const auto sorted = [&](int c, text_numbers &numbers) {
+            const std::vector<std::string> &texts = numbers.texts();
+            std::vector<std::uint32_t> order(texts.size());
+            for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+            std::sort(order.begin(), order.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+            recoding r{c, m.at<std::int16_t>(c), std::vector<std::int16_t>(texts.size()), py::list()};
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                r.to[order[k]] = static_cast<std::int16_t>(k);
+                r.categories.append(py::str(texts[order[k]]));
+            }
+            recodings.push_back(std::move(r));
+        };
+        sorted(c_group, groups_);
+        sorted(c_field, fields_);
+        sorted(c_field_label, field_labels_);
+        sorted(c_message, messages_);
+        sorted(c_rule, rules_);
+        for (int k = 0; k < 6; ++k) sorted(c_labels + k, labels_);
+        sorted(c_major, majors_);
+        {
+            py::gil_scoped_release unlocked;
+            for (const recoding &r : recodings) renumber_one(r, n);
+        }
+        std::unordered_map<int, py::tuple> categorical;
+        for (recoding &r : recodings) {
+            py::object codes = narrow(r) ? py::object(py::array_t<std::int8_t>(static_cast<py::ssize_t>(n),
+                                                                                 m.at<std::int8_t>(r.column), owner))
+                                         : py::object(array(r.column, std::int16_t{}));
+            categorical[r.column] = py::make_tuple("category", codes, r.categories);
+        }
+        py::list stage_names;
+        for (int k = 0; k <= LTC_STAGE_INPUT; ++k) stage_names.append(stage_name(k));
+        py::dict out;
+        out["line"] = array(c_line, std::int64_t{});
+        out["length"] = array(c_length, std::int64_t{});
+        out["result"] = array(c_result, std::int8_t{});
+        out["group"] = categorical.at(c_group);
+        out["stage"] = py::make_tuple("category", array(c_stage, std::int8_t{}), stage_names);
+        out["finding"] = masked(c_finding, std::int16_t{}, "int");
+        out["rule"] = categorical.at(c_rule);
+        out["field"] = categorical.at(c_field);
+        out["label"] = categorical.at(c_field_label);
+        out["position"] = masked(c_position, std::int16_t{}, "int");
+        out["width"] = masked(c_width, std::int16_t{}, "int");
+        out["message"] = categorical.at(c_message);
+        for (int k = 0; k < 6; ++k) out[number_names[k]] = masked(c_numbers + 2 * k, std::int16_t{}, "int");
+        for (int k = 0; k < 6; ++k) {
+            out[("category" + std::to_string(k + 1) + "_met").c_str()] = masked(c_met + 2 * k, bool{}, "bool");
+            out[("category" + std::to_string(k + 1) + "_subgroup_code").c_str()] = categorical.at(c_labels + k);
+        }
+        out["major_category"] = categorical.at(c_major);
+        out[number_names[6]] = masked(c_numbers + 12, std::int16_t{}, "int");
+        if (!chosen_.empty()) {
+            const py::dict chosen = field_columns(chosen_, lines_, m.at<std::int64_t>(c_line), n);
+            for (const auto item : chosen) out[item.first] = item.second;
+        }
+        return out;
+    }
+
+private:
+    // The chosen fields of the block's lines, kept by the sink until it goes
+    // (a block prepared but never delivered included).
+    field_values *decode_fields(const ltc_batch_block &block) {
+        auto values = std::make_unique<field_values>();
+        std::unique_ptr<field_reader> reader;
+        {
+            std::lock_guard lock(fields_lock_);
+            if (!free_readers_.empty()) {
+                reader = std::move(free_readers_.back());
+                free_readers_.pop_back();
+            }
+        }
+        if (!reader) reader = std::make_unique<field_reader>(chosen_);
+        for (std::size_t i = 0; i < block.row_count; ++i) reader->read(block.rows[i], *values);
+        std::lock_guard lock(fields_lock_);
+        free_readers_.push_back(std::move(reader));
+        made_.push_back(std::move(values));
+        return made_.back().get();
+    }
+
+    void take(const ltc_batch_block &block) override {
+        if (failed_) {
+            std::lock_guard lock(failure_lock_);
+            std::rethrow_exception(prepare_failure_);
+        }
+        if (block.row_count == 0) return;
+        if (!chosen_.empty()) {
+            if (block.user_data == nullptr) throw std::logic_error("a block without its lines' fields");
+            lines_.push_back(static_cast<const field_values *>(block.user_data));
+        }
+        if (!all_findings_) {
+            size_ = static_cast<std::size_t>(block.rows[block.row_count - 1].line);
+            return;
+        }
+        std::size_t rows = 0;
+        for (std::size_t i = 0; i < block.row_count; ++i) {
+            const ltc_batch_row &r = block.rows[i];
+            rows += r.result == 1 ? 1
+                                  : static_cast<std::size_t>(std::max(r.finding_count, 1)) + (r.more_findings != 0);
+        }
+        if (!memory_) memory_ = std::make_shared<column_memory>(rows_expected(block, rows));
+        make_room(size_ + rows, size_);
+        column_memory &m = *memory_;
+        for (std::size_t i = 0; i < block.row_count; ++i) {
+            const ltc_batch_row &r = block.rows[i];
+            if (r.result == 1) {
+                put(m, size_++, r, 0, nullptr, false);
+                continue;
+            }
+            for (std::int32_t k = 0; k < std::max(r.finding_count, 1); ++k)
+                put(m, size_++, r, static_cast<std::int16_t>(k + 1), k < r.finding_count ? &r.findings[k] : nullptr,
+                    false);
+            if (r.more_findings != 0) put(m, size_++, r, 0, nullptr, true);
+        }
+    }
+
+    // The rows a file will give, from the lines of its first block (and
+    // their rows, when a line may have several): the memory of a frame is
+    // what costs most, and the fewer pages it spans the better.
+    std::size_t rows_expected(const ltc_batch_block &block, std::size_t rows) const {
+        if (file_size_ == 0) return std::size_t{1} << 16;
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < block.row_count; ++i) bytes += block.rows[i].length + 1;
+        const double lines = static_cast<double>(file_size_) * static_cast<double>(block.row_count) /
+                             static_cast<double>(std::max<std::uint64_t>(bytes, 1));
+        const double per_line = rows == 0 ? 1.0 : static_cast<double>(rows) / static_cast<double>(block.row_count);
+        return static_cast<std::size_t>(lines * per_line * 1.05) + 4096;
+    }
+
+    // Room for `rows` rows, keeping the first `kept`; with no thread writing.
+    void make_room(std::size_t rows, std::size_t kept) {
+        if (rows <= memory_->rows()) return;
+        auto bigger = std::make_shared<column_memory>(std::max(rows, memory_->rows() * 2));
+        bigger->copy_from(*memory_, kept);
+        memory_ = std::move(bigger);
+    }
+
+    // Row i: of line r, its finding number (0: none) and that finding, or
+    // (more) the note of findings left out.
+    void put(column_memory &m, std::size_t i, const ltc_batch_row &r, std::int16_t finding,
+             const ltc_batch_finding *f, bool more) {
+        m.at<std::int64_t>(c_line)[i] = static_cast<std::int64_t>(r.line);
+        m.at<std::int64_t>(c_length)[i] = static_cast<std::int64_t>(r.length);
+        m.at<std::int8_t>(c_result)[i] = static_cast<std::int8_t>(r.result);
+        m.at<std::int8_t>(c_stage)[i] =
+            static_cast<std::int8_t>(r.stage >= 0 && r.stage <= LTC_STAGE_INPUT ? r.stage : -1);
+        m.at<std::int16_t>(c_group)[i] = groups_.of_code(r.group_code, LTC_CODE_SIZE);
+        set(m, c_finding, i, finding, finding == 0);
+        std::int16_t field = -1, label = -1, message = -1, rule = -1;
+        bool has_place = false;
+        if (f != nullptr) {
+            if (f->field_id >= 0 && f->field_name[0] != '\0') {
+                field = fields_.of_id(f->field_id, [f] { return std::string_view(f->field_name); });
+                if (f->field_label_utf8[0] != '\0')
+                    label = field_labels_.of_id(f->field_id, [f] { return std::string_view(f->field_label_utf8); });
+            }
+            // An input-stage message names its line's byte: it is told by its text.
+            message = f->message_id >= 1
+                          ? messages_.of_id(f->message_id, [f] { return std::string_view(f->message_utf8); })
+                          : messages_.of_text(f->message_utf8);
+            if (f->rule != nullptr && f->rule[0] != '\0')
+                rule = rules_.of_id(rule_number(f->rule), [f] { return std::string_view(f->rule); });
+            has_place = placed(*f);
+        } else if (more) {
+            message = messages_.of_text("more findings than the " + std::to_string(LTC_MAX_FINDINGS) + " shown");
+        }
+        m.at<std::int16_t>(c_field)[i] = field;
+        m.at<std::int16_t>(c_field_label)[i] = label;
+        m.at<std::int16_t>(c_message)[i] = message;
+        m.at<std::int16_t>(c_rule)[i] = rule;
+        set(m, c_position, i, static_cast<std::int16_t>(has_place ? f->position : 0), !has_place);
+        set(m, c_width, i, static_cast<std::int16_t>(has_place ? f->width : 0), !has_place);
+        const bool unclassified = r.stage != LTC_STAGE_CLASSIFIED;
+        const std::int32_t numbers[7] = {r.rule_set,
+                                         r.adl_score,
+                                         r.ulcer_total,
+                                         r.skin_care_count,
+                                         r.tube_feeding_indicator,
+                                         r.parenteral_nutrition_indicator,
+                                         r.category1_tier_count};
+        for (int k = 0; k < 7; ++k) set(m, c_numbers + 2 * k, i, static_cast<std::int16_t>(numbers[k]), unclassified);
+        for (int k = 0; k < 6; ++k) {
+            set(m, c_met + 2 * k, i, r.category_met[k] != 0, unclassified);
+            m.at<std::int16_t>(c_labels + k)[i] = labels_.of_code(r.subgroup_code[k], 2);
+        }
+        m.at<std::int16_t>(c_major)[i] = majors_.of_code(r.major_category, 1);
+    }
+
+    // A value that may be missing, and its mask in the next column.
+    template <typename T> static void set(column_memory &m, int c, std::size_t i, T value, bool absent) {
+        m.at<T>(c)[i] = absent ? T{} : value;
+        m.at<bool>(c + 1)[i] = absent;
+    }
+
+    bool all_findings_;
+    std::uint64_t file_size_;
+    const std::vector<std::string> &chosen_;
+    std::size_t size_ = 0;  // rows delivered
+    std::shared_ptr<column_memory> memory_;
+    std::shared_mutex growing_;  // held shared by each worker writing rows
+    // Every group code is a category, met or not, in their order.
+    text_numbers groups_{std::begin(group_codes), std::end(group_codes)};
+    text_numbers fields_, field_labels_, messages_, labels_, majors_, rules_;
+    std::atomic<bool> failed_{false};
+    std::mutex failure_lock_;
+    std::exception_ptr prepare_failure_;
+    // The chosen fields: decoded by the workers, kept in made_, and listed
+    // in the order of the lines as their blocks are delivered.
+    std::mutex fields_lock_;
+    std::vector<std::unique_ptr<field_reader>> free_readers_;
+    std::vector<std::unique_ptr<field_values>> made_;
+    std::vector<const field_values *> lines_;
+};
+
 
 // The words of a space-separated text.
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -1408,41 +1276,79 @@ std::int32_t parse_encoding(const std::string &name) {
     throw py::value_error("encoding must be 'auto', 'cp949', 'utf-8', 'utf-16le' or 'utf-16be', not '" + name + "'");
 }
 
-// Groups every line read from fd.  Returns (columns, encoding, line): the
-// columns (see frame_sink::columns), the encoding the file was read in, and
-// with encoding "auto" the first line that reads as the other encoding
-// (None: none does).
-py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, int threads, bool all_findings,
-                  const std::vector<std::string> &fields) {
+// Reads the next bytes of a binary file object into `to` (room bytes), with
+// its readinto, or else its read; 0 at the end.  Needs the GIL.
+std::size_t read_into(const py::object &source, char *to, std::size_t room) {
+    if (py::hasattr(source, "readinto")) {
+        PyObject *view = PyMemoryView_FromMemory(to, static_cast<py::ssize_t>(room), PyBUF_WRITE);
+        if (view == nullptr) throw py::error_already_set();
+        const auto memory = py::reinterpret_steal<py::object>(view);
+        // The room is the batch's: no view of it outlives the call.
+        const auto let_go = [&] {
+            if (PyObject *r = PyObject_CallMethod(view, "release", nullptr)) Py_DECREF(r);
+            else PyErr_Clear();
+        };
+        py::object got;
+        try {
+            got = source.attr("readinto")(memory);
+        } catch (...) {
+            let_go();
+            throw;
+        }
+        let_go();
+        if (got.is_none()) throw py::value_error("the file has no bytes to give now (non-blocking): read_file needs a blocking file");
+        const auto n = got.cast<py::ssize_t>();
+        if (n < 0 || static_cast<std::size_t>(n) > room) throw py::value_error("readinto() gave a count out of range");
+        return static_cast<std::size_t>(n);
+    }
+    const py::object got = source.attr("read")(room);
+    if (!PyBytes_Check(got.ptr()))
+        throw py::type_error("the file must be opened in binary mode: read() gave " +
+                             std::string(Py_TYPE(got.ptr())->tp_name) + ", not bytes");
+    const std::size_t n = static_cast<std::size_t>(PyBytes_GET_SIZE(got.ptr()));
+    if (n > room) throw py::value_error("read() gave more bytes than asked for");
+    std::memcpy(to, PyBytes_AS_STRING(got.ptr()), n);
+    return n;
+}
+
+// Groups every line read from a binary file object (size: of a regular
+// file, 0 otherwise).  Returns (columns, encoding, line): the columns (see
+// frame_sink::columns), the encoding the file was read in, and with
+// encoding "auto" the first line that reads as the other encoding (None:
+// none does).  The file is read with the GIL held, the bytes going straight
+// into the room the batch lends; the batch groups them without it.
+py::tuple read_stream(const py::object &source, const std::string &name, const std::string &encoding, int threads,
+                      bool all_findings, const std::vector<std::string> &fields, std::uint64_t size) {
     const std::int32_t choice = parse_encoding(encoding);
     checked_threads(threads);
+    if (!py::hasattr(source, "readinto") && !py::hasattr(source, "read"))
+        throw py::type_error("expected a binary file object (with readinto or read)");
     signal_watch watch;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!fields.empty() && !regular) throw py::value_error("fields= needs a regular file (its lines are read again)");
-    frame_sink sink(watch, all_findings, regular ? static_cast<std::uint64_t>(st.st_size) : 0, threads,
-                    !fields.empty());
+    frame_sink sink(watch, all_findings, size, fields);
     ltc_batch_info info{};
     info.size = sizeof info;
-    int error = 0;
     bool utf16_without_bom = false;
     guarded([&] {
-        py::gil_scoped_release unlocked;
-        batch_ptr b = make_batch(choice, all_findings, threads, sink,
-                                 sink.written_in_prepare() ? &frame_sink::prepare : nullptr);
+        batch_ptr b = make_batch(choice, all_findings, threads, sink, sink.prepare_callback(), sink.row_contents());
         try {
             for (;;) {
-                // Read straight into the room the batch lends in its blocks.
                 std::size_t room = 0;
-                char *to = ltc_batch_get_buffer(b.get(), &room);
+                char *to = nullptr;
+                {
+                    py::gil_scoped_release unlocked;
+                    to = ltc_batch_get_buffer(b.get(), &room);
+                }
                 if (to == nullptr) sink.check(LTC_BATCH_ERROR_MEMORY);  // or what stopped it
-                const std::size_t n = read_some(fd, regular, to, room, watch);
-                sink.check(ltc_batch_feed_buffer(b.get(), n, n == 0 ? 1 : 0));
+                const std::size_t n = read_into(source, to, room);
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                std::int32_t r = LTC_BATCH_OK;
+                {
+                    py::gil_scoped_release unlocked;
+                    r = ltc_batch_feed_buffer(b.get(), n, n == 0 ? 1 : 0);
+                }
+                sink.check(r);
                 if (n == 0) break;
             }
-        } catch (const read_failure &f) {
-            error = f.error;
-            return 0;
         } catch (const batch_failure &f) {
             if (f.code != LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) throw;
             utf16_without_bom = true;  // said once, for the file
@@ -1451,20 +1357,9 @@ py::tuple read_fd(int fd, const std::string &name, const std::string &encoding, 
         sink.check(ltc_batch_get_info(b.get(), &info));
         return 0;
     });
-    if (error != 0) {
-        errno = error;
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
-        throw py::error_already_set();
-    }
     if (utf16_without_bom) throw py::value_error(name + ": " + ltcgroup::utf16_without_bom_message_en);
     const std::uint64_t contradiction = choice == LTC_BATCH_ENCODING_AUTO ? info.first_contradicting_line : 0;
-    py::dict columns = sink.columns();
-    if (!fields.empty()) {
-        const py::dict chosen =
-            read_fields(fd, info.encoding, fields, sink.offsets(), sink.lengths(), sink.line_lengths(), sink.size(), threads);
-        for (const auto item : chosen) columns[item.first] = item.second;
-    }
-    return py::make_tuple(columns, ltcgroup::encoding_name(ltcgroup::text_encoding_of_batch(info.encoding)),
+    return py::make_tuple(sink.columns(), ltcgroup::encoding_name(ltcgroup::text_encoding_of_batch(info.encoding)),
                           contradiction == 0 ? py::object(py::none()) : py::object(py::int_(contradiction)));
 }
 
@@ -1556,8 +1451,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("explain", &explain_one, py::arg("line"), py::arg("all_findings"));
     m.def("layout_fields", &layout_fields, py::arg("line"));
     m.def("library_seconds", &library_seconds, py::arg("lines"));
-    m.def("read_fd", &read_fd, py::arg("fd"), py::arg("name"), py::arg("encoding"), py::arg("threads"),
-          py::arg("all_findings"), py::arg("fields"));
+    m.def("read_stream", &read_stream, py::arg("source"), py::arg("name"), py::arg("encoding"), py::arg("threads"),
+          py::arg("all_findings"), py::arg("fields"), py::arg("size"));
     m.def("field_names", &all_field_names);
     m.def("rules", &rule_catalogue, py::arg("version"));
 }

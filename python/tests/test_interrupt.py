@@ -24,7 +24,7 @@ import ltcgrouper
 from ltcgrouper import _core
 
 what, argument, sample = sys.argv[1:]
-name = "read_fd" if what == "read_file" else "group_many"
+name = "read_stream" if what == "read_file" else "group_many"
 inner = getattr(_core, name)
 ends = []
 

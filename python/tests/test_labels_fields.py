@@ -139,22 +139,65 @@ def test_bad_field_names_are_refused(varied, fields, error, match):
         ltcgrouper.read_file(varied[0], fields=fields)
 
 
+def _fed(write_end: int, data: bytes) -> threading.Thread:
+    """A thread that writes data into a pipe and closes it."""
+    def feed():
+        with os.fdopen(write_end, "wb") as out:
+            out.write(data)
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    return feeder
+
+
+class _ReadOnly:
+    """A file object with read() alone (no readinto), giving a few bytes at a time."""
+    def __init__(self, data: bytes):
+        self._data, self._at = data, 0
+
+    def read(self, n: int) -> bytes:
+        n = min(n, 777)
+        self._at += n
+        return self._data[self._at - n:self._at]
+
+
 @pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="needs named pipes")
-def test_fields_of_a_pipe_are_refused(tmp_path):
-    """Its lines cannot be read again: a clear error, no hang."""
+@pytest.mark.parametrize("all_findings", [False, True])
+def test_fields_of_a_pipe_are_those_of_the_file(varied, tmp_path, all_findings):
+    """The fields come from the lines as they are grouped: a named pipe, a
+    pipe's end as a file object and a file object with read() alone give the
+    frame of the file, fields and all."""
+    path, _ = varied
+    data = path.read_bytes()
+    expected = ltcgrouper.read_file(path, threads=3, all_findings=all_findings, fields=CHOSEN)
+    assert expected["a1_patient_name"].notna().sum() > len(expected) // 2
+
     fifo = tmp_path / "lines"
     os.mkfifo(fifo)
 
-    def write():
-        try:
-            with open(fifo, "wb") as f:
-                f.write(sample_lines()[0] + b"\n")
-        except BrokenPipeError:
-            pass
+    def write_fifo():
+        with open(fifo, "wb") as out:
+            out.write(data)
 
-    writer = threading.Thread(target=write, daemon=True)
+    writer = threading.Thread(target=write_fifo, daemon=True)
     writer.start()
-    with pytest.raises(ValueError, match="regular file"):
-        ltcgrouper.read_file(fifo, fields=["a0_institution_code"])
+    frames = {"named pipe": ltcgrouper.read_file(fifo, threads=3, all_findings=all_findings, fields=CHOSEN)}
     writer.join(timeout=5)
-    assert not writer.is_alive()
+
+    read_end, write_end = os.pipe()
+    feeder = _fed(write_end, data)
+    with os.fdopen(read_end, "rb") as f:
+        frames["pipe's end"] = ltcgrouper.read_file(f, threads=3, all_findings=all_findings, fields=CHOSEN)
+    feeder.join(timeout=5)
+    frames["read() alone"] = ltcgrouper.read_file(_ReadOnly(data), threads=3, all_findings=all_findings,
+                                                  fields=CHOSEN)
+    for how, df in frames.items():
+        assert list(df.dtypes) == list(expected.dtypes), how
+        assert df.equals(expected), how
+
+
+def test_a_file_object_must_be_binary(tmp_path):
+    path = tmp_path / "text.txt"
+    path.write_text("089\n")
+    with open(path, encoding="utf-8") as f, pytest.raises(TypeError, match="binary mode"):
+        ltcgrouper.read_file(f)

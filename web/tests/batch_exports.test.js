@@ -31,7 +31,7 @@ function batchRows(M, bytes, encoding) {
     const first = u32(M, block + 8);
     const count = u32(M, block + 12);
     for (let i = 0; i < count; i++) {
-      const r = first + i * 160;  // sizeof(ltc_batch_row)
+      const r = first + i * 168;  // sizeof(ltc_batch_row)
       const findings = u32(M, r + 128);
       rows.push({
         line: u32(M, r), length: u32(M, r + 16), result: M.HEAP32[(r + 28) >> 2],

@@ -20,11 +20,13 @@ ltcgrouper.cluster reads a folder of files on a Dask cluster.
 from __future__ import annotations
 
 import gc
+import io
 import os
 import re
+import stat
 import warnings
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Iterable, NamedTuple, Optional, Union
+from typing import TYPE_CHECKING, BinaryIO, Iterable, NamedTuple, Optional, Union
 
 from . import _core
 
@@ -520,6 +522,16 @@ def _chosen_fields(fields: Iterable[str]) -> list[str]:
     return chosen
 
 
+def _regular_size(f) -> int:
+    """The size of the regular file behind a file object; 0 for a pipe, a
+    device or an object without a descriptor (the frame's first guess)."""
+    try:
+        st = os.fstat(f.fileno())
+    except (AttributeError, OSError, ValueError, io.UnsupportedOperation):
+        return 0
+    return st.st_size if stat.S_ISREG(st.st_mode) else 0
+
+
 _CP949_NAMES = {"cp949", "ms949", "uhc", "euc-kr", "euckr"}
 _UTF8_NAMES = {"utf-8", "utf8"}
 _UTF16_NAMES = {"utf-16le": "utf-16le", "utf16le": "utf-16le", "utf-16-le": "utf-16le",
@@ -527,13 +539,18 @@ _UTF16_NAMES = {"utf-16le": "utf-16le", "utf16le": "utf-16le", "utf-16-le": "utf
 
 
 def read_file(
-    path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"],
+    path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", BinaryIO],
     encoding: str = "auto",
     threads: Optional[int] = None,
     all_findings: bool = False,
     fields: Iterable[str] = (),
 ) -> "pandas.DataFrame":
     """Groups every line of a file into a pandas DataFrame (pandas is needed).
+
+    path: a file name (a regular file, a named pipe or a device such as
+    /dev/stdin), or a file object opened in binary mode (sys.stdin.buffer, a
+    pipe's end, io.BytesIO, gzip.open(..., "rb")), read from where it stands
+    to its end and not closed.
 
     Lines are read as the ltcgroup program reads them: one row per line, in
     file order, empty lines, over-long lines and a last line without LF
@@ -584,9 +601,9 @@ def read_file(
     field's bytes on the line, decoded from CP949 exactly as they stand
     (blanks kept, as Field.raw shows them; the line end is no part of a
     value), or None where the line holds none of them (a short line, a layout without that field, a line of a
-    UTF-8 file that could not be converted).  The lines are read again for
-    them, so `path` must be a regular file.  An unknown name raises
-    ValueError.
+    UTF-8 file that could not be converted).  They are taken from the lines
+    as they are grouped, so a pipe serves as well as a file.  An unknown
+    name raises ValueError.
 
     The lines are grouped on `threads` threads (default: every core; 1 to
     1024, at most 64 started) without the GIL; the frame does not depend on
@@ -594,8 +611,9 @@ def read_file(
     or device gives no line end.  A missing or unreadable file raises OSError
     naming it.
     """
-    if not isinstance(path, (str, bytes, os.PathLike)):
-        raise TypeError(f"path must be str, bytes or os.PathLike, not {type(path).__name__}")
+    is_name = isinstance(path, (str, bytes, os.PathLike))
+    if not is_name and not (hasattr(path, "readinto") or hasattr(path, "read")):
+        raise TypeError(f"path must be str, bytes, os.PathLike or a binary file object, not {type(path).__name__}")
     if not isinstance(encoding, str):
         raise TypeError(f"encoding must be a str, not {type(encoding).__name__}")
     kind = encoding.strip().lower().replace("_", "-")
@@ -613,9 +631,14 @@ def read_file(
     pd = _import_pandas()
 
     chosen = _chosen_fields(fields)
-    name = os.fsdecode(path)
-    with open(path, "rb") as f:
-        columns, used, other_line = _core.read_fd(f.fileno(), name, kind, n, all_findings, chosen)
+    if is_name:
+        name = os.fsdecode(path)
+        with open(path, "rb", buffering=0) as f:
+            columns, used, other_line = _core.read_stream(f, name, kind, n, all_findings, chosen, _regular_size(f))
+    else:
+        name = getattr(path, "name", None)
+        name = os.fsdecode(name) if isinstance(name, (str, bytes)) else "<stream>"
+        columns, used, other_line = _core.read_stream(path, name, kind, n, all_findings, chosen, _regular_size(path))
     if other_line is not None:
         other = "CP949" if used == "utf-8" else "UTF-8"
         warnings.warn(

@@ -35,11 +35,13 @@ def explain(
 ) -> tuple[int, str, Optional[str], str, int, Optional[_Finding], Optional[tuple], list[_Finding], bool]: ...
 def layout_fields(line: bytes) -> list[tuple[str, int, int, int, bytes, str]]: ...
 def library_seconds(lines: list[bytes]) -> float: ...
-# encoding: "auto", "cp949" or "utf-8".  Returns (columns, the encoding used,
-# with "auto" the first line that reads as the other encoding or None).
-# fields: record field names, each added as a column (a list of str or None).
-def read_fd(
-    fd: int, name: str, encoding: str, threads: int, all_findings: bool, fields: list[str]
+# source: a binary file object (readinto or read); size: of the regular file
+# behind it, else 0.  encoding: "auto", "cp949", "utf-8", "utf-16le" or
+# "utf-16be".  Returns (columns, the encoding used, with "auto" the first line
+# that reads as the other encoding or None).  fields: record field names,
+# each added as a column (a list of str or None).
+def read_stream(
+    source: Any, name: str, encoding: str, threads: int, all_findings: bool, fields: list[str], size: int
 ) -> tuple[
     dict[str, numpy.ndarray | list[Optional[str]] | tuple[str, numpy.ndarray, numpy.ndarray | list[str]]],
     str,
