@@ -6,6 +6,8 @@
 #   run_wine.sh [--win64] --start               make the prefix unless it is
 #                                               there, start a wineserver
 #   run_wine.sh [--win64] --stop                stop that wineserver
+#   run_wine.sh [--win64] --prepare             only make the prefix (while
+#                                               the tree builds, say)
 #
 # Without --win64 programs start through the wine command (the 32-bit
 # loader); with it (the 64-bit build, cmake/mingw-x86_64.cmake) through the
@@ -97,13 +99,16 @@ start_server() {
 }
 
 case "${1:-}" in
-  --start)
-    # One maker at a time (tests of two trees, or two test runs, may start
-    # together); the maker's Wine processes do not hold the lock.
+  --start|--prepare)
+    # One maker at a time (--prepare and then the tests' --start, or two
+    # test runs, may come together); the maker's Wine processes do not hold
+    # the lock.
     mkdir -p "$(dirname "$WINEPREFIX")"
-    exec flock -o "$WINEPREFIX.lock" "$0" $([ $win64 -eq 0 ] || echo --win64) --make-prefix
+    exec flock -o "$WINEPREFIX.lock" "$0" $([ $win64 -eq 0 ] || echo --win64) --make-prefix "$1"
     ;;
-  --make-prefix)  # (--start's, holding the lock)
+  --make-prefix)  # (theirs, holding the lock)
+    keep_server=0
+    [ "${2:-}" = --prepare ] || keep_server=1
     if ! prefix_fits; then
       # Only a prefix this script made is removed (a mark, or the log of
       # an earlier version of it).
@@ -116,7 +121,7 @@ case "${1:-}" in
       rm -rf "$WINEPREFIX"
       mkdir -p "$WINEPREFIX"
       echo "making" >"$mark"
-      start_server
+      [ $keep_server -eq 0 ] || start_server
       halves=wow64
       rc=0
       if [ $win64 -eq 1 ]; then
@@ -129,7 +134,7 @@ case "${1:-}" in
         exit 1
       fi
       echo "$halves $("$loader64" --version)" >"$mark"
-    else
+    elif [ $keep_server -eq 1 ]; then
       start_server
     fi
     ;;
