@@ -122,6 +122,12 @@ case "${1:-}" in
       mkdir -p "$WINEPREFIX"
       echo "making" >"$mark"
       [ $keep_server -eq 0 ] || start_server
+      # Wine's set-up registers its browser, media and printing parts too,
+      # and starts a program to register iexplore.exe: no test here loads
+      # them, and under the emulator they took 114 of the 247 s that making
+      # a prefix with the 32-bit half took.  Left out here only; programs
+      # start with the overrides above.
+      export WINEDLLOVERRIDES="iexplore.exe,winegstreamer,wineqtdecoder,quartz,qcap,qedit,devenum,mp3dmod,windowscodecs,winevulkan,wineps.drv,$WINEDLLOVERRIDES"
       halves=wow64
       rc=0
       if [ $win64 -eq 1 ]; then
