@@ -213,9 +213,19 @@ std::string windows_path(std::string path, bool lower = false) {
     return path;
 }
 
+std::string file_name(const char *path) {
+    const std::string windows = windows_path(path, true);
+    return windows.substr(windows.find_last_of('\\') + 1);
+}
+
 // Loads a test DLL by its full path; the DLLs it imports are looked for
-// first in its own folder, where the DLL under test is.
-HMODULE load_test_dll(const char *check, const char *path) {
+// first in its own folder, where the DLL under test is.  The DLL under test
+// must not be loaded yet: the test DLL's import table loads it afresh.
+HMODULE load_test_dll(const char *check, const char *path, const char *dll_path) {
+    if (GetModuleHandleA(file_name(dll_path).c_str()) != nullptr) {
+        fail(std::string(check) + ": " + file_name(dll_path) + " is still loaded");
+        return nullptr;
+    }
     HMODULE module = LoadLibraryExA(windows_path(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) fail(std::string(check) + ": LoadLibrary(" + path + "): error " + std::to_string(GetLastError()));
     return module;
@@ -225,7 +235,7 @@ HMODULE load_test_dll(const char *check, const char *path) {
 // DLL under test, not another copy found on the search path.
 bool bound_to_dll_under_test(const char *check, const char *dll_path) {
     const std::string wanted = windows_path(dll_path, true);
-    const std::string name = wanted.substr(wanted.find_last_of('\\') + 1);
+    const std::string name = file_name(dll_path);
     HMODULE loaded = GetModuleHandleA(name.c_str());
     char found[MAX_PATH] = "";
     if (loaded != nullptr) GetModuleFileNameA(loaded, found, sizeof found);
@@ -305,7 +315,7 @@ void check_dll_cases(const char *dll_path, const char *cases_path) {
 // msvc_host.dll groups SAMPLE into OUTPUT.
 void run_msvc_host(const char *dll_path, const char *host_path, const char *sample, const char *output) {
     const char *check = "msvc_import_library";
-    HMODULE host = load_test_dll(check, host_path);
+    HMODULE host = load_test_dll(check, host_path, dll_path);
     if (host == nullptr) return;
     using group_fn = int(__cdecl *)(const char *, void *);
     const auto group = reinterpret_cast<group_fn>(reinterpret_cast<void *>(GetProcAddress(host, "msvc_host_group")));
@@ -328,7 +338,7 @@ void run_msvc_host(const char *dll_path, const char *host_path, const char *samp
 // ltc_harness.dll runs the deck into RESULTS.
 void run_c_harness(const char *dll_path, const char *harness_path, const char *deck, const char *results) {
     const char *check = "harness_c_dll_deck";
-    HMODULE harness = load_test_dll(check, harness_path);
+    HMODULE harness = load_test_dll(check, harness_path, dll_path);
     if (harness == nullptr) return;
     using main_fn = int(__cdecl *)(int, char **);
     const auto harness_main = reinterpret_cast<main_fn>(reinterpret_cast<void *>(GetProcAddress(harness, "ltc_harness_main")));
