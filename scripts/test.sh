@@ -98,15 +98,22 @@ windows_options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DLTC_REPRODUCIBLE=ON
                  -DLTC_DLL_CASES="$PWD/build/release/windows/dll_cases.txt")
 
 # The 32-bit DLL under 32-bit Wine (which runs under an emulator on some
-# machines): its tests read the case table the native build wrote.
+# machines): its tests read the case table the native build wrote.  One
+# 32-bit Windows program runs them (the test dll_checks), in a prefix with
+# Wine's 32-bit half, which is made once and kept (windows/run_wine.sh).
 stage_windows32() {
   scripts/ensure_packages.sh windows
+  # Making the prefix runs Wine's 32-bit set-up program, minutes under an
+  # emulator: it runs while the trees build, and the tests' wine_start
+  # waits for it.  (A kept prefix costs nothing here.)
+  LTC_WINEPREFIX="$PWD/build/windows/windows/wine-prefix" windows/run_wine.sh --prepare </dev/null &
+  local prefix_job=$!
   native_tree >/dev/null
   as_release cmake -S . -B build/windows "${windows_options[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
   as_release cmake --build build/windows -j "$jobs"
-  # The Wine programs side by side: each is one emulated process, and ctest
-  # starts the next while one runs.
   ctest --test-dir build/windows --output-on-failure -j "$jobs"
+  # (Had it failed, wine_start would have made the prefix and said so.)
+  wait "$prefix_job" || true
 }
 
 # The 64-bit DLL (ltcgrouper64.dll) with the same case table, and

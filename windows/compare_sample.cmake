@@ -4,7 +4,15 @@
 # messages, one line per input line).
 #   cmake -DWINE=run_wine.sh [-DWINE_OPTION=--win64] -DDLL_DIR=... -DWINDOWS_EXE=...
 #         -DNATIVE_EXE=... -DINPUT=... -P compare_sample.cmake
-foreach(var WINE DLL_DIR WINDOWS_EXE NATIVE_EXE INPUT)
+# With WINDOWS_OUTPUT instead of WINE, DLL_DIR and WINDOWS_EXE: what a
+# Windows program already wrote there (windows/run_dll_checks.cmake) is
+# compared.
+if(DEFINED WINDOWS_OUTPUT)
+  set(needed NATIVE_EXE INPUT)
+else()
+  set(needed WINE DLL_DIR WINDOWS_EXE NATIVE_EXE INPUT)
+endif()
+foreach(var IN LISTS needed)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "compare_sample.cmake needs -D${var}=...")
   endif()
@@ -15,10 +23,18 @@ endif()
 
 execute_process(COMMAND "${NATIVE_EXE}" "${INPUT}"
   OUTPUT_VARIABLE native RESULT_VARIABLE native_rc ERROR_VARIABLE native_err)
-# The DLL is found through Wine's PATH.
-set(ENV{WINEPATH} "Z:${DLL_DIR}")
-execute_process(COMMAND "${WINE}" ${WINE_OPTION} "${WINDOWS_EXE}" "Z:${INPUT}"
-  OUTPUT_VARIABLE windows RESULT_VARIABLE windows_rc)
+if(DEFINED WINDOWS_OUTPUT)
+  if(NOT EXISTS "${WINDOWS_OUTPUT}")
+    message(FATAL_ERROR "no ${WINDOWS_OUTPUT}: the Windows program wrote nothing")
+  endif()
+  file(READ "${WINDOWS_OUTPUT}" windows)
+  set(windows_rc 0)
+else()
+  # The DLL is found through Wine's PATH.
+  set(ENV{WINEPATH} "Z:${DLL_DIR}")
+  execute_process(COMMAND "${WINE}" ${WINE_OPTION} "${WINDOWS_EXE}" "Z:${INPUT}"
+    OUTPUT_VARIABLE windows RESULT_VARIABLE windows_rc)
+endif()
 if(NOT native_rc EQUAL 0 OR NOT windows_rc EQUAL 0)
   message(FATAL_ERROR "group_sample failed: native ${native_rc}, Windows ${windows_rc}\n${windows}")
 endif()

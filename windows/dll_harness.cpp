@@ -1,14 +1,24 @@
-// The Windows test of ltcgrouper.dll and ltcgrouper64.dll, as a host program
-// sees them: loads the DLL, finds kx_cf_getcode12 by its plain name, calls it
-// (as stdcall on 32-bit Windows, measuring the stack pointer over the call;
-// x64 has one calling convention) and runs the case table written by the
-// native build (make_dll_cases).  Also holds msvcrt's mktime to the
-// date-edge table, and the DLL's version resource to its ltc_version()
-// (in the same program: under the i386 emulator every Wine program start
-// costs about a minute).
+// The Windows test of ltcgrouper.dll and ltcgrouper64.dll, as host programs
+// see them, in one Windows process (under the i386 emulator every Wine
+// program start costs about a minute).  Three checks, each reported by name:
 //
-//   dll_harness PATH\ltcgrouper.dll CASES     (32-bit build, TZ=KST-9)
-//   dll_harness PATH\ltcgrouper64.dll CASES   (64-bit build, TZ=KST-9)
+// dll_cases: loads the DLL, finds kx_cf_getcode12 by its plain name, calls
+//   it (as stdcall on 32-bit Windows, measuring the stack pointer over the
+//   call; x64 has one calling convention) and runs the case table written by
+//   the native build (make_dll_cases).  Also holds msvcrt's mktime to the
+//   date-edge table, and the DLL's version resource to its ltc_version().
+// msvc_import_library: loads msvc_host.dll (windows/msvc_host.c, built by
+//   clang and lld-link against the MSVC import library), which loads the DLL
+//   through its import table, and has it group SAMPLE into OUTPUT.
+// harness_c_dll_deck: loads ltc_harness.dll (the C harness, linked against
+//   the mingw import library) and runs it over DECK into RESULTS.
+//
+// The last two write what windows/run_dll_checks.cmake then compares with
+// the native programs' results; here each must load the DLL under test and
+// finish with exit code 0.  Exit code 0 when every check given passed here.
+//
+//   dll_harness DLL CASES [--msvc-host HOST.dll SAMPLE OUTPUT]
+//               [--c-harness HARNESS.dll DECK RESULTS]          (TZ=KST-9)
 #include "date_edges.h"
 #include "version_resource.h"
 #include "ltcgrouper.h"  // buffer sizes only; the function comes from GetProcAddress
@@ -193,31 +203,70 @@ void run_case(grouper_fn fn, const dll_case &c) {
     }
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::printf("usage: dll_harness LTCGROUPER.DLL CASES\n");
-        return 2;
+// A path with backslashes, as LoadLibraryEx's altered search path needs it;
+// in lower case too when given `lower`, for comparing.
+std::string windows_path(std::string path, bool lower = false) {
+    for (char &c : path) {
+        if (c == '/') c = '\\';
+        if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    HMODULE dll = LoadLibraryA(argv[1]);
+    return path;
+}
+
+std::string file_name(const char *path) {
+    const std::string windows = windows_path(path, true);
+    return windows.substr(windows.find_last_of('\\') + 1);
+}
+
+// Loads a test DLL by its full path; the DLLs it imports are looked for
+// first in its own folder, where the DLL under test is.  The DLL under test
+// must not be loaded yet: the test DLL's import table loads it afresh.
+HMODULE load_test_dll(const char *check, const char *path, const char *dll_path) {
+    if (GetModuleHandleA(file_name(dll_path).c_str()) != nullptr) {
+        fail(std::string(check) + ": " + file_name(dll_path) + " is still loaded");
+        return nullptr;
+    }
+    HMODULE module = LoadLibraryExA(windows_path(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) fail(std::string(check) + ": LoadLibrary(" + path + "): error " + std::to_string(GetLastError()));
+    return module;
+}
+
+// Requires the DLL that a test DLL loaded through its import table to be the
+// DLL under test, not another copy found on the search path.
+bool bound_to_dll_under_test(const char *check, const char *dll_path) {
+    const std::string wanted = windows_path(dll_path, true);
+    const std::string name = file_name(dll_path);
+    HMODULE loaded = GetModuleHandleA(name.c_str());
+    char found[MAX_PATH] = "";
+    if (loaded != nullptr) GetModuleFileNameA(loaded, found, sizeof found);
+    if (loaded == nullptr || windows_path(found, true) != wanted) {
+        fail(std::string(check) + ": " + name + " loaded from \"" + found + "\", not " + dll_path);
+        return false;
+    }
+    return true;
+}
+
+void check_dll_cases(const char *dll_path, const char *cases_path) {
+    HMODULE dll = LoadLibraryA(dll_path);
     if (dll == nullptr) {
-        std::printf("FAIL LoadLibrary(%s): error %lu\n", argv[1], GetLastError());
-        return 1;
+        fail(std::string("LoadLibrary(") + dll_path + "): error " + std::to_string(GetLastError()));
+        return;
     }
     FARPROC plain = GetProcAddress(dll, "kx_cf_getcode12");
     if (plain == nullptr) {
-        std::printf("FAIL no export named kx_cf_getcode12\n");
-        return 1;
+        fail("no export named kx_cf_getcode12");
+        FreeLibrary(dll);
+        return;
     }
     for (const char *decorated : {"kx_cf_getcode12@12", "_kx_cf_getcode12@12", "_kx_cf_getcode12"})
         if (GetProcAddress(dll, decorated) != nullptr) fail(std::string("the DLL also exports ") + decorated);
     const grouper_fn fn = reinterpret_cast<grouper_fn>(reinterpret_cast<void *>(plain));
 
     std::vector<dll_case> cases;
-    if (!read_cases(argv[2], cases) || cases.empty()) {
-        std::printf("FAIL no cases read from %s\n", argv[2]);
-        return 1;
+    if (!read_cases(cases_path, cases) || cases.empty()) {
+        fail(std::string("no cases read from ") + cases_path);
+        FreeLibrary(dll);
+        return;
     }
     int accepted = 0;
     for (const dll_case &c : cases) {
@@ -259,8 +308,106 @@ int main(int argc, char **argv) {
     if (version == nullptr)
         fail("no export named ltc_version");
     else
-        failures += check_version_resource(argv[1], version());
+        failures += check_version_resource(dll_path, version());
     FreeLibrary(dll);
-    std::printf(failures == 0 ? "all passed\n" : "%d failures\n", failures);
-    return failures == 0 ? 0 : 1;
+}
+
+// msvc_host.dll groups SAMPLE into OUTPUT.
+void run_msvc_host(const char *dll_path, const char *host_path, const char *sample, const char *output) {
+    const char *check = "msvc_import_library";
+    HMODULE host = load_test_dll(check, host_path, dll_path);
+    if (host == nullptr) return;
+    using group_fn = int(__cdecl *)(const char *, void *);
+    const auto group = reinterpret_cast<group_fn>(reinterpret_cast<void *>(GetProcAddress(host, "msvc_host_group")));
+    if (group == nullptr) {
+        fail(std::string(check) + ": " + host_path + " exports no msvc_host_group");
+    } else if (bound_to_dll_under_test(check, dll_path)) {
+        HANDLE out = CreateFileA(output, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE) {
+            fail(std::string(check) + ": cannot write " + output);
+        } else {
+            const int rc = group(sample, out);
+            CloseHandle(out);
+            // 1: the sample could not be read; 2: the DLL is older than the header.
+            if (rc != 0) fail(std::string(check) + ": msvc_host_group returned " + std::to_string(rc) + " (see " + output + ")");
+        }
+    }
+    FreeLibrary(host);
+}
+
+// ltc_harness.dll runs the deck into RESULTS.
+void run_c_harness(const char *dll_path, const char *harness_path, const char *deck, const char *results) {
+    const char *check = "harness_c_dll_deck";
+    HMODULE harness = load_test_dll(check, harness_path, dll_path);
+    if (harness == nullptr) return;
+    using main_fn = int(__cdecl *)(int, char **);
+    const auto harness_main = reinterpret_cast<main_fn>(reinterpret_cast<void *>(GetProcAddress(harness, "ltc_harness_main")));
+    if (harness_main == nullptr) {
+        fail(std::string(check) + ": " + harness_path + " exports no ltc_harness_main");
+    } else if (bound_to_dll_under_test(check, dll_path)) {
+        std::string program = "ltc_harness", deck_arg = deck, results_arg = results;
+        char *argv[] = {program.data(), deck_arg.data(), results_arg.data(), nullptr};
+        std::fflush(stdout);
+        const int rc = harness_main(3, argv);
+        std::fflush(stderr);
+        // 1: kx_cf_getcode12 and ltc_explain disagreed on a line; 2: usage or I/O error.
+        if (rc != 0) fail(std::string(check) + ": ltc_harness returned " + std::to_string(rc));
+    }
+    FreeLibrary(harness);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *usage = "usage: dll_harness DLL CASES [--msvc-host HOST.dll SAMPLE OUTPUT] "
+                        "[--c-harness HARNESS.dll DECK RESULTS]\n";
+    if (argc < 3) {
+        std::printf("%s", usage);
+        return 2;
+    }
+    const char *msvc_host[3] = {}, *c_harness[3] = {};
+    for (int i = 3; i < argc; i += 4) {
+        const char **into = std::strcmp(argv[i], "--msvc-host") == 0   ? msvc_host
+                            : std::strcmp(argv[i], "--c-harness") == 0 ? c_harness
+                                                                       : nullptr;
+        if (into == nullptr || i + 3 >= argc) {
+            std::printf("%s", usage);
+            return 2;
+        }
+        for (int k = 0; k < 3; ++k) into[k] = argv[i + 1 + k];
+    }
+
+    // Each check loads the DLL afresh: the one before has unloaded it.
+    std::vector<std::string> failed;
+    // What run_dll_checks.cmake reads: "NAME: passed" when the check is
+    // done here, "NAME: ran" when its output is compared afterwards.
+    auto report = [&failed](const char *check, int failures_before, const char *done) {
+        if (failures == failures_before)
+            std::printf("%s: %s\n", check, done);
+        else
+            std::printf("%s: FAILED\n", check);
+        std::fflush(stdout);
+        if (failures != failures_before) failed.push_back(check);
+    };
+    int before = failures;
+    std::printf("== dll_cases\n");
+    check_dll_cases(argv[1], argv[2]);
+    report("dll_cases", before, "passed");
+    if (msvc_host[0] != nullptr) {
+        before = failures;
+        std::printf("== msvc_import_library\n");
+        run_msvc_host(argv[1], msvc_host[0], msvc_host[1], msvc_host[2]);
+        report("msvc_import_library", before, "ran");
+    }
+    if (c_harness[0] != nullptr) {
+        before = failures;
+        std::printf("== harness_c_dll_deck\n");
+        run_c_harness(argv[1], c_harness[0], c_harness[1], c_harness[2]);
+        report("harness_c_dll_deck", before, "ran");
+    }
+    if (failed.empty()) return 0;
+    std::string names;
+    for (const std::string &name : failed) names += (names.empty() ? "" : ", ") + name;
+    std::printf("%d failures, in: %s\n", failures, names.c_str());
+    return 1;
 }

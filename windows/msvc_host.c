@@ -10,7 +10,14 @@
  * result per line ("NUMBER<TAB>CODE" or "NUMBER<TAB>MESSAGE") and then the
  * count line "N lines: A accepted, R rejected".  Exit code 0 when all went
  * well, 1 when FILE cannot be read, 2 when the loaded DLL is older than the
- * header (ltc_version_number() < LTC_VERSION_NUMBER). */
+ * header (ltc_version_number() < LTC_VERSION_NUMBER).
+ *
+ * Linked as a DLL instead (lld-link /dll /noentry
+ * /export:msvc_host_group), it does the same for a program that loads it:
+ *   int msvc_host_group(const char *file, void *output_handle)
+ * writes to the given file handle and returns the exit code.  The 32-bit
+ * tests run it so, inside the one Windows program that runs them
+ * (windows/dll_harness.cpp). */
 #include "ltcgrouper.h"
 
 typedef void *handle;
@@ -34,10 +41,11 @@ __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned i
 
 static char out[1 << 16];
 static unsigned long out_used;
+static handle out_handle;
 
 static void flush(void) {
     unsigned long written;
-    if (out_used > 0) WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out, out_used, &written, 0);
+    if (out_used > 0) WriteFile(out_handle, out, out_used, &written, 0);
     out_used = 0;
 }
 
@@ -95,19 +103,23 @@ static const char *last_argument(void) {
 
 static char data[1 << 22];
 
-int main(void) {
+int msvc_host_group(const char *name, handle output);
+
+int msvc_host_group(const char *name, handle output) {
+    out_handle = output;
+    out_used = 0;
     if (ltc_version_number() < LTC_VERSION_NUMBER) {
         put_text("msvc_host: ltcgrouper.dll is older than ltcgrouper.h\n");
         flush();
-        ExitProcess(2);
+        return 2;
     }
-    const char *name = last_argument();
     handle file = name ? CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0) : INVALID_HANDLE;
     unsigned long size = 0;
     if (file == INVALID_HANDLE || !ReadFile(file, data, sizeof data - 1, &size, 0) || size == sizeof data - 1) {
+        if (file != INVALID_HANDLE) CloseHandle(file);
         put_text("msvc_host: cannot read the file\n");
         flush();
-        ExitProcess(1);
+        return 1;
     }
     CloseHandle(file);
 
@@ -141,5 +153,9 @@ int main(void) {
     put_number(rejected);
     put_text(" rejected\n");
     flush();
-    ExitProcess(0);
+    return 0;
+}
+
+int main(void) {
+    ExitProcess((unsigned int)msvc_host_group(last_argument(), GetStdHandle(STD_OUTPUT_HANDLE)));
 }

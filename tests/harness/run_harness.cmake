@@ -3,7 +3,11 @@
 # Over a deck: the program writes its results file, which must match the
 # expected results.
 #   cmake [-DRUNNER=...] [-DRUNNER_OPTION=...] -DPROGRAM=... -DDECK=... -DRESULTS=...
-#         -DEXPECTED=... [-DVERIFY=ltcgroup] [-DPATH_PREFIX=Z:] [-DWINEPATH=...] -P run_harness.cmake
+#         -DEXPECTED=... [-DVERIFY=ltcgroup] -P run_harness.cmake
+# With RESULTS_WRITTEN=ON and no PROGRAM, the program has already run
+# (windows/run_dll_checks.cmake: the C harness against the Windows DLL,
+# inside the one Windows program of those checks) and only RESULTS is
+# checked.
 # Its struct declarations: PROGRAM --layout must print what the library's
 # own table program prints.
 #   cmake [-DRUNNER=...] -DPROGRAM=... -DLAYOUT_TABLE=ltc_struct_layout -P run_harness.cmake
@@ -12,15 +16,10 @@
 #   cmake [-DRUNNER=...] -DPROGRAM=... -DCALLS_REFERENCE=ltc_harness -DDECK=... -DRESULTS=...
 #         -P run_harness.cmake
 #
-# RUNNER (and its RUNNER_OPTION) starts the program: windows/run_wine.sh for
-# a Windows program, with PATH_PREFIX Z: (the Unix root in Wine) before the
-# file names and WINEPATH the DLL's folder; mono for a .NET program.
+# RUNNER (and its RUNNER_OPTION) starts the program: mono for a .NET program.
 cmake_policy(VERSION 3.20)
-if(NOT DEFINED PROGRAM)
+if(NOT DEFINED PROGRAM AND NOT RESULTS_WRITTEN)
   message(FATAL_ERROR "run_harness.cmake needs -DPROGRAM=...")
-endif()
-if(DEFINED WINEPATH)
-  set(ENV{WINEPATH} "${WINEPATH}")
 endif()
 set(run ${RUNNER} ${RUNNER_OPTION} ${PROGRAM})
 
@@ -95,12 +94,14 @@ endforeach()
 if(NOT EXISTS "${EXPECTED}")
   message(FATAL_ERROR "no expected results ${EXPECTED}: build the native tree first (scripts/test.sh does)")
 endif()
-file(REMOVE "${RESULTS}")
-execute_process(COMMAND ${run} "${PATH_PREFIX}${DECK}" "${PATH_PREFIX}${RESULTS}"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-message(STATUS "${out}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the harness failed (exit status ${rc})")
+if(NOT RESULTS_WRITTEN)
+  file(REMOVE "${RESULTS}")
+  execute_process(COMMAND ${run} "${DECK}" "${RESULTS}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  message(STATUS "${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the harness failed (exit status ${rc})")
+  endif()
 endif()
 if(NOT EXISTS "${RESULTS}")
   message(FATAL_ERROR "the harness wrote no ${RESULTS}")
