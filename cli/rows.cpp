@@ -1,9 +1,7 @@
 #include "rows.h"
 
+#include "json_text.h"
 #include "ko_table.h"
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 
@@ -53,70 +51,74 @@ void csv_row(std::string &out, const row_options &options, std::string_view file
     append_csv_row(out, csv_origin{file, r.line, r.length}, r, f, options.all_findings, finding_number);
 }
 
-// The message and the item of a finding, as members of j.
-void put_finding(nlohmann::ordered_json &j, const ltc_batch_finding &f) {
-    j["message"] = f.message_utf8;
+// The message and the item of a finding, as members of the object being written.
+void put_finding(json_writer &j, const ltc_batch_finding &f) {
+    j.key("message").text(f.message_utf8);
     const bool named = f.field_name[0] != '\0';
     const bool placed = named && f.position >= 0;
-    j["field"] = named ? nlohmann::ordered_json(f.field_name) : nlohmann::ordered_json(nullptr);
-    j["position"] = placed ? nlohmann::ordered_json(f.position) : nlohmann::ordered_json(nullptr);
-    j["width"] = placed ? nlohmann::ordered_json(f.width) : nlohmann::ordered_json(nullptr);
-    j["rule"] = f.rule;
+    j.key("field").text_or_null(named ? f.field_name : "");
+    if (placed) {
+        j.key("position").number(f.position);
+        j.key("width").number(f.width);
+    } else {
+        j.key("position").null();
+        j.key("width").null();
+    }
+    j.key("rule").text(f.rule);
 }
 
 void jsonl_row(std::string &out, const row_options &options, std::string_view file, const ltc_batch_row &e) {
-    nlohmann::ordered_json j;
-    j["file"] = file;
-    j["line"] = e.line;
-    j["length"] = e.length;
-    j["result"] = e.result;
-    j["stage"] = stage_name(e.stage);
-    j["group_code"] = e.group_code;
-    j["layout"] = e.layout;
-    j["line_length"] = e.line_length;
+    json_writer j(out);
+    j.begin_object();
+    j.key("file").text(file);
+    j.key("line").number(e.line);
+    j.key("length").number(e.length);
+    j.key("result").number(e.result);
+    j.key("stage").text(stage_name(e.stage));
+    j.key("group_code").text(e.group_code);
+    j.key("layout").text(e.layout);
+    j.key("line_length").number(e.line_length);
     if (e.result == 1) {
-        j["message"] = nullptr;
-        j["field"] = nullptr;
-        j["position"] = nullptr;
-        j["width"] = nullptr;
-        j["rule"] = nullptr;
+        for (const char *name : {"message", "field", "position", "width", "rule"}) j.key(name).null();
     } else {
         put_finding(j, e.findings[0]);
     }
+    j.key("classification");
     if (e.stage == LTC_STAGE_CLASSIFIED) {
-        nlohmann::ordered_json c;
-        c["rule_set"] = e.rule_set;
-        c["adl_score"] = e.adl_score;
-        c["ulcer_total"] = e.ulcer_total;
-        c["skin_care_count"] = e.skin_care_count;
-        c["tube_feeding_indicator"] = e.tube_feeding_indicator;
-        c["parenteral_nutrition_indicator"] = e.parenteral_nutrition_indicator;
-        c["category_met"] = nlohmann::ordered_json::array();
-        c["subgroup_code"] = nlohmann::ordered_json::array();
-        for (int i = 0; i < 6; ++i) {
-            c["category_met"].push_back(e.category_met[i]);
-            c["subgroup_code"].push_back(e.subgroup_code[i]);
-        }
-        c["major_category"] = e.major_category;
-        c["category1_tier_count"] = e.category1_tier_count;
+        j.begin_object();
+        j.key("rule_set").number(e.rule_set);
+        j.key("adl_score").number(e.adl_score);
+        j.key("ulcer_total").number(e.ulcer_total);
+        j.key("skin_care_count").number(e.skin_care_count);
+        j.key("tube_feeding_indicator").number(e.tube_feeding_indicator);
+        j.key("parenteral_nutrition_indicator").number(e.parenteral_nutrition_indicator);
+        j.key("category_met").begin_array();
+        for (const std::int32_t met : e.category_met) j.number(met);
+        j.end_array();
+        j.key("subgroup_code").begin_array();
+        for (const auto &code : e.subgroup_code) j.text(code);
+        j.end_array();
+        j.key("major_category").text(e.major_category);
+        j.key("category1_tier_count").number(e.category1_tier_count);
         // The rule that met each category, null where none did.
-        c["category_rules"] = nlohmann::ordered_json::array();
-        for (const char *rule : e.category_rules)
-            c["category_rules"].push_back(rule[0] != '\0' ? nlohmann::ordered_json(rule) : nlohmann::ordered_json(nullptr));
-        j["classification"] = std::move(c);
+        j.key("category_rules").begin_array();
+        for (const char *rule : e.category_rules) j.text_or_null(rule);
+        j.end_array();
+        j.end_object();
     } else {
-        j["classification"] = nullptr;
+        j.null();
     }
     if (options.all_findings) {
-        j["findings"] = nlohmann::ordered_json::array();
+        j.key("findings").begin_array();
         for (int i = 0; i < e.finding_count; ++i) {
-            nlohmann::ordered_json f;
-            put_finding(f, e.findings[i]);
-            j["findings"].push_back(std::move(f));
+            j.begin_object();
+            put_finding(j, e.findings[i]);
+            j.end_object();
         }
-        j["more_findings"] = e.more_findings != 0;
+        j.end_array();
+        j.key("more_findings").boolean(e.more_findings != 0);
     }
-    out += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    j.end_object();
     out += '\n';
 }
 
