@@ -679,8 +679,8 @@ for i in zipfile.ZipFile(sys.argv[1]).infolist():
 # reproducible build, see LTC_REPRODUCIBLE), the order in which folders list
 # their files (the copy is on tmpfs, which lists them in an order of its own,
 # here newest first; ext4 lists the same names in the same order in any
-# folder, so a copy there would hide that), Python's string hashing, and the order in which parallel jobs
-# finish.
+# folder, so a copy there would hide that), the host name where it can,
+# Python's string hashing, and the order in which parallel jobs finish.
 if [ $reproducible -eq 1 ]; then
   again=build/release-again
   rm -rf "$again"
@@ -707,7 +707,15 @@ if [ $reproducible -eq 1 ]; then
   sde=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
   again_args=(--out "$root/$again/dist")
   [ $allow_missing -eq 0 ] || again_args+=(--allow-missing)
-  if ! (cd "$copy" && SOURCE_DATE_EPOCH=$sde scripts/release.sh "${again_args[@]}") > "$work/again.log" 2>&1; then
+  # Under another host name where this user may give it one (root, in a
+  # namespace of its own).
+  other_host=()
+  if unshare --uts true 2>/dev/null; then
+    other_host=(unshare --uts sh -c 'hostname ltcgrouper-again && exec "$@"' sh)
+    echo "  (host name: ltcgrouper-again)"
+  fi
+  if ! (cd "$copy" && SOURCE_DATE_EPOCH=$sde "${other_host[@]}" scripts/release.sh "${again_args[@]}") \
+       > "$work/again.log" 2>&1; then
     tail -n 40 "$work/again.log" >&2
     fail "the second build failed (log: $work/again.log)"
   else
