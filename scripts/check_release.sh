@@ -685,14 +685,17 @@ if [ $reproducible -eq 1 ]; then
   again=build/release-again
   rm -rf "$again"
   mkdir -p "$again"
-  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && copy=$(mktemp -d /dev/shm/ltcgrouper-again.XXXXXX); then
+  # (The copy and its trees take about 70 MB.)
+  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] &&
+     [ "$(df -k --output=avail /dev/shm | tail -n 1)" -gt 524288 ] &&
+     copy=$(mktemp -d /dev/shm/ltcgrouper-again.XXXXXX); then
     trap 'rm -rf "$copy"' EXIT
     echo "== the release built again, from a copy of the sources in $copy (tmpfs)"
   else
     copy=$root/$again/sources
     mkdir -p "$copy"
     echo "== the release built again, from a copy of the sources in $copy"
-    echo "  (no tmpfs at /dev/shm: the copy lists its files in the same order as the work tree)"
+    echo "  (no tmpfs with 512 MB free at /dev/shm: the copy lists its files in the same order as the work tree)"
   fi
   started=$SECONDS
   # The files git has or would have, as the work tree has them.
