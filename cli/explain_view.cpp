@@ -39,29 +39,28 @@ const char *category_title(int i) {
 }
 
 void print_classification(std::string &out, const ltc_batch_row &e) {
-    auto o = std::back_inserter(out);
-    fmt::format_to(o, "Rule set       {} ({})\n", e.rule_set, rule_set_versions(e.rule_set));
-    fmt::format_to(o, "Indicators     ADL score {}, ulcers {}, skin-care measures {}, tube feeding {}, parenteral nutrition {}\n",
-                   e.adl_score, e.ulcer_total, e.skin_care_count, e.tube_feeding_indicator,
-                   e.parenteral_nutrition_indicator);
-    fmt::format_to(o, "Categories\n");
+    out += fmt::format("Rule set       {} ({})\n", e.rule_set, rule_set_versions(e.rule_set));
+    out += fmt::format("Indicators     ADL score {}, ulcers {}, skin-care measures {}, tube feeding {}, parenteral nutrition {}\n",
+                       e.adl_score, e.ulcer_total, e.skin_care_count, e.tube_feeding_indicator,
+                       e.parenteral_nutrition_indicator);
+    out += fmt::format("Categories\n");
     for (int i = 0; i < 6; ++i) {
         if (e.category_met[i] == 1)
-            fmt::format_to(o, "  {:<48} met by rule {} (id {})\n", category_title(i), e.subgroup_code[i],
-                           e.category_rules[i]);
+            out += fmt::format("  {:<48} met by rule {} (id {})\n", category_title(i), e.subgroup_code[i],
+                               e.category_rules[i]);
         else
-            fmt::format_to(o, "  {:<48} not met\n", category_title(i));
+            out += fmt::format("  {:<48} not met\n", category_title(i));
     }
     if (e.major_category[0] != '\0') {
         const int number = e.major_category[0] - 'A' + 1;
-        fmt::format_to(o, "Major category {} ({})\n", e.major_category,
-                       number == 7 ? std::string("category 7: no other category met, rule 7A")
-                                   : fmt::format("category {}, the first met by priority", number));
+        out += fmt::format("Major category {} ({})\n", e.major_category,
+                           number == 7 ? std::string("category 7: no other category met, rule 7A")
+                                       : fmt::format("category {}, the first met by priority", number));
     } else {
-        fmt::format_to(o, "Major category none\n");
+        out += fmt::format("Major category none\n");
     }
-    fmt::format_to(o, "Tier count     {} (category 1 tier)\n", e.category1_tier_count);
-    fmt::format_to(o, "Group          {}\n", e.group_code[0] != '\0' ? e.group_code : "none (no group applies)");
+    out += fmt::format("Tier count     {} (category 1 tier)\n", e.category1_tier_count);
+    out += fmt::format("Group          {}\n", e.group_code[0] != '\0' ? e.group_code : "none (no group applies)");
 }
 
 // Finds one line of an input with a batch: its row, with the line as the
@@ -178,45 +177,44 @@ int run_explain(const explain_options &options) {
     const char *mark_off = color ? "\x1b[0m" : "";
 
     std::string out;
-    auto o = std::back_inserter(out);
-    fmt::format_to(o, "Line {} of {}: {} bytes, layout {}\n", options.line_number, source, e.length,
-                   e.stage == LTC_STAGE_INPUT ? "-" : e.layout);
+    out += fmt::format("Line {} of {}: {} bytes, layout {}\n", options.line_number, source, e.length,
+                       e.stage == LTC_STAGE_INPUT ? "-" : e.layout);
     std::set<std::string> failed;
     if (e.result == 1) {
-        fmt::format_to(o, "Result         accepted, group {}\n\n", e.group_code[0] != '\0' ? e.group_code : "none");
+        out += fmt::format("Result         accepted, group {}\n\n", e.group_code[0] != '\0' ? e.group_code : "none");
         print_classification(out, e);
-        if (options.all_findings) fmt::format_to(o, "\nAll findings   none: every rule of the form passed\n");
+        if (options.all_findings) out += fmt::format("\nAll findings   none: every rule of the form passed\n");
     } else {
         const ltc_batch_finding &failure = e.findings[0];
-        fmt::format_to(o, "Result         rejected ({})\n", stage_name(e.stage));
-        fmt::format_to(o, "Message        {}\n", failure.message_utf8);
-        fmt::format_to(o, "Rule           {}\n", failure.rule);
-        if (failure.hint_utf8[0] != '\0') fmt::format_to(o, "Hint           {}\n", failure.hint_utf8);
+        out += fmt::format("Result         rejected ({})\n", stage_name(e.stage));
+        out += fmt::format("Message        {}\n", failure.message_utf8);
+        out += fmt::format("Rule           {}\n", failure.rule);
+        if (failure.hint_utf8[0] != '\0') out += fmt::format("Hint           {}\n", failure.hint_utf8);
         if (failure.field_name[0] != '\0') {
             failed.insert(failure.field_name);
             if (failure.position >= 0)
-                fmt::format_to(o, "Failing item   {} at byte {}, {} bytes wide: {}\n", failure.field_name,
-                               failure.position, failure.width, failure.field_label_utf8);
+                out += fmt::format("Failing item   {} at byte {}, {} bytes wide: {}\n", failure.field_name,
+                                   failure.position, failure.width, failure.field_label_utf8);
             else
-                fmt::format_to(o, "Failing item   {} (the line as a whole): {}\n", failure.field_name,
-                               failure.field_label_utf8);
+                out += fmt::format("Failing item   {} (the line as a whole): {}\n", failure.field_name,
+                                   failure.field_label_utf8);
         }
         if (options.all_findings) {
-            fmt::format_to(o, "\nAll findings ({}{})\n", e.finding_count, e.more_findings ? ", and more" : "");
+            out += fmt::format("\nAll findings ({}{})\n", e.finding_count, e.more_findings ? ", and more" : "");
             for (int i = 0; i < e.finding_count; ++i) {
                 const ltc_batch_finding &f = e.findings[i];
                 if (f.field_name[0] != '\0') failed.insert(f.field_name);
-                fmt::format_to(o, "  {:>2}. {:<23} {:<36} {}{}{}\n", i + 1, f.rule,
-                               f.position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.position, f.width)
-                                               : std::string(f.field_name),
-                               f.message_utf8, f.field_label_utf8[0] != '\0' ? "  | " : "", f.field_label_utf8);
-                if (f.hint_utf8[0] != '\0') fmt::format_to(o, "      {:<23} {}\n", "", f.hint_utf8);
+                out += fmt::format("  {:>2}. {:<23} {:<36} {}{}{}\n", i + 1, f.rule,
+                                   f.position >= 0 ? fmt::format("{} @{}+{}", f.field_name, f.position, f.width)
+                                                       : std::string(f.field_name),
+                                   f.message_utf8, f.field_label_utf8[0] != '\0' ? "  | " : "", f.field_label_utf8);
+                if (f.hint_utf8[0] != '\0') out += fmt::format("      {:<23} {}\n", "", f.hint_utf8);
             }
         }
     }
 
     if (e.stage != LTC_STAGE_INPUT) {
-        fmt::format_to(o, "\n   {:<40} {:>5} {:>5}  {:<16} {}\n", "field", "pos", "width", "value", "item");
+        out += fmt::format("\n   {:<40} {:>5} {:>5}  {:<16} {}\n", "field", "pos", "width", "value", "item");
         ltc_field f{};
         for (int32_t i = 0;; ++i) {
             f.size = sizeof f;
@@ -224,8 +222,8 @@ int run_explain(const explain_options &options) {
             const bool bad = failed.count(f.name) > 0;
             std::string value = "\"" + shown_text(std::string_view(f.raw, static_cast<std::size_t>(f.present)), text_encoding::cp949) + "\"";
             if (f.present < f.width) value += f.present == 0 ? "  (missing)" : "  (cut short)";
-            fmt::format_to(o, "{}{} {:<40} {:>5} {:>5}  {:<16} {}{}\n", bad ? mark_on : "", bad ? ">>" : "  ", f.name,
-                           f.position, f.width, value, f.label_utf8, bad ? mark_off : "");
+            out += fmt::format("{}{} {:<40} {:>5} {:>5}  {:<16} {}{}\n", bad ? mark_on : "", bad ? ">>" : "  ", f.name,
+                               f.position, f.width, value, f.label_utf8, bad ? mark_off : "");
         }
     }
     return write_report(out);

@@ -78,7 +78,6 @@ std::string thousands(std::uint64_t n) {
 // The summary; `encodings` names each input and the encoding it was read in.
 std::string summary_text(const tally &t, const std::vector<std::string> &encodings) {
     std::string s;
-    auto out = std::back_inserter(s);
     const auto share = [&](std::uint64_t n) {
         return t.lines == 0 ? 0.0 : 100.0 * static_cast<double>(n) / static_cast<double>(t.lines);
     };
@@ -90,7 +89,7 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
 
     s += text(text_id::summary_groups_title);
     for (const auto &[code, n] : t.groups)
-        fmt::format_to(out, "  {:<8}  {:>12}\n", code.empty() ? text(text_id::summary_no_group) : code, thousands(n));
+        s += fmt::format("  {:<8}  {:>12}\n", code.empty() ? text(text_id::summary_no_group) : code, thousands(n));
     if (t.groups.empty()) s += text(text_id::summary_none_accepted);
 
     // By rule, ranked as the checker page ranks them (ranked_rejections).
@@ -99,7 +98,7 @@ std::string summary_text(const tally &t, const std::vector<std::string> &encodin
     s += text(text_id::summary_rejections_title);
     for (std::size_t i = 0; i < rejections.size() && i < shown; ++i) {
         const ranked_rule &r = rejections[i];
-        fmt::format_to(out, "  {:>12}  {:<23}  {}\n", thousands(r.lines), r.rule, r.message);
+        s += fmt::format("  {:>12}  {:<23}  {}\n", thousands(r.lines), r.rule, r.message);
     }
     if (rejections.size() > shown)
         s += say(text_id::summary_other_messages, rejections.size() - shown);

@@ -1,13 +1,13 @@
 #include "rules_view.h"
 
 #include "console.h"
+#include "json_text.h"
 #include "output.h"
 #include "texts.h"
 
 #include "ltcgrouper.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,26 +115,29 @@ std::string jsonl_text(const std::vector<rule> &rules, const std::string &versio
     std::string out;
     for (const rule &x : rules) {
         const ltc_rule &r = *x.r;
-        nlohmann::ordered_json j;
-        j["id"] = r.id;
-        j["kind"] = rule_kind_key(r.kind);
-        j["section"] = r.section_utf8;
-        j["versions"] = x.versions;
-        j["items"] = nlohmann::ordered_json::array();
+        json_writer j(out);
+        j.begin_object();
+        j.key("id").text(r.id);
+        j.key("kind").text(rule_kind_key(r.kind));
+        j.key("section").text(r.section_utf8);
+        j.key("versions").begin_array();
+        for (const std::string &v : x.versions) j.text(v);
+        j.end_array();
+        j.key("items").begin_array();
         for (const item &i : x.items) {
-            nlohmann::ordered_json o;
-            o["name"] = i.name;
-            o["label"] = i.label;
-            if (!version.empty())
-                o["columns"] = i.columns.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(i.columns);
-            j["items"].push_back(std::move(o));
+            j.begin_object();
+            j.key("name").text(i.name);
+            j.key("label").text(i.label);
+            if (!version.empty()) j.key("columns").text_or_null(i.columns);
+            j.end_object();
         }
-        j["condition"] = r.condition_utf8;
-        j["accepts"] = r.accepts_utf8;
-        j["message"] = r.message_utf8;
-        j["leads_to"] = r.leads_to_utf8;
-        j["note"] = r.note_utf8;
-        out += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        j.end_array();
+        j.key("condition").text(r.condition_utf8);
+        j.key("accepts").text(r.accepts_utf8);
+        j.key("message").text(r.message_utf8);
+        j.key("leads_to").text(r.leads_to_utf8);
+        j.key("note").text(r.note_utf8);
+        j.end_object();
         out += '\n';
     }
     return out;
@@ -153,13 +156,12 @@ std::string cell(std::string_view text) {
 
 std::string md_text(const std::vector<rule> &rules, const std::string &version) {
     std::string out;
-    auto o = std::back_inserter(out);
     if (version.empty())
-        fmt::format_to(o, "# 검사 규칙 목록\n\n모든 서식 버전의 규칙 {}개입니다.\n\n", rules.size());
+        out += fmt::format("# 검사 규칙 목록\n\n모든 서식 버전의 규칙 {}개입니다.\n\n", rules.size());
     else
-        fmt::format_to(o, "# 검사 규칙 목록 (서식 {})\n\n서식 {}에 쓰는 규칙 {}개입니다. 위치는 줄 맨 앞 글자를 "
-                          "1번째로 센 바이트 자리입니다.\n\n",
-                       form_version_name(version), form_version_name(version), rules.size());
+        out += fmt::format("# 검사 규칙 목록 (서식 {})\n\n서식 {}에 쓰는 규칙 {}개입니다. 위치는 줄 맨 앞 글자를 "
+                              "1번째로 센 바이트 자리입니다.\n\n",
+                           form_version_name(version), form_version_name(version), rules.size());
     out += version.empty() ? "| 규칙 | 종류 | 영역 | 서식 버전 | 항목 | 검사하는 때 | 통과 기준 | 오류 메시지 | 결과 | 참고 |\n"
                              "|---|---|---|---|---|---|---|---|---|---|\n"
                            : "| 규칙 | 종류 | 영역 | 항목 | 위치 | 검사하는 때 | 통과 기준 | 오류 메시지 | 결과 | 참고 |\n"
@@ -174,10 +176,10 @@ std::string md_text(const std::vector<rule> &rules, const std::string &version) 
                             : cell(items) + " | " + cell(joined(x.items, "<br>", [](const item &i) {
                                   return i.columns.empty() ? std::string("-") : i.columns;
                               }));
-        fmt::format_to(o, "| `{}` | {} | {} | {} | {} | {} | {} | {} | {} |\n", r.id, kind_korean(r),
-                       cell(r.section_utf8), version.empty() ? middle + " | " + cell(items) : middle,
-                       cell(r.condition_utf8[0] != '\0' ? r.condition_utf8 : "항상"), cell(r.accepts_utf8),
-                       cell(r.message_utf8), cell(r.leads_to_utf8), cell(r.note_utf8));
+        out += fmt::format("| `{}` | {} | {} | {} | {} | {} | {} | {} | {} |\n", r.id, kind_korean(r),
+                           cell(r.section_utf8), version.empty() ? middle + " | " + cell(items) : middle,
+                           cell(r.condition_utf8[0] != '\0' ? r.condition_utf8 : "항상"), cell(r.accepts_utf8),
+                           cell(r.message_utf8), cell(r.leads_to_utf8), cell(r.note_utf8));
     }
     return out;
 }

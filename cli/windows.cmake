@@ -1,9 +1,9 @@
 # ltcgroup.exe, cross-built with mingw-w64: one static program (the library,
 # the C++ runtime and winpthreads linked in), importing system DLLs only.
 # File names are UTF-8 inside and UTF-16 for Windows (file_names.cpp), never
-# the ANSI code page.  CLI11, fmt and nlohmann-json are header-only
-# libraries: their Debian headers are used from a folder that holds those
-# three and nothing else of /usr/include.
+# the ANSI code page.  CLI11 and fmt come as Debian's headers, used from a
+# folder that holds those two and nothing else of /usr/include; fmt's
+# compiled part is fmt_compiled.cpp.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS -std=c++20)
 check_cxx_source_compiles("#include <thread>
@@ -17,9 +17,9 @@ if(NOT LTC_HAVE_STD_THREAD)
 endif()
 
 set(LTC_HEADER_ONLY ${CMAKE_CURRENT_BINARY_DIR}/header-only)
-foreach(dir CLI fmt nlohmann)
+foreach(dir CLI fmt)
   if(NOT EXISTS /usr/include/${dir})
-    message(FATAL_ERROR "ltcgroup.exe needs /usr/include/${dir} (Debian: libcli11-dev, libfmt-dev, nlohmann-json3-dev)")
+    message(FATAL_ERROR "ltcgroup.exe needs /usr/include/${dir} (Debian: libcli11-dev, libfmt-dev)")
   endif()
   file(MAKE_DIRECTORY ${LTC_HEADER_ONLY})
   file(CREATE_LINK /usr/include/${dir} ${LTC_HEADER_ONLY}/${dir} SYMBOLIC)
@@ -37,10 +37,10 @@ add_executable(ltcgroup
   explain_view.cpp
   rules_view.cpp
   file_names.cpp
-  verify.cpp)
+  verify.cpp
+  fmt_compiled.cpp)
 target_include_directories(ltcgroup SYSTEM PRIVATE ${LTC_HEADER_ONLY})
 target_include_directories(ltcgroup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(ltcgroup PRIVATE FMT_HEADER_ONLY)
 target_link_libraries(ltcgroup PRIVATE ltcgrouper_format ltcgrouper_static)
 # -municode: the program starts at wmain, which takes its arguments in UTF-16.
 target_link_options(ltcgroup PRIVATE -static -static-libgcc -static-libstdc++ -municode)

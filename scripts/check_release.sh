@@ -14,12 +14,14 @@
 #   --allow-missing  during development only: the zip may lack the pieces
 #                    this checkout cannot build yet (64-bit DLL,
 #                    ltcgroup.exe, checker page); the rest is checked.
-#   --reproducible   build the release once more, from scratch, in other
-#                    folders (build/release-again/) and later, and require
-#                    the same bytes: DIR must have been written by
+#   --reproducible   build the release once more, from scratch, later,
+#                    from a copy of the work tree's sources in another folder
+#                    (on a RAM file system where /dev/shm is one), and
+#                    require the same bytes: DIR must have been written by
 #                    scripts/release.sh without --fast (--reuse is fine),
-#                    from this commit.
-#                    Where they differ, the differing files are named.
+#                    from these sources.  Where they differ, the differing
+#                    files are named; the second build's release is left in
+#                    build/release-again/dist.
 #   --dpkg-install   also install the package on this machine with dpkg -i
 #                    (as root), use it, purge it and check that nothing of it
 #                    is left.  Refused when ltcgrouper is already installed.
@@ -671,14 +673,52 @@ for i in zipfile.ZipFile(sys.argv[1]).infolist():
   diff -rq "$d/a/x" "$d/b/x" >&2 || true
 }
 
+# The second build differs from the first in everything that must not
+# reach a shipped file: the folder of the sources and of every tree, the
+# time (it runs later; __DATE__, __TIME__ and __TIMESTAMP__ stop any
+# reproducible build, see LTC_REPRODUCIBLE), the order in which folders list
+# their files (the copy is on tmpfs, which lists them in an order of its own,
+# here newest first; ext4 lists the same names in the same order in any
+# folder, so a copy there would hide that), the host name where it can,
+# Python's string hashing, and the order in which parallel jobs finish.
 if [ $reproducible -eq 1 ]; then
   again=build/release-again
-  echo "== the release built again, in $again/"
   rm -rf "$again"
+  mkdir -p "$again"
+  # (The copy and its trees take about 70 MB.)
+  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] &&
+     [ "$(df -k --output=avail /dev/shm | tail -n 1)" -gt 524288 ] &&
+     copy=$(mktemp -d /dev/shm/ltcgrouper-again.XXXXXX); then
+    trap 'rm -rf "$copy"' EXIT
+    echo "== the release built again, from a copy of the sources in $copy (tmpfs)"
+  else
+    copy=$root/$again/sources
+    mkdir -p "$copy"
+    echo "== the release built again, from a copy of the sources in $copy"
+    echo "  (no tmpfs with 512 MB free at /dev/shm: the copy lists its files in the same order as the work tree)"
+  fi
   started=$SECONDS
-  again_args=(--trees "$again" --out "$again/dist")
+  # The files git has or would have, as the work tree has them.
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' f; do [ ! -e "$f" ] || printf '%s\0' "$f"; done |
+      tar --null -T - -cf - | tar -xf - -C "$copy"
+  else
+    tar --exclude=./build --exclude='./build-*' --exclude=./dist -cf - . | tar -xf - -C "$copy"
+  fi
+  # The copy is no git checkout: it is dated as release.sh dates this one.
+  sde=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+  again_args=(--out "$root/$again/dist")
   [ $allow_missing -eq 0 ] || again_args+=(--allow-missing)
-  if ! scripts/release.sh "${again_args[@]}" > "$work/again.log" 2>&1; then
+  # Under another host name where this user may give it one (root, in a
+  # namespace of its own).
+  other_host=()
+  if unshare --uts true 2>/dev/null; then
+    other_host=(unshare --uts sh -c 'hostname ltcgrouper-again && exec "$@"' sh)
+    echo "  (host name: ltcgrouper-again)"
+  fi
+  if ! (cd "$copy" && SOURCE_DATE_EPOCH=$sde "${other_host[@]}" scripts/release.sh "${again_args[@]}") \
+       > "$work/again.log" 2>&1; then
     tail -n 40 "$work/again.log" >&2
     fail "the second build failed (log: $work/again.log)"
   else
@@ -691,6 +731,7 @@ if [ $reproducible -eq 1 ]; then
       fi
     done
   fi
+  rm -rf "$copy"
   echo "  (the second build took $((SECONDS - started)) s)"
 fi
 

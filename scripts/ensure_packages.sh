@@ -2,9 +2,10 @@
 # Installs the Debian packages a task needs, when they are missing.
 # Usage: scripts/ensure_packages.sh [GROUP...]
 #   sample   the compiler, CMake, Ninja, Python (the build's table
-#            generators) and the libraries ltcgroup links (CLI11, fmt,
-#            nlohmann-json): what scripts/run_sample.sh needs, no more.
-#   tests    the unit tests and benchmarks (GoogleTest, Google Benchmark).
+#            generators) and the libraries ltcgroup links (CLI11, fmt): what
+#            scripts/run_sample.sh needs, no more.
+#   tests    the unit tests and benchmarks (GoogleTest, Google Benchmark,
+#            nlohmann-json for reading ltcgroup's JSON in its tests).
 #   python   the Python package (python/): pybind11, setuptools, pytest,
 #            numpy, pandas for read_file, Dask's distributed scheduler for
 #            ltcgrouper.cluster.
@@ -41,12 +42,12 @@ for arg in "${@:-native}"; do
   esac
 done
 
-want cmake ninja-build g++ python3 libcli11-dev libfmt-dev nlohmann-json3-dev
+want cmake ninja-build g++ python3 libcli11-dev libfmt-dev
 
 windows=0
 for group in "${groups[@]}"; do
   case "$group" in
-    tests) want libgtest-dev libbenchmark-dev ;;
+    tests) want libgtest-dev libbenchmark-dev nlohmann-json3-dev ;;
     python) want python3-dev python3-venv python3-pip-whl python3-setuptools python3-setuptools-whl \
                  python3-wheel python3-pybind11 python3-pytest python3-numpy python3-pandas python3-distributed ;;
     sanitize) want clang libclang-rt-dev ;;

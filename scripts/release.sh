@@ -146,6 +146,51 @@ rm -f "$linux/man/ltcgroup.1.gz"
 cmake --build "$linux" -j $jobs --target ltcgrouper ltcgroup ltcgroup_man ltcgrouper_changelog ltcgrouper_rules_doc
 (cd "$linux" && cpack -G DEB -B "$root/$stage/deb" >/dev/null)
 deb=$(ls "$stage"/deb/ltcgrouper_"$version"_*.deb)
+# CPack's Installed-Size counts the sizes of the staged folders, which the
+# file system decides (4 KiB on ext4, less on tmpfs): the field is written
+# anew as dpkg-gencontrol counts, each file's size in KiB rounded up and one
+# KiB for every folder and link, so that the package is the same whatever
+# file system it was built on.
+/usr/bin/python3 - "$deb" <<'EOF'
+import gzip, io, math, sys, tarfile
+# The package is an ar archive: debian-binary, control.tar.gz, data.tar.*.
+path = sys.argv[1]
+with open(path, 'rb') as f:
+    data = f.read()
+if data[:8] != b'!<arch>\n':
+    sys.exit(f'{path}: not a Debian package')
+members, p = [], 8
+while p < len(data):
+    header = data[p:p + 60]
+    size = int(header[48:58])
+    members.append([header, data[p + 60:p + 60 + size]])
+    p += 60 + size + (size & 1)
+def member(prefix):
+    return next(m for m in members if m[0][:16].decode().strip().startswith(prefix))
+with tarfile.open(fileobj=io.BytesIO(member('data.tar')[1])) as t:
+    kib = sum(math.ceil(i.size / 1024) if i.isreg() else 1 for i in t.getmembers())
+# Only the control file changes; the control archive is written anew with
+# its members' own dates and owners, compressed without a date.
+control = member('control.tar.gz')
+out = io.BytesIO()
+with tarfile.open(fileobj=io.BytesIO(control[1])) as old, \
+     gzip.GzipFile(fileobj=out, mode='wb', compresslevel=9, mtime=0) as z, \
+     tarfile.open(fileobj=z, mode='w', format=tarfile.GNU_FORMAT) as new:
+    for info in old.getmembers():
+        body = old.extractfile(info).read() if info.isreg() else None
+        if info.name in ('./control', 'control'):
+            lines = [f'Installed-Size: {kib}' if l.startswith('Installed-Size:') else l
+                     for l in body.decode().split('\n')]
+            body = '\n'.join(lines).encode()
+            info.size = len(body)
+        new.addfile(info, io.BytesIO(body) if body is not None else None)
+control[1] = out.getvalue()
+control[0] = control[0][:48] + f'{len(control[1]):<10}'.encode() + control[0][58:]
+with open(path, 'wb') as f:
+    f.write(b'!<arch>\n')
+    for header, body in members:
+        f.write(header + body + (b'\n' if len(body) & 1 else b''))
+EOF
 
 # ---- Windows pieces ---------------------------------------------------------
 zipname=ltcgrouper-$version-windows

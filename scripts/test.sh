@@ -156,8 +156,8 @@ stage_web() {
 # come from the trees the stages above built and tested, where those are
 # configured as the release's own (scripts/release.sh --reuse); the package
 # from a Release tree of its own.  Then every piece is built once more, from
-# scratch, in other folders (build/release-again/), and must give the same
-# bytes.
+# scratch, from a copy of the sources in another folder (on tmpfs where
+# /dev/shm is one), and must give the same bytes (docs/testing.md).
 stage_release() {
   scripts/ensure_packages.sh release windows web
   scripts/release.sh --reuse

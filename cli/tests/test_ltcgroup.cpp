@@ -1820,6 +1820,35 @@ TEST_F(Ltcgroup, FileNamesThatStartLikeFormulasAreTextInTheCsv) {
     fs::current_path("/");
 }
 
+// A file name is bytes: in JSON Lines each sequence of them that is not
+// UTF-8 reads as one U+FFFD (a lone byte, a character cut short up to the
+// byte that breaks it), and the row is still JSON.
+TEST_F(Ltcgroup, FileNamesThatAreNotUtf8ReadWithReplacementCharactersInJson) {
+    const std::string r = "\uFFFD";
+    const struct {
+        std::string name, file;  // file: the row's "file" as JSON reads it
+    } cases[] = {
+        {"lone\xff\xfe.txt", "lone" + r + r + ".txt"},
+        {"cut\xea\xb0.txt", "cut" + r + ".txt"},
+        {"cut at the end\xea\xb0", "cut at the end" + r},
+        {"broken\xea(.txt", "broken" + r + "(.txt"},
+        {"too long\xc0\xaf\xe0\x80\xaf.txt", "too long" + r + r + r + r + r + ".txt"},
+        {"surrogate\xed\xa0\x80.txt", "surrogate" + r + r + r + ".txt"},
+        {"beyond\xf4\x90\x80\x80.txt", "beyond" + r + r + r + r + ".txt"},
+        {"평가\xf0\x9f\x98\x80\x01\x7f\"\\.txt", "평가\xf0\x9f\x98\x80\x01\x7f\"\\.txt"},
+    };
+    const std::string line = baseline("091").str() + "\n";
+    fs::current_path(dir_);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        write_file(c.name, line);
+        const run_result jsonl = run("--format jsonl -- '" + c.name + "'");
+        ASSERT_EQ(jsonl.status, 0) << jsonl.err;
+        EXPECT_EQ(parse_jsonl(jsonl.out).at(0)["file"], c.file);
+    }
+    fs::current_path("/");
+}
+
 // A reader that goes away, as `| head -1` does, ends the run quietly: SIGPIPE
 // ends it, or, where SIGPIPE is ignored, the failed write, with the status a
 // shell gives SIGPIPE.  An -o file stays as it was, with no temporary file.
