@@ -190,29 +190,26 @@ void BM_varied_floor(benchmark::State &state) {
 BENCHMARK(BM_varied_floor);
 
 void BM_varied_valid_all(benchmark::State &state) { run_varied(state, "all", outcome::accepted); }
-void BM_varied_valid_089(benchmark::State &state) { run_varied(state, "089", outcome::accepted); }
-void BM_varied_valid_010(benchmark::State &state) { run_varied(state, "010", outcome::accepted); }
-void BM_varied_valid_090(benchmark::State &state) { run_varied(state, "090", outcome::accepted); }
-void BM_varied_valid_011(benchmark::State &state) { run_varied(state, "011", outcome::accepted); }
-void BM_varied_valid_091(benchmark::State &state) { run_varied(state, "091", outcome::accepted); }
-void BM_varied_valid_012(benchmark::State &state) { run_varied(state, "012", outcome::accepted); }
-void BM_varied_valid_092(benchmark::State &state) { run_varied(state, "092", outcome::accepted); }
-void BM_varied_valid_013(benchmark::State &state) { run_varied(state, "013", outcome::accepted); }
-void BM_varied_valid_unversioned(benchmark::State &state) { run_varied(state, "U", outcome::accepted); }
 void BM_varied_rejected_at_parsing(benchmark::State &state) { run_varied(state, "all", outcome::rejected_at_parsing); }
 void BM_varied_rejected_at_validation(benchmark::State &state) {
     run_varied(state, "all", outcome::rejected_at_validation);
 }
 BENCHMARK(BM_varied_valid_all);
-BENCHMARK(BM_varied_valid_089);
-BENCHMARK(BM_varied_valid_010);
-BENCHMARK(BM_varied_valid_090);
-BENCHMARK(BM_varied_valid_011);
-BENCHMARK(BM_varied_valid_091);
-BENCHMARK(BM_varied_valid_012);
-BENCHMARK(BM_varied_valid_092);
-BENCHMARK(BM_varied_valid_013);
-BENCHMARK(BM_varied_valid_unversioned);
+// BM_varied_valid_089 .. BM_varied_valid_unversioned: one for each form
+// version of the library's table, in its order.
+const bool varied_valid_of_each_version = [] {
+    for (int32_t i = 0; i < ltc_form_version_count(); ++i) {
+        ltc_form_version_info v{};
+        v.size = sizeof v;
+        if (ltc_form_version_get(i, &v) != 1) break;
+        const std::string label = v.label;
+        const std::string name = "BM_varied_valid_" + (v.code[0] != '\0' ? label : std::string("unversioned"));
+        benchmark::RegisterBenchmark(name.c_str(), [label](benchmark::State &state) {
+            run_varied(state, label, outcome::accepted);
+        });
+    }
+    return true;
+}();
 BENCHMARK(BM_varied_rejected_at_parsing);
 BENCHMARK(BM_varied_rejected_at_validation);
 

@@ -3,10 +3,10 @@
 //   call_instructions SET [LINES]
 //   call_instructions --sets
 //
-// SET is a form version's label ("089" ... "013", "U" for the unversioned
-// line), "mixed" (the varied lines as they come, rejected ones included) or
-// "parsing" (varied lines rejected while they were read).  The program takes
-// LINES (default 2,000) such lines from the varied input, calls
+// SET is a form version's label ("089", "U" for the unversioned line; --sets
+// lists them all), "mixed" (the varied lines as they come, rejected ones
+// included) or "parsing" (varied lines rejected while they were read).  The
+// program takes LINES (default 2,000) such lines from the varied input, calls
 // kx_cf_getcode12 on each once (this fills the date tables and warms the
 // caches), and then once more inside warm_pass(), the function callgrind is
 // told to count.  So the instructions counted, divided by LINES, are those of
@@ -68,7 +68,7 @@ extern "C" __attribute__((noinline)) int warm_pass(const std::vector<std::string
 int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: call_instructions SET [LINES]\n"
-                             "  SET: a form version (089 ... 013, U), mixed or parsing\n");
+                             "  SET: a form version (call_instructions --sets lists them), mixed or parsing\n");
         return 2;
     }
     const std::string set = argv[1];

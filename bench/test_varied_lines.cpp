@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -61,7 +62,9 @@ TEST(VariedLines, EveryVersionDistinctLinesAndNoTwoLinesWithTheSameDates) {
         distinct_lines.insert(line);
         distinct_dates.insert(dates_of(line));
     }
-    for (const char *v : ltc_test::all_versions) EXPECT_GT(per_version[v], line_count / 12) << v;
+    // Each version has three quarters of an even share at least.
+    const int share = line_count / static_cast<int>(std::size(ltc_test::all_versions));
+    for (const char *v : ltc_test::all_versions) EXPECT_GT(per_version[v], share * 3 / 4) << v;
     EXPECT_EQ(distinct_lines.size(), lines.size());
     EXPECT_EQ(distinct_dates.size(), lines.size());
 }

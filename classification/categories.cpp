@@ -167,7 +167,7 @@ constexpr category_rule rs2_category6[] = {
     {"rs2:6C", "6C", when<rehabilitation>},
 };
 
-// ---- Rule set 3: 091, 012, 092 and 013 -------------------------------------------------
+// ---- Rule set 3: the forms from 091 on ---------------------------------------------
 // The lists of rule set 2, asking more of some rules, on the items of the
 // later layouts.
 

@@ -7,8 +7,8 @@
 //                     ("ind:adl-score", "ind:diagnosis-rs1")
 //   rs<N>:<label>     a rule of a category list under rule set N, named by
 //                     the label the state records ("rs1:2G", "rs3:3K");
-//                     rule set 1 is 089, 010 and the unversioned line, 2 is
-//                     090 and 011, 3 is 091, 012, 092 and 013
+//                     each version's rule set is its row's in
+//                     form_versions.def
 //   rs<N>:<c>-adl-gate  a gate of category c's list: when it holds the list
 //                     ends, unmet ("rs2:2-adl-gate")
 //   major:<M>         the choice of major category M ("major:B")

@@ -47,7 +47,21 @@ namespace {
     std::abort();
 }
 
-const char *const versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "U"};
+// The form versions' labels ("089" .. "U"), from the library's table.
+const std::vector<std::string> &version_labels() {
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> out;
+        ltc_form_version_info v{};
+        for (int32_t i = 0;; ++i) {
+            v.size = sizeof v;
+            if (ltc_form_version_get(i, &v) != 1) break;
+            out.emplace_back(v.label);
+        }
+        if (out.empty()) fail("the table of form versions is empty");
+        return out;
+    }();
+    return labels;
+}
 
 // The catalogue's ids, read once.
 const std::vector<std::string> &rule_ids() {
@@ -242,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The rule's items on a line of some form version.
     std::string version;
-    if (version_choice < 9 * 16) version = versions[version_choice % 9];
+    if (version_choice < 144) version = version_labels()[version_choice % version_labels().size()];
     else if (version_choice < 224) version = std::string(rest.substr(0, 3));
     else version = std::string(rest.substr(0, version_choice - 224));
     const std::size_t version_nul = version.find('\0');

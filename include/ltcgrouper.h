@@ -1,10 +1,11 @@
 /*
  * ltcgrouper: patient grouping for long-term care hospitals.
  *
- * One call groups one assessment line (fixed-width CP949 text, one of the
- * form versions 089/010, 090/011, 091/012, 092/013 or the unversioned
- * 258-character line) into a payment group "A11" .. "A73", or rejects it
- * with one Korean message (CP949) naming the form item that is wrong.
+ * One call groups one assessment line (fixed-width CP949 text of one of the
+ * form versions that ltc_form_version_get() lists, the unversioned
+ * 258-character line among them) into a payment group "A11" .. "A73", or
+ * rejects it with one Korean message (CP949) naming the form item that is
+ * wrong.
  *
  * The library allocates nothing, does no I/O and keeps no state between
  * calls; calls from several threads at once are safe.
@@ -114,8 +115,8 @@ typedef struct ltc_form_version_info {
     char label_utf8[32];        /* its name in Korean: "089"; "구 서식" */
     char label_en[32];          /* its name in English: "089"; "unversioned" */
     char rule_set_utf8[LTC_FORM_VERSION_TEXT_SIZE];  /* the versions of its rule set in Korean:
-                                                        "서식 091·012·092·013의 기준" */
-    char rule_set_en[LTC_FORM_VERSION_TEXT_SIZE];    /* and in English: "forms 091, 012, 092 and 013" */
+                                                        "서식 090·011의 기준" */
+    char rule_set_en[LTC_FORM_VERSION_TEXT_SIZE];    /* and in English: "forms 090 and 011" */
 } ltc_form_version_info;
 
 /* The number of form versions, the unversioned line included. */
@@ -176,7 +177,7 @@ typedef struct ltc_explanation {
     ltc_finding failure;
 
     /* Classification; all zero unless stage is LTC_STAGE_CLASSIFIED. */
-    int32_t rule_set;           /* 1: 089/010 and unversioned, 2: 090/011, 3: 091 to 013 */
+    int32_t rule_set;           /* the rule set of the line's form version (ltc_form_version_info) */
     int32_t adl_score;
     int32_t ulcer_total;
     int32_t skin_care_count;
@@ -276,7 +277,7 @@ typedef struct ltc_rule {
     char section_utf8[64];                    /* the form's section as its messages name it ("A.일반적사항"),
                                                  "" when none */
     char versions[64];                        /* form versions it applies to, space separated, in
-                                                 ltc_version()'s order: "089 010 090 011 091 012 092 013 U" */
+                                                 ltc_version()'s order: "089 010 090 ... U" */
     char items[LTC_RULE_TEXT_SIZE];           /* record field names it reads, space separated, the reported
                                                  item first */
     char condition_utf8[LTC_RULE_TEXT_SIZE];  /* when it is checked, plain Korean: "A.5 평가구분이 1일 때";
@@ -316,9 +317,10 @@ LTC_API int32_t LTC_CALL ltc_rule_get(int32_t index, ltc_rule *out);
 LTC_API int32_t LTC_CALL ltc_rule_find(const char *id, ltc_rule *out);
 
 /* Item number `item` (from 0, in the order of ltc_rule's items) of rule
- * number `index`, with where it lies on a line of form_version ("089" ..
- * "013", or "U" for the unversioned line; any other text is read as a line's
- * version code would be).  Returns 1; 0 past the rule's last item; -1 when
+ * number `index`, with where it lies on a line of form_version (a version's
+ * label as ltc_form_version_get() gives it: "089", or "U" for the
+ * unversioned line; any other text is read as a line's version code would
+ * be).  Returns 1; 0 past the rule's last item; -1 when
  * out is NULL or too small, form_version is NULL, or index or item is no
  * rule's or item's. */
 LTC_API int32_t LTC_CALL ltc_rule_item(int32_t index, int32_t item, const char *form_version,

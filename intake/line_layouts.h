@@ -45,7 +45,7 @@ struct line_layout {
 // The layout of a family.
 const line_layout &layout_of(family f);
 
-// The family of the version code at the start of a line ("089" .. "013":
+// The family of the version code at the start of a line (a code of
 // form_versions.def); any other text, including a shorter one, belongs to
 // the unversioned line.
 inline family family_of_version(const char *code) { return form_version_of_code(code).layout; }

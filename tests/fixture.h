@@ -16,7 +16,7 @@ namespace ltc_test {
 
 class test_line {
 public:
-    // A line of the given version ("089" .. "013", or "U" for the
+    // A line of the given version (a code of form_oracle.h, or "U" for the
     // unversioned line) of the layout's full length, all spaces after the
     // version code.
     explicit test_line(std::string_view version);
@@ -77,7 +77,7 @@ inline const versions current_forms = versions_with([](const form_fact &v) { ret
 inline const versions old_forms = versions_with([](const form_fact &v) { return v.rule_set == 1; });
 // 090, 011
 inline const versions layout_090 = versions_with([](const form_fact &v) { return std::string_view(v.layout) == "090"; });
-// 091 .. 013: the layouts from 091 on
+// The layouts from 091 on
 inline const versions layout_091 =
     versions_with([](const form_fact &v) { return layout_order(v) >= layout_order(std::string_view("091")); });
 

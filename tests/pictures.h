@@ -18,7 +18,7 @@ namespace ltc_test {
 // Each keeps the line one that the form rules accept where it can: a marked
 // item clears its none-of-the-above answer, a test done gets its results.
 
-// 1: 089/010 and the unversioned line, 2: 090/011, 3: 091 to 013.
+// The rule set of the line's version, as form_oracle.h gives it.
 int rule_set(const test_line &l);
 
 // The baseline of a version, with the answers that the form wants as spaces

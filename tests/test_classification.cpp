@@ -24,10 +24,12 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using ltc_test::test_line;
@@ -71,6 +73,16 @@ const std::vector<std::string> rule_set_2 = ltc_test::versions_with([](const ltc
 const std::vector<std::string> rule_set_3 = ltc_test::versions_with([](const ltc_test::form_fact &f) { return f.rule_set == 3; });
 
 int rule_set_of_version(const std::string &v) { return ltc_test::form_fact_of(v)->rule_set; }
+
+// The form_version text of a record of each version: its code, three blanks
+// for the unversioned line; then the texts given.
+std::vector<std::string> record_versions(std::initializer_list<const char *> more = {}) {
+    std::vector<std::string> out;
+    for (const ltc_test::form_fact &f : ltc_test::form_facts)
+        out.emplace_back(std::string_view(f.version) == "U" ? "   " : f.version);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
 
 // ---- Running a line ----------------------------------------------------------
 
@@ -708,7 +720,7 @@ TEST(Classification, NothingOfOneCallSurvivesIntoTheNext) {
 TEST(Classification, UnvalidatedRecordsAreClassifiedSafely) {
     const std::vector<std::string> codes = {"",    "A11", "A12", "A21", "A22", "A23", "A31", "A32",
                                             "A33", "A41", "A51", "A61", "A62", "A71", "A72", "A73"};
-    const char *versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "   ", "xyz"};
+    const std::vector<std::string> versions = record_versions({"xyz"});
     std::mt19937 random(20240110);
     auto record = std::make_unique<ltc::assessment_record>();
     auto state = std::make_unique<ltc::classification_state>();
@@ -716,7 +728,7 @@ TEST(Classification, UnvalidatedRecordsAreClassifiedSafely) {
     for (int round = 0; round < 2000; ++round) {
         auto *bytes = reinterpret_cast<unsigned char *>(record.get());
         for (std::size_t i = 0; i < sizeof *record; ++i) bytes[i] = static_cast<unsigned char>(random());
-        if (round % 2 == 0) std::memcpy(record->form_version, versions[round % 10], 4);
+        if (round % 2 == 0) std::memcpy(record->form_version, versions[round / 2 % versions.size()].c_str(), 4);
         // Half the rounds with plausible answers, so the rules are reached.
         if (round % 4 < 2) {
             const std::size_t first = offsetof(ltc::assessment_record, b1_coma);
@@ -985,7 +997,7 @@ TEST(RuleCatalogue, CompiledAndInterpretedRulesAgree) {
     std::mt19937 random(20261215);
     auto record = std::make_unique<ltc::assessment_record>();
     auto state = std::make_unique<ltc::classification_state>();
-    const char *versions[] = {"089", "010", "090", "011", "091", "012", "092", "013", "   "};
+    const std::vector<std::string> versions = record_versions();
     std::vector<ltc::term_condition> conditions;
     for (int rule_set = 1; rule_set <= 3; ++rule_set)
         for (int category = 1; category <= 6; ++category)
@@ -1020,7 +1032,7 @@ TEST(RuleCatalogue, CompiledAndInterpretedRulesAgree) {
             default: break;
             }
         }
-        std::memcpy(record->form_version, versions[round % 9], 4);
+        std::memcpy(record->form_version, versions[round % versions.size()].c_str(), 4);
         if (round % 5 == 0) {
             record->b1_coma = '1';
             for (char *adl : {&record->d5_eating, &record->d6_repositioning, &record->d8_transferring,

@@ -1,6 +1,7 @@
 // The rule reference and the grouping page are written from the rule
 // catalogue: every rule is in the reference with its 1-based positions, and
 // the committed grouping page holds what the catalogue gives today.
+#include "form_oracle.h"
 #include "ltcgrouper.h"
 #include "rules_doc.h"
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -86,4 +89,35 @@ TEST(RulesDoc, GroupingPageIsCurrent) {
     // The worked example shows the two groups it is there to tell apart.
     EXPECT_NE(page.find("**A31** ([`rs1:A31`]"), std::string::npos);
     EXPECT_NE(page.find("**A32** ([`rs1:A32`]"), std::string::npos);
+}
+
+TEST(RulesDoc, GuidesTableOfFormVersionsIsCurrent) {
+    const std::string page = read_text(std::string(LTC_SOURCE_DIR) + "/docs/ko/README.md");
+    const std::string open = "<!-- 생성: 서식 버전 -->\n";
+    const std::size_t start = page.find(open), end = page.find("<!-- 생성 끝 -->", start);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(ltc_docs::fill_grouping(page, ltc_docs::load_catalogue(), "") == page)
+        << "docs/ko/README.md is stale: cmake --build <tree> --target grouping_page";
+    // Each version has a row with the length of its lines, as the tests'
+    // account of the form gives it.
+    std::istringstream table(page.substr(start + open.size(), end - start - open.size()));
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(table, row);) rows.push_back(row);
+    for (const ltc_test::form_fact &f : ltc_test::form_facts) {
+        const std::string name = std::string_view(f.version) == "U" ? "구 서식" : f.version;
+        const std::string length = f.required_length == f.maximum_length
+                                       ? "정확히 " + std::to_string(f.required_length) + "자"
+                                       : std::to_string(f.required_length) + "자 이상";
+        int found = 0;
+        for (const std::string &row : rows) {
+            const std::size_t bar = row.find(" | ");
+            if (row.rfind("| ", 0) != 0 || bar == std::string::npos) continue;
+            const std::string names = "·" + row.substr(2, bar - 2) + "·";
+            if (names.find("·" + name + "·") == std::string::npos) continue;
+            ++found;
+            EXPECT_EQ(row.substr(bar), " | " + length + " |") << name;
+        }
+        EXPECT_EQ(found, 1) << name;
+    }
 }

@@ -1,6 +1,6 @@
 // Rules of sections A, B and C, in the order of the form.
 //
-// Items A.10 to A.14 and C.7 exist only on the current forms (090 to 013);
+// Items A.10 to A.14 and C.7 exist only on the current forms (from 090 on);
 // their rules name v_current, so the older forms and the unversioned line
 // never look at those fields, whatever they hold.
 #include "framework.h"

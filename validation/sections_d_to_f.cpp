@@ -3,7 +3,7 @@
 //
 // The three layouts differ here: the old forms (089, 010) and the
 // unversioned line still carry D.12 rehabilitation potential; the current
-// forms (090 to 013) carry the voiding diary of E.4 and the diseases F.1.w to
+// forms (from 090 on) carry the voiding diary of E.4 and the diseases F.1.w to
 // F.1.aa with F.1.ab as the none item; on the old forms F.1.w is the none
 // item, and on the unversioned line F.1.v itself is the none item.  Items a
 // layout does not carry are only touched under a runs() test for the

@@ -8,7 +8,7 @@
 //   - 090, 011: fever with temperature and work-up, G.1.d internal bleeding,
 //     G.1.e/f stoma care, G.1.g the none item, pain frequency and three pain
 //     scales, cancer-pain treatment; height.
-//   - 091, 012, 092, 013: as 090/011 plus days of fever, without internal
+//   - from 091 on: as 090/011 plus days of fever, without internal
 //     bleeding (G.1.d/e stoma care, G.1.f the none item), pain treatment
 //     beside cancer-pain treatment, and days of tube feeding.
 // A rule names only the versions whose layout carries its items.

@@ -813,9 +813,15 @@
     return f ? (lang === 'ko' ? f.labelKo : f.labelEn) : v;
   }
 
+  // The newest form: the last version with a code in the library's table.
+  function newestVersion() {
+    const coded = formVersions.filter((v) => v.code);
+    return coded.length ? coded[coded.length - 1].label : '';
+  }
+
   function fillRuleVersions() {
     const select = $('rules-version');
-    const chosen = select.value || '013';
+    const chosen = select.value || newestVersion();
     select.textContent = '';
     for (const v of ruleVersions()) {
       const o = el('option', '', versionName(v));

@@ -1426,6 +1426,11 @@ std::string sample_text() {
     return s.str();
 }
 
+// The sample's number of lines (the last, blank one too).
+std::size_t line_count(const std::string &text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 } // namespace
 
 TEST_F(Ltcgroup, NamedPipesAreReadWholeAndInOrder) {
@@ -1610,7 +1615,7 @@ TEST_F(Ltcgroup, EachFileIsReadInTheEncodingItsStartShows) {
     ASSERT_EQ(base.status, 0);
     EXPECT_EQ(base.err, "");
     const auto base_verdicts = verdicts(csv_rows(base.out));
-    ASSERT_EQ(base_verdicts.size(), 89u);
+    ASSERT_EQ(base_verdicts.size(), line_count(sample));
 
     // UTF-8, with and without a byte order mark, by name and as a stream:
     // the rows of the CP949 file, read as --input-encoding utf-8 reads them,
@@ -1682,7 +1687,7 @@ TEST_F(Ltcgroup, Utf16FilesWithAByteOrderMarkAreReadAndWithoutOneRefusedOnce) {
     const run_result base = run("'" + cp + "'");
     ASSERT_EQ(base.status, 0);
     const auto base_verdicts = verdicts(csv_rows(base.out));
-    ASSERT_EQ(base_verdicts.size(), 89u);
+    ASSERT_EQ(base_verdicts.size(), line_count(sample));
 
     // With a byte order mark: the rows of the CP949 file, one note naming
     // the file and UTF-16; the Korean table (its hints read each line again
@@ -1746,7 +1751,8 @@ TEST_F(Ltcgroup, ALaterLineThatContradictsTheEncodingIsWarnedAboutOnce) {
     };
     for (const contradiction_case &c : cases) {
         std::vector<std::string> lines = split_lines(c.body);
-        ASSERT_EQ(lines.size(), 89u * 60);
+        ASSERT_EQ(lines.size(), line_count(sample) * 60);
+        ASSERT_GT(lines.size(), 4000u);
         lines.insert(lines.begin() + 2999, c.stranger);  // line 3000
         lines.insert(lines.begin() + 3999, c.stranger);  // line 4000
         const std::string input = write_file(c.name, join_lines(lines) + "\n");

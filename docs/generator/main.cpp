@@ -4,8 +4,9 @@
 //
 //   ltc_rules_doc OUT_DIR
 //       writes OUT_DIR/rules.md, OUT_DIR/rules.html, OUT_DIR/ltcgrouper-rules.json
-//   ltc_rules_doc --grouping PAGE.md EXAMPLE_LINES
-//       rewrites the generated blocks of PAGE.md in place
+//   ltc_rules_doc --grouping PAGE.md [EXAMPLE_LINES]
+//       rewrites the generated blocks of PAGE.md in place (the worked
+//       example's lines are needed where the page has one)
 #include "rules_doc.h"
 
 #include <cstdio>
@@ -37,15 +38,15 @@ int main(int argc, char **argv) {
     try {
         const auto rules = ltc_docs::load_catalogue();
         const std::string first = argc > 1 ? argv[1] : "";
-        if (argc == 4 && first == "--grouping") {
+        if ((argc == 3 || argc == 4) && first == "--grouping") {
             const std::string page = read_file(argv[2]);
-            const std::string filled = ltc_docs::fill_grouping(page, rules, read_file(argv[3]));
+            const std::string filled = ltc_docs::fill_grouping(page, rules, argc == 4 ? read_file(argv[3]) : "");
             if (filled != page) write_file(argv[2], filled);
             return 0;
         }
         if (argc != 2 || first.starts_with("-")) {
             std::fprintf(stderr, "usage: ltc_rules_doc OUT_DIR\n"
-                                 "       ltc_rules_doc --grouping PAGE.md EXAMPLE_LINES\n");
+                                 "       ltc_rules_doc --grouping PAGE.md [EXAMPLE_LINES]\n");
             return 2;
         }
         const std::string dir = first;

@@ -443,6 +443,34 @@ std::string example(const std::vector<Rule> &rules, const std::string &lines_tex
     return out;
 }
 
+// The rule sets, each with its versions: "| 1 | 서식 089·010, 구 서식 |".
+std::string rule_set_table() {
+    std::set<int> rule_sets;
+    for (const ltc_form_version_info &f : ltcgroup::form_versions()) rule_sets.insert(f.rule_set);
+    std::string out = "| 분류 기준 | 서식 버전 |\n|---|---|\n";
+    for (int n : rule_sets) out += "| " + std::to_string(n) + " | " + rule_set_versions(n) + " |\n";
+    return out;
+}
+
+// The form versions, those of one layout together, with the length of their
+// lines: "| 089·010 | 정확히 262자 |".
+std::string form_version_table() {
+    std::vector<const ltc_form_version_info *> layouts;  // each layout's first version
+    std::map<std::string, std::string> names;
+    for (const ltc_form_version_info &f : ltcgroup::form_versions()) {
+        std::string &name = names[f.layout];
+        if (name.empty()) layouts.push_back(&f);
+        name += (name.empty() ? "" : "·") + std::string(f.code[0] != '\0' ? f.code : f.label_utf8);
+    }
+    std::string out = "| 서식 버전 | 줄 길이 |\n|---|---|\n";
+    for (const ltc_form_version_info *f : layouts)
+        out += "| " + names[f->layout] + " | " +
+               (f->exact_length ? "정확히 " + std::to_string(f->required_length) + "자"
+                                : std::to_string(f->required_length) + "자 이상") +
+               " |\n";
+    return out;
+}
+
 } // namespace
 
 std::string fill_grouping(const std::string &page, const std::vector<Rule> &rules, const std::string &example_lines) {
@@ -463,6 +491,10 @@ std::string fill_grouping(const std::string &page, const std::vector<Rule> &rule
             out += rules_table(rules, what.substr(std::string("규칙 ").size()));
         else if (what == "예시")
             out += example(rules, example_lines);
+        else if (what == "분류 기준")
+            out += rule_set_table();
+        else if (what == "서식 버전")
+            out += form_version_table();
         else
             throw std::runtime_error("unknown generated block: " + what);
         out += close;

@@ -42,8 +42,10 @@ void write_json(std::ostream &out, const std::vector<Rule> &rules);
 // "<!-- 생성: 규칙 PREFIX -->" and "<!-- 생성 끝 -->" become the table of the
 // classification rules whose id starts with PREFIX; between
 // "<!-- 생성: 예시 -->" and "<!-- 생성 끝 -->", the worked example made by
-// explaining the lines of example_lines (CP949, one per line).  Throws
-// std::runtime_error on a block that is not closed.
+// explaining the lines of example_lines (CP949, one per line); after
+// "<!-- 생성: 분류 기준 -->", the rule sets with the form versions of each;
+// after "<!-- 생성: 서식 버전 -->", the form versions with their lengths.
+// Throws std::runtime_error on a block that is not closed.
 std::string fill_grouping(const std::string &page, const std::vector<Rule> &rules,
                           const std::string &example_lines);
 

@@ -70,7 +70,11 @@ def test_a_version_lists_its_rules_with_their_columns(catalogue):
     assert checked > 100
 
 
-@pytest.mark.parametrize("version,error", [("093", ValueError), ("", ValueError), (91, TypeError)])
+# A code shaped as a version's ("0" and two digits) that no form version has.
+NO_VERSION = next(c for c in (f"0{n:02d}" for n in range(99, -1, -1)) if c not in ltcgrouper.FORM_VERSIONS)
+
+
+@pytest.mark.parametrize("version,error", [(NO_VERSION, ValueError), ("", ValueError), (91, TypeError)])
 def test_a_version_rules_does_not_know(version, error):
     with pytest.raises(error, match="version"):
         ltcgrouper.rules(version)

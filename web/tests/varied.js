@@ -36,7 +36,15 @@ function sampleLines() {
   return lines;
 }
 
-const VERSIONS = ['089', '010', '090', '011', '091', '012', '092', '013', '093', '1 0', 'ABC'];
+// The version codes put on lines: each code the sample's lines carry, a code
+// shaped as a version's ("0" and two digits) that none of them carries, and
+// two that are no code.
+function versionCodes(lines) {
+  const known = [...new Set(lines.map((l) => l.subarray(0, 3).toString('latin1')).filter((c) => /^0\d\d$/.test(c)))];
+  let unknown = 99;
+  while (known.includes('0' + String(unknown).padStart(2, '0'))) unknown--;
+  return [...known, '0' + String(unknown).padStart(2, '0'), '1 0', 'ABC'];
+}
 const NOISE = Buffer.from('0123456789 9X.-+', 'latin1');
 const HANGUL = [[0xb0, 0xa1], [0xc8, 0xab], [0xb1, 0xe6], [0x81, 0x41], [0xc6, 0xfe], [0xa4, 0xa1]];
 
@@ -45,6 +53,7 @@ function variedFile(count, seed = 1) {
   const rand = random(seed);
   const pick = (n) => Math.floor(rand() * n);
   const base = sampleLines();
+  const versions = versionCodes(base);
   const parts = [];
   for (let k = 0; k < count; k++) {
     let line = Buffer.from(base[pick(base.length)]);
@@ -60,7 +69,7 @@ function variedFile(count, seed = 1) {
     } else if (r < 0.85) {
       line = Buffer.concat([line, Buffer.from(' '.repeat(1 + pick(30)) + (rand() < 0.5 ? 'x' : ''))]);
     } else if (r < 0.90) {
-      Buffer.from(VERSIONS[pick(VERSIONS.length)], 'latin1').copy(line, 0);
+      Buffer.from(versions[pick(versions.length)], 'latin1').copy(line, 0);
     } else if (r < 0.94) {
       const at = pick(line.length - 1);
       const h = HANGUL[pick(HANGUL.length)];

@@ -444,8 +444,9 @@ namespace Ltcgrouper
         }
 
         // Item `item` (from 0) of rule number `index`, with its place on a
-        // line of formVersion ("089" .. "013", "U" for the unversioned
-        // line): 1 filled, 0 past the rule's last item, -1 on a wrong call.
+        // line of formVersion (a version's label: "089", "U" for the
+        // unversioned line): 1 filled, 0 past the rule's last item, -1 on a
+        // wrong call.
         public static int RuleItem(int index, int item, byte[] formVersion, ref ltc_rule_item ruleItem)
         {
             ruleItem.size = (uint)Marshal.SizeOf(typeof(ltc_rule_item));

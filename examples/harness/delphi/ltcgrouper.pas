@@ -220,8 +220,8 @@ function ltc_rule_find(id: PAnsiChar; out_: PLtcRule): Int32;
   {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external LtcLibrary;
 
 { Item number item (from 0) of rule number index, with its place on a line
-  of form_version ('089' .. '013', 'U'): 1, 0 past the rule's last item, -1
-  for a wrong call. }
+  of form_version (a version's label: '089', 'U'): 1, 0 past the rule's
+  last item, -1 for a wrong call. }
 function ltc_rule_item(index: Int32; item: Int32; form_version: PAnsiChar; out_: PLtcRuleItem): Int32;
   {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external LtcLibrary;
 
