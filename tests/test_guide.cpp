@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
@@ -446,10 +448,19 @@ TEST(Guide, TheReadmesSourceLayoutIsTheTree) {
         std::smatch m;
         if (std::regex_search(line, m, row)) ++rows[m[1]];
     }
+    // The folders of the tree; not those git ignores at the top ("/build/",
+    // "/dist/"), which builds and releases leave behind.
+    std::vector<std::string> ignored;
+    std::istringstream gitignore(read_text(".gitignore"));
+    while (std::getline(gitignore, line))
+        if (line.size() > 2 && line.front() == '/' && line.back() == '/') ignored.push_back(line.substr(1, line.size() - 2));
     std::set<std::string> folders;
     for (const auto &entry : std::filesystem::directory_iterator(source_dir)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && !name.starts_with(".") && name != "build") folders.insert(name);
+        const bool is_ignored = std::any_of(ignored.begin(), ignored.end(), [&](const std::string &pattern) {
+            return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+        });
+        if (entry.is_directory() && !name.starts_with(".") && !is_ignored) folders.insert(name);
     }
     for (const std::string &f : folders) EXPECT_EQ(rows[f], 1) << "README.md's source layout and " << f << "/";
     for (const auto &[name, count] : rows) EXPECT_EQ(folders.count(name), 1u) << "README.md lists " << name << "/";
