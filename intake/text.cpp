@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <cstring>
+
 namespace ltc {
 
 int remove_character(char c, char *text) {
@@ -12,6 +14,11 @@ int remove_character(char c, char *text) {
         if (*in != c) *out++ = *in;
     *out = '\0';
     return 1;
+}
+
+int remove_every_space(char *text) {
+    remove_character(' ', text);
+    return static_cast<int>(std::strlen(text));
 }
 
 int check_numeric(const char *text) {

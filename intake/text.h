@@ -16,11 +16,10 @@ int remove_character(char c, char *text);
 // included), in place, as remove_character does; returns the text's length
 // then.  A name padded with spaces at its end, the usual one, takes a few
 // word operations.
+int remove_every_space(char *text);  // remove_character(' ', text), then the length
 inline int remove_spaces(char *text, std::size_t size) {
     const int length = cut_trailing_spaces(text, size);
-    if (length >= 0) return length;
-    remove_character(' ', text);
-    return static_cast<int>(std::strlen(text));
+    return length >= 0 ? length : remove_every_space(text);
 }
 template <std::size_t N>
 int remove_spaces(char (&field)[N]) {

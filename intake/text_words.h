@@ -70,27 +70,25 @@ constexpr unsigned flagged_bits(std::uint64_t flags) {
 }
 
 // Removes the spaces of the text of a field of `size` bytes (9 to 16, its
-// NUL included) when they all come after its last other character, as the
-// padding of a fixed-width name does: its NUL is moved to the first of them
-// and nothing else is written, which is what removing every space does to
-// such a text.  Returns the text's length then, or -1 without writing when
-// a space comes before another character, the field holds no NUL, or its
-// size is not one of these.  Reads the field's bytes only, as two words.
+// last byte NUL) when they all come after its other characters, as the
+// padding of a fixed-width name does: its NUL is put in place of the first
+// of them and nothing else is written, which is what removing every space
+// does to such a text.  Returns the text's length then, or -1 without
+// writing when a space or NUL comes before another character, the last byte
+// is not NUL or the size is not one of these.  Reads the field's bytes
+// only, as two words (the first 8 and the last 8).
 inline int cut_trailing_spaces(char *text, std::size_t size) {
     if constexpr (words_hold_text_in_order) {
-        if (size >= 9 && size <= 16) {
+        if (size >= 9 && size <= 16 && text[size - 1] == '\0') {
             const std::size_t second = size - 8;  // where the second word starts
-            const std::uint64_t a = load_word(text), b = load_word(text + second);
-            const unsigned nul = flagged_bits(zero_bytes(a)) | flagged_bits(zero_bytes(b)) << second;
-            if (nul == 0) return -1;
-            const unsigned end = static_cast<unsigned>(std::countr_zero(nul));
-            const unsigned before_end = (1u << end) - 1;
-            const unsigned spaces =
-                (flagged_bits(zero_bytes(a ^ every_byte(' '))) | flagged_bits(zero_bytes(b ^ every_byte(' '))) << second) &
-                before_end;
-            if (spaces == 0) return static_cast<int>(end);
-            const unsigned first = static_cast<unsigned>(std::countr_zero(spaces));
-            if (spaces != (before_end & ~((1u << first) - 1))) return -1;  // a space before another character
+            // A space and a NUL both become 0 without bit 0x20.
+            constexpr std::uint64_t without_0x20 = every_byte(0xDF);
+            const unsigned blank = flagged_bits(zero_bytes(load_word(text) & without_0x20)) |
+                                   flagged_bits(zero_bytes(load_word(text + second) & without_0x20)) << second;
+            // Spaces and NULs from the first of them to the last byte: adding
+            // the lowest bit carries through them all.
+            if (blank + (blank & (0u - blank)) != 1u << size) return -1;
+            const unsigned first = static_cast<unsigned>(std::countr_zero(blank));
             text[first] = '\0';
             return static_cast<int>(first);
         }

@@ -27,8 +27,6 @@ std::string decimal_text(double value) {
     return text;
 }
 
-// Removes the spaces of a name in place; returns its length then.
-int name_without_spaces(text_ref name) { return remove_spaces(name.text, name.size); }
 
 } // namespace
 
@@ -118,45 +116,6 @@ void validator<Mode, Version>::fail_rule(const char *rule, field_id id, msg m) {
         all_->items[all_->count++] = finding{m, id, rule};
     else
         all_->more = true;
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::digit_count(const char *rule, version_set vs, text_ref t, int n, msg m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_digits(n), {t.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(t.id)) return;
-    if constexpr (words_hold_text_in_order) {
-        // A field of exactly n characters and its NUL: its words.
-        if (t.size == n + 1 && n >= 8 && n <= 16) {
-            if (t.text[n] != '\0' || !all_digits(load_word(t.text)) || !all_digits(load_word(t.text + n - 8)))
-                fail_rule(rule, t.id, m);
-            return;
-        }
-    }
-    if (static_cast<int>(std::strlen(t.text)) != n || check_numeric(t.text) < 0) fail_rule(rule, t.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::name_length(const char *rule, version_set vs, text_ref name, int limit, msg m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_name_length(limit), {name.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(name.id)) return;
-    const int length = name_without_spaces(name);
-    if (length == 0 || length > limit) fail_rule(rule, name.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::name_present(const char *rule, version_set vs, text_ref name, msg m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_name_present(), {name.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(name.id)) return;
-    if (name_without_spaces(name) == 0) fail_rule(rule, name.id, m);
 }
 
 template <run_mode Mode, version_set Version>

@@ -25,14 +25,15 @@
 #pragma once
 
 #include "assessment_record.h"
-#include "text_words.h"
 #include "finding.h"
 #include "form_versions.h"
 #include "text.h"
+#include "text_words.h"
 
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -357,11 +358,30 @@ public:
     // ---- Check idioms: each fails when what its comment says holds. ----
 
     // The text is not exactly n digits.
-    void digit_count(const char *rule, version_set vs, text_ref t, int n, msg m);
+    void digit_count(const char *rule, version_set vs, text_ref t, int n, msg m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_digits(n), {t.id});
+        } else if (runs(vs) && item_known(t.id) && !exactly_digits(t, n)) {
+            fail_rule(rule, t.id, m);
+        }
+    }
     // After removing its spaces in place, the name is empty or longer than limit bytes.
-    void name_length(const char *rule, version_set vs, text_ref name, int limit, msg m);
+    void name_length(const char *rule, version_set vs, text_ref name, int limit, msg m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_name_length(limit), {name.id});
+        } else if (runs(vs) && item_known(name.id)) {
+            const int length = remove_spaces(name.text, name.size);
+            if (length == 0 || length > limit) fail_rule(rule, name.id, m);
+        }
+    }
     // After removing its spaces in place, nothing of the name is left.
-    void name_present(const char *rule, version_set vs, text_ref name, msg m);
+    void name_present(const char *rule, version_set vs, text_ref name, msg m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_name_present(), {name.id});
+        } else if (runs(vs) && item_known(name.id) && remove_spaces(name.text, name.size) == 0) {
+            fail_rule(rule, name.id, m);
+        }
+    }
     // The date text is not a valid date (form_date_value gives -1).
     void valid_date(const char *rule, version_set vs, text_ref date, msg m) {
         if constexpr (recording) {
@@ -486,6 +506,15 @@ private:
             return !failed_items_[static_cast<std::size_t>(id)];
         else
             return true;
+    }
+    // The text is exactly n digits.
+    static bool exactly_digits(text_ref t, int n) {
+        if constexpr (words_hold_text_in_order) {
+            // A field of n characters and its NUL, 8 to 16 of them: two words.
+            if (t.size == n + 1 && n >= 8 && n <= 16)
+                return t.text[n] == '\0' && all_digits(load_word(t.text)) && all_digits(load_word(t.text + n - 8));
+        }
+        return static_cast<int>(std::strlen(t.text)) == n && check_numeric(t.text) > 0;
     }
     // The value of a date item under this run's time zone setting.
     std::int32_t date_value(text_ref date) const {
