@@ -23,6 +23,9 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#if defined(__GLIBC__)
+#include <unistd.h>  // environ
+#endif
 
 namespace ltc {
 
@@ -153,9 +156,27 @@ struct zone_key {
     std::size_t words;  // words of text that hold the setting
 };
 
+// The TZ text, as getenv("TZ") gives it.  With the GNU C library the
+// environment is read here directly, as its getenv reads it (the first
+// entry that starts with "TZ="), but without a call and testing one byte of
+// most entries: this is looked at on every grouping call, and costs a few
+// instructions for each variable of the environment.
+const char *tz_text() {
+#if defined(__GLIBC__)
+    if (environ == nullptr) return nullptr;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const char *e = *entry;
+        if (e[0] == 'T' && e[1] == 'Z' && e[2] == '=') return e + 3;
+    }
+    return nullptr;
+#else
+    return std::getenv("TZ");
+#endif
+}
+
 zone_key current_zone_key() {
     zone_key key{};
-    const char *tz = std::getenv("TZ");
+    const char *tz = tz_text();
     if (tz == nullptr) {
         key.usable = true;
         return key;
@@ -306,11 +327,20 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
 
 std::int32_t form_date_value(const char *date_text) { return run_date_value(begin_date_checks(), date_text); }
 
+// The month words of date_zone without a table: never `ready` (a ready
+// word is generation * 4 + 2, and generation is at least 2).
+constexpr std::atomic<std::uint64_t> no_months[month_count]{};
+static_assert(month_ready == 2, "a month's word: generation * 4 + state");
+
 date_zone begin_date_checks() {
     date_zone zone = zone_of_the_moment();
     if (zone.table != nullptr) {
         zone.months = zone.table->months;
         zone.values = zone.table->values;
+        zone.ready = zone.generation * 4 + month_ready;
+    } else {
+        zone.months = no_months;
+        zone.ready = month_ready;  // no word of no_months
     }
     return zone;
 }

@@ -172,9 +172,12 @@ struct date_zone {
     zone_table *table;         // nullptr: every date goes to the C library
     std::uint64_t generation;  // the setting the table held when it was looked up
     // The table's month words and values, for looking up a date of a month
-    // already filled without a call (field_date_value); nullptr without a table.
+    // already filled without a call (field_date_value), and the word of a
+    // month that is ready in it.  Without a table (begin_date_checks), months
+    // are words that are never `ready`.
     const std::atomic<std::uint64_t> *months = nullptr;
     const std::atomic<std::int32_t> *values = nullptr;
+    std::uint64_t ready = 0;
 };
 
 // How the date tables are laid out (validation/date_check.cpp): a month
@@ -206,18 +209,19 @@ inline std::int32_t field_date_value(const date_zone &zone, const char *date_tex
     using namespace date_tables;
     if constexpr (words_hold_text_in_order) {
         const std::uint64_t word = load_word(date_text);
-        if (all_digits(word) && date_text[8] == '\0' && zone.months != nullptr) {
+        if (all_digits(word) && date_text[8] == '\0') {
             const std::uint64_t pairs = digit_pairs(word);
-            const unsigned year = static_cast<unsigned>(pairs & 0xFF) * 100 + static_cast<unsigned>((pairs >> 16) & 0xFF);
             const unsigned month = static_cast<unsigned>((pairs >> 32) & 0xFF);
             const unsigned day = static_cast<unsigned>(pairs >> 48);
             if (month - 1 > 11 || day - 1 > 30) return -1;  // not a date
-            if (year - first_year > unsigned{last_year - first_year}) return -1;  // no valid value
-            const unsigned m = (year - first_year) * 12 + (month - 1);
-            const std::uint64_t ready = zone.generation * 4 + month_ready;
-            if (zone.months[m].load(std::memory_order_acquire) == ready) {
+            // The month's place from January of the first year: a year out
+            // of the tables' range has no valid value.
+            const unsigned m = static_cast<unsigned>(pairs & 0xFF) * 1200 +
+                               static_cast<unsigned>((pairs >> 16) & 0xFF) * 12 + month - (first_year * 12 + 1);
+            if (m >= unsigned{(last_year - first_year + 1) * 12}) return -1;
+            if (zone.months[m].load(std::memory_order_acquire) == zone.ready) {
                 const std::int32_t value = zone.values[m * days_per_month + day - 1].load(std::memory_order_acquire);
-                if (zone.months[m].load(std::memory_order_relaxed) == ready) return value;
+                if (zone.months[m].load(std::memory_order_relaxed) == zone.ready) return value;
             }
         }
     }
