@@ -390,8 +390,10 @@ public:
     void valid_date(const char *rule, version_set vs, text_ref date, msg m) {
         if constexpr (recording) {
             if (runs(vs)) note(rule, vs, m, accepts_valid_date(), {date.id});
-        } else if (runs(vs) && item_known(date.id) && date_value(date) == -1) {
-            fail_rule(rule, date.id, m);
+        } else if (runs(vs) && item_known(date.id)) {
+            const std::int32_t value = date_value(date);
+            remember_date(date.text, value);
+            if (value == -1) fail_rule(rule, date.id, m);
         }
     }
     // The admission date is later than the care start date or the written date.
@@ -401,8 +403,8 @@ public:
                 note(rule, vs, m, accepts_date_order(admission.id, care_start.id, written.id),
                      {admission.id, care_start.id, written.id});
         } else if (runs(vs) && item_known(admission.id) && item_known(care_start.id) && item_known(written.id)) {
-            const std::int32_t a = date_value(admission);
-            if (a > date_value(care_start) || a > date_value(written)) fail_rule(rule, admission.id, m);
+            const std::int32_t a = checked_date_value(admission);
+            if (a > checked_date_value(care_start) || a > checked_date_value(written)) fail_rule(rule, admission.id, m);
         }
     }
     // The code is not a character from lo to hi.
@@ -524,6 +526,19 @@ private:
     std::int32_t date_value(text_ref date) const {
         return date.size == 9 ? field_date_value(dates_, date.text) : run_date_value(dates_, date.text);
     }
+    // The values of the first dates valid_date looked up, for date_order,
+    // which compares dates that were checked just before it.
+    void remember_date(const char *text, std::int32_t value) {
+        if (remembered_dates_ < std::size(date_texts_)) {
+            date_texts_[remembered_dates_] = text;
+            date_values_[remembered_dates_++] = value;
+        }
+    }
+    std::int32_t checked_date_value(text_ref date) const {
+        for (unsigned k = 0; k < remembered_dates_; ++k)
+            if (date_texts_[k] == date.text) return date_values_[k];
+        return date_value(date);
+    }
     static bool detail_one_of(char c, const char *set) {
         for (; *set != '\0'; ++set)
             if (*set == c) return true;
@@ -557,6 +572,9 @@ private:
 
     char *error_text_;
     date_zone dates_;
+    const char *date_texts_[3];
+    std::int32_t date_values_[3];
+    unsigned remembered_dates_ = 0;
     finding_list *all_;
     version_set version_;
     int failures_ = 0;
@@ -568,7 +586,15 @@ private:
 
 // ---- The idioms that take a group of items ---------------------------------
 //
-// Defined here so that a rule's group is only built when the rule runs.
+// Defined here so that a rule's group is only built when the rule runs.  A
+// loop over a group is unrolled whole (LTC_EVERY_ITEM), so that each item is
+// read where the record holds it, and the group is never built in memory.
+
+#if defined(__GNUC__)
+#define LTC_EVERY_ITEM _Pragma("GCC unroll 32")
+#else
+#define LTC_EVERY_ITEM
+#endif
 
 namespace detail {
 // c is one of the characters of set (never the NUL that ends it).
@@ -596,9 +622,11 @@ inline void validator<Mode, Version>::none_of_above(const char *rule_must_be_0, 
     // Only an answer of 1 or 0 can fail, and the items are looked at up to
     // the first one marked.
     if (none.value == '1') {
+        LTC_EVERY_ITEM
         for (const code_ref &item : items)
             if (item.value == '1') return fail_rule(rule_must_be_0, none.id, none_must_be_0);
     } else if (none.value == '0') {
+        LTC_EVERY_ITEM
         for (const code_ref &item : items)
             if (item.value == '1') return;
         fail_rule(rule_must_be_1, none.id, none_must_be_1);
@@ -613,6 +641,7 @@ inline void validator<Mode, Version>::sites_required(const char *rule, version_s
         return;
     }
     if (!runs(vs) || !item_known(parent.id) || !all_items_known(sites)) return;
+    LTC_EVERY_ITEM
     for (const code_ref &site : sites)
         if (site.value == '1') return;
     fail_rule(rule, parent.id, m);
@@ -626,6 +655,7 @@ inline void validator<Mode, Version>::sites_zero(const char *rule, version_set v
         return;
     }
     if (!runs(vs) || !item_known(parent.id) || !all_items_known(sites)) return;
+    LTC_EVERY_ITEM
     for (const code_ref &site : sites) {
         if (site.value != '0') {
             fail_rule(rule, parent.id, m);
@@ -642,6 +672,7 @@ inline void validator<Mode, Version>::at_least_one(const char *rule, version_set
         return;
     }
     if (!runs(vs) || !item_known(parent.id) || !all_items_known(values)) return;
+    LTC_EVERY_ITEM
     for (const int_ref &n : values)
         if (n.value != 0) return;
     fail_rule(rule, parent.id, m);
@@ -658,6 +689,7 @@ inline void validator<Mode, Version>::frequency_match(const char *rule, version_
     }
     if (!runs(vs) || !item_known(answer.id)) return;
     bool given = false;
+    LTC_EVERY_ITEM
     for (const int_ref &n : values) {
         if (!item_known(n.id)) return;
         if (n.value > 0) given = true;
@@ -675,6 +707,7 @@ inline void validator<Mode, Version>::only_one(const char *rule, version_set vs,
     }
     if (!runs(vs) || !item_known(item.id)) return;
     int above = 0, zero = 0;
+    LTC_EVERY_ITEM
     for (const int_ref &n : values) {
         if (!item_known(n.id)) return;
         if (n.value > 0) ++above;
