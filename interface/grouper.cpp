@@ -16,7 +16,8 @@ int group_line(const char *input, grouping_call &call, finding_list *all) {
     std::memset(call.work_line + copied, 0, work_line_read - copied);
     // A message is written with its NUL and read up to it.
     call.error_text[0] = '\0';
-    std::memset(&call.classification, 0, sizeof call.classification);  // parsing resets the record
+    // Parsing resets the record and classification its state; neither is
+    // read when the line is rejected.
     call.failure = finding{};
     call.line_length = 0;
 
