@@ -205,7 +205,7 @@ std::int32_t run_date_value(const date_zone &zone, const char *date_text);
 // the NUL).  The usual text, eight digits, of a month whose values are
 // filled is looked up here, without a call: the same reads of the month's
 // word and value as run_date_value makes.  Anything else goes to it.
-inline std::int32_t field_date_value(const date_zone &zone, const char *date_text) {
+[[gnu::always_inline]] inline std::int32_t field_date_value(const date_zone &zone, const char *date_text) {
     using namespace date_tables;
     if constexpr (words_hold_text_in_order) {
         const std::uint64_t word = load_word(date_text);
