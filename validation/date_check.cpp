@@ -328,8 +328,12 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
 std::int32_t form_date_value(const char *date_text) { return run_date_value(begin_date_checks(), date_text); }
 
 // The month words of date_zone without a table: never `ready` (a ready
-// word is generation * 4 + 2, and generation is at least 2).
-constexpr std::atomic<std::uint64_t> no_months[month_count]{};
+// word is generation * 4 + 2, and generation is at least 2), and never
+// written.  (Not const: a 64-bit atomic load may write its word back on a
+// 32-bit processor.)
+namespace {
+std::atomic<std::uint64_t> no_months[month_count]{};
+} // namespace
 static_assert(month_ready == 2, "a month's word: generation * 4 + state");
 
 date_zone begin_date_checks() {
