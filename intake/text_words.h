@@ -32,12 +32,6 @@ constexpr std::uint64_t zero_bytes(std::uint64_t w) {
     return ~(((w & low7) + low7) | w | low7);
 }
 
-// The place of the first byte flagged 0x80 in `flags` (zero_bytes), 8 when
-// none is.  Only for words that words_hold_text_in_order.
-constexpr unsigned first_flagged(std::uint64_t flags) {
-    return flags == 0 ? 8u : static_cast<unsigned>(std::countr_zero(flags)) / 8;
-}
-
 // Every byte of w is a digit '0'..'9'.  (A byte 0x30..0x39 keeps its high
 // half at 3 when 6 is added; any other byte has another high half before or
 // after.  A carry out of a byte needs a high half of F, which the first test
@@ -53,14 +47,6 @@ constexpr bool all_digits(std::uint64_t w) {
 constexpr std::uint64_t digit_pairs(std::uint64_t w) {
     const std::uint64_t d = w - every_byte('0');
     return ((d * 10) + (d >> 8)) & 0x00FF00FF00FF00FFull;
-}
-
-// The number that a word of 8 digits reads as.  Only for words that
-// words_hold_text_in_order.
-constexpr std::uint32_t eight_digit_value(std::uint64_t w) {
-    std::uint64_t d = digit_pairs(w);
-    d = ((d * 100) + (d >> 16)) & 0x0000FFFF0000FFFFull;
-    return static_cast<std::uint32_t>(((d * 10000) + (d >> 32)) & 0xFFFFFFFFull);
 }
 
 // The bytes flagged 0x80 in `flags` (zero_bytes) as the low 8 bits of a

@@ -273,7 +273,6 @@ TEST(TextPrimitives, DigitWords) {
     }
     if constexpr (words_hold_text_in_order) {
         for (const char *digits : {"00000000", "99999999", "20240105", "19691231", "00000001", "10000000", "73050612"}) {
-            EXPECT_EQ(eight_digit_value(load_word(digits)), static_cast<std::uint32_t>(std::stoul(digits))) << digits;
             const std::uint64_t pairs = digit_pairs(load_word(digits));
             for (int k = 0; k < 4; ++k)
                 EXPECT_EQ((pairs >> (16 * k)) & 0xFF, std::stoul(std::string(digits + 2 * k, 2))) << digits << " " << k;

@@ -583,7 +583,6 @@ private:
     rule_recorder *recorder_ = nullptr;  // the recording mode's
 };
 
-
 // ---- The idioms that take a group of items ---------------------------------
 //
 // Defined here so that a rule's group is only built when the rule runs.  A
