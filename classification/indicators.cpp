@@ -3,6 +3,7 @@
 #include "classification.h"
 #include "rule_tables.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -43,7 +44,9 @@ const counted_condition skin_care_measures =
     counted<any(yes(i5a_pressure_relief), yes(i5b_repositioning), all(yes(i5c_skin_nutrition), ref(wound_condition)),
              yes(i5d_ulcer_dressing))>;
 
-std::int32_t adl_points(char code) {
+namespace {
+
+constexpr std::int32_t points_of(char code) {
     switch (code) {
     case '0': return 1;
     case '1': return 2;
@@ -54,6 +57,19 @@ std::int32_t adl_points(char code) {
     default: return 0;
     }
 }
+
+// The points of every byte, looked up instead of switched on.
+constexpr auto adl_point_table = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(points_of(static_cast<char>(c)));
+    return table;
+}();
+
+inline std::int32_t points_in_table(char code) { return adl_point_table[static_cast<unsigned char>(code)]; }
+
+} // namespace
+
+std::int32_t adl_points(char code) { return points_in_table(code); }
 
 namespace {
 
@@ -74,7 +90,7 @@ std::int32_t score_adl(const classification_run &x) {
     const assessment_record *r = x.record;
     if (r == nullptr) return 0;
     std::int32_t score = 0;
-    for (field_id f : adl_items) score += adl_points(code_field(*r, f));
+    for (field_id f : adl_items) score += points_in_table(code_field(*r, f));
     return score;
 }
 

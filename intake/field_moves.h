@@ -43,6 +43,22 @@ inline bool digits_value(const char *source, std::int32_t &number) {
     return not_digit == 0;
 }
 
+// A number field that is not all digits (kept out of the way of the usual
+// one): its number as number_of_text reads it, stored as move_field stores
+// it; false when it fails its digit rule.
+template <parse_step step>
+[[gnu::noinline, gnu::cold]] bool move_other_number(const char *source, char *target) {
+    std::int32_t number = 0;
+    if (!number_of_text(step.field, source, step.width, number)) return false;
+    if constexpr (step.kind == field_kind::integer) {
+        std::memcpy(target, &number, sizeof number);
+    } else {
+        const float value = static_cast<float>(number) / 10.0f;
+        std::memcpy(target, &value, sizeof value);
+    }
+    return true;
+}
+
 template <parse_step step>
 inline bool move_field(const char *line, assessment_record &record, field_id &failed) {
     const char *source = line + step.start;
@@ -60,7 +76,8 @@ inline bool move_field(const char *line, assessment_record &record, field_id &fa
         // The usual field, all digits, converts as it stands: it passes the
         // digit rule, and the decimal conversion of its digits is their number.
         std::int32_t number = 0;
-        if (!digits_value<step.width>(source, number) && !number_of_text(step.field, source, step.width, number)) {
+        if (!digits_value<step.width>(source, number)) {
+            if (move_other_number<step>(source, target)) return true;
             failed = step.field;
             return false;
         }

@@ -4,8 +4,10 @@
 #include "line_layouts.h"
 #include "messages_intake.h"
 #include "text.h"
+#include "text_words.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <cstring>
@@ -78,15 +80,35 @@ bool number_of_text(field_id field, const char *source, int width, std::int32_t 
 
 int normalise_line_end(char *line) { return normalise_line_end(line, static_cast<int>(std::strlen(line))); }
 
-int normalise_line_end(char *line, int length) {
-    // The last character that is not CR, LF or a space (0 when there is none).
-    int p = 0;
-    for (int i = length - 1; i >= 0; --i) {
-        if (!is_line_end(line[i]) && line[i] != ' ') {
-            p = i;
-            break;
+namespace {
+
+// The place of the last character of line[0, length) that is not CR, LF or
+// a space; 0 when there is none.
+int last_character(const char *line, int length) {
+    int i = length - 1;
+    if constexpr (words_hold_text_in_order) {
+        // Eight characters at a time while they are all blanks (the padding
+        // of the fields at the end of a line).
+        for (; i >= 7; i -= 8) {
+            const std::uint64_t w = load_word(line + i - 7);
+            const std::uint64_t blank =
+                zero_bytes(w ^ every_byte(' ')) | zero_bytes(w ^ every_byte('\r')) | zero_bytes(w ^ every_byte('\n'));
+            if (blank != every_byte(0x80)) {
+                const std::uint64_t other = ~blank & every_byte(0x80);
+                return i - 7 + (63 - std::countl_zero(other)) / 8;
+            }
         }
     }
+    for (; i >= 0; --i)
+        if (!is_line_end(line[i]) && line[i] != ' ') return i;
+    return 0;
+}
+
+} // namespace
+
+int normalise_line_end(char *line, int length) {
+    // The last character that is not CR, LF or a space (0 when there is none).
+    const int p = last_character(line, length);
     // Put CR LF right after it, unless two line-end characters already follow.
     int result = length;  // the length now: unchanged when nothing is written
     if (!(is_line_end(line[p + 1]) && is_line_end(line[p + 2]))) {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "finding.h"
+#include "ltcgrouper.h"
+
+#include <cstddef>
 
 #include <span>
 
@@ -9,9 +12,16 @@ namespace ltc {
 
 constexpr int work_line_size = 1024;
 constexpr int error_text_size = 1024;
+// The bytes of the work line that parsing reads: the line, at most 600
+// characters, and the NULs after it as far as the longest read of a field,
+// which starts before the 600th byte and takes at most 8 (an earlier
+// grouping call may have left anything after them).
+constexpr std::size_t work_line_read = 640;
+static_assert(LTC_MAX_LINE + 8 <= work_line_read && work_line_read <= work_line_size);
 
 // Parses line (modifiable, NUL-terminated, at most 600 characters in a
-// zero-filled 1024-byte buffer) into record.  line_length is the line's
+// 1024-byte buffer whose first work_line_read bytes after them are zero)
+// into record.  line_length is the line's
 // strlen on entry and its length after the line end was cut on return (also
 // when parsing fails).  Returns 1, or -1 with the message at the start of
 // error_text (and, when failure is given, what failed).

@@ -1,14 +1,24 @@
 #include "text.h"
 
+#include <cstring>
+
 namespace ltc {
 
 int remove_character(char c, char *text) {
     if (text == nullptr) return 1;
+    // Up to the first c nothing moves.
     char *out = text;
-    for (const char *in = text; *in != '\0'; ++in)
+    while (*out != '\0' && *out != c) ++out;
+    if (*out == '\0') return 1;
+    for (const char *in = out; *in != '\0'; ++in)
         if (*in != c) *out++ = *in;
     *out = '\0';
     return 1;
+}
+
+int remove_every_space(char *text) {
+    remove_character(' ', text);
+    return static_cast<int>(std::strlen(text));
 }
 
 int check_numeric(const char *text) {
@@ -32,16 +42,6 @@ std::int32_t decimal_value(const char *text) {
     if (negative) value = -value;
     if (value > INT32_MAX) value = INT32_MAX;
     return static_cast<std::int32_t>(value);
-}
-
-std::int32_t tenths(float value) {
-    // Rounded half away from zero, as lround does.
-    // Parsed values have at most four digits; anything else (a record not
-    // made by parsing) is held to the 32-bit range, NaN to its low end.
-    const double x = static_cast<double>(value) * 10.0;
-    if (!(x > -2147483648.0)) return INT32_MIN;
-    if (!(x < 2147483647.0)) return INT32_MAX;
-    return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
 }
 
 } // namespace ltc

@@ -13,9 +13,11 @@ int group_line(const char *input, grouping_call &call, finding_list *all) {
     // line is zero, as parsing expects.
     const std::size_t copied = input != nullptr ? strnlen(input, LTC_MAX_LINE) : 0;
     if (copied > 0) std::memcpy(call.work_line, input, copied);
-    std::memset(call.work_line + copied, 0, sizeof call.work_line - copied);
-    std::memset(call.error_text, 0, sizeof call.error_text);
-    std::memset(&call.classification, 0, sizeof call.classification);  // parsing resets the record
+    std::memset(call.work_line + copied, 0, work_line_read - copied);
+    // A message is written with its NUL and read up to it.
+    call.error_text[0] = '\0';
+    // Parsing resets the record and classification its state; neither is
+    // read when the line is rejected.
     call.failure = finding{};
     call.line_length = 0;
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -113,8 +114,23 @@ TEST(DateCheck, EqualsTheCLibraryUnderEveryZoneSetting) {
     zone_setting restore;
     const std::vector<std::string> texts = date_texts();
     int compared = 0;
+    // A date item of the record: the text's first 8 characters and NULs to
+    // the end of its 9 bytes.
+    const auto field_value = [](const ltc::date_zone &run, const std::string &text) {
+        char field[9] = {};
+        std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), 8));
+        return ltc::field_date_value(run, field);
+    };
+    const auto field_reference = [](const std::string &text) { return reference_value(text.substr(0, 8)); };
     for (const auto &zone : zone_settings()) {
         zone_setting::set(zone);
+        // A date item, before and after its month is filled.
+        {
+            const ltc::date_zone run = ltc::begin_date_checks();
+            for (int pass = 0; pass < 2; ++pass)
+                for (const auto &text : texts)
+                    ASSERT_EQ(field_value(run, text), field_reference(text)) << name_of(zone) << " " << text;
+        }
         // The first pass runs backwards, so that it starts with the dates
         // just remembered under the previous setting; the second finds the
         // values remembered under this one.

@@ -6,6 +6,7 @@
 #include "assessment_record.h"
 #include "parser.h"
 #include "text.h"
+#include "text_words.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,26 @@ TEST(Parsing, LineEndsAndTrailingBlanksDoNotCount) {
         const parsed p = parse(line + end);
         EXPECT_EQ(p.result, 1) << "ending " << testing::PrintToString(std::string(end));
         EXPECT_EQ(p.record.k2_rehab_days, 0);
+    }
+}
+
+TEST(Parsing, TrailingBlanksOfEveryLengthAreCut) {
+    // Blanks after the last character, a space first: however many there are
+    // and wherever the line's words start, the line ends at that character.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int content = 1; content <= 40; ++content) {
+        for (int blanks = 1; blanks <= 40; ++blanks) {
+            std::string line(static_cast<std::size_t>(content), 'x');
+            if (content > 2) line[static_cast<std::size_t>(content / 2)] = ' ';  // a blank inside counts
+            line += ' ';
+            for (int k = 1; k < blanks; ++k) line += " \r\n"[next() % 3];
+            std::string work = line;
+            work.resize(work_line_size, '\0');
+            EXPECT_EQ(normalise_line_end(work.data()), content) << testing::PrintToString(line);
+            EXPECT_EQ(work.substr(0, static_cast<std::size_t>(content)), line.substr(0, static_cast<std::size_t>(content)));
+            EXPECT_EQ(work.find_first_not_of('\0', static_cast<std::size_t>(content)), std::string::npos);
+        }
     }
 }
 
@@ -238,6 +259,63 @@ TEST(Parsing, TwelveByteNameStaysTerminated) {
 TEST(TextPrimitives, CheckNumeric) {
     EXPECT_EQ(check_numeric("0725"), 1);
     for (const char *bad : {"", "12.5", "1 2", " 12", "+1", "-1", "\xb0\xa1"}) EXPECT_EQ(check_numeric(bad), -1) << bad;
+}
+
+TEST(TextPrimitives, DigitWords) {
+    // Every byte value at every place of an otherwise all-digit word.
+    for (int place = 0; place < 8; ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+            char text[8];
+            std::memcpy(text, "31415926", 8);
+            text[place] = static_cast<char>(byte);
+            EXPECT_EQ(all_digits(load_word(text)), byte >= '0' && byte <= '9') << place << " " << byte;
+        }
+    }
+    if constexpr (words_hold_text_in_order) {
+        for (const char *digits : {"00000000", "99999999", "20240105", "19691231", "00000001", "10000000", "73050612"}) {
+            const std::uint64_t pairs = digit_pairs(load_word(digits));
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ((pairs >> (16 * k)) & 0xFF, std::stoul(std::string(digits + 2 * k, 2))) << digits << " " << k;
+        }
+    }
+}
+
+TEST(TextPrimitives, RemoveSpacesOfAFieldAsRemoveCharacterDoes) {
+    // Every text of spaces, letters and NULs in a 13-byte field (a name's),
+    // its last byte NUL: the same bytes as remove_character leaves, and the
+    // length of what is left.
+    constexpr int places = 12;
+    const char alphabet[] = {' ', 'A', '\0'};
+    int texts = 1;
+    for (int k = 0; k < places; ++k) texts *= 3;
+    for (int n = 0; n < texts; ++n) {
+        char field[places + 1] = {};
+        for (int k = 0, rest = n; k < places; ++k, rest /= 3) field[k] = alphabet[rest % 3];
+        char expected[places + 1];
+        std::memcpy(expected, field, sizeof field);
+        remove_character(' ', expected);
+        const int length = remove_spaces(field);
+        ASSERT_EQ(std::memcmp(field, expected, sizeof field), 0) << n;
+        ASSERT_EQ(length, static_cast<int>(std::strlen(expected))) << n;
+    }
+    // Fields of 9 and 16 bytes, where the two words meet differently.
+    for (const char *text : {"AB   ", "        ", "A B     ", "ABCDEFGH", "ABCDEFG ", " ", "ABCDEFGHIJK    ",
+                             "ABCDEFGHIJKLMNO", "ABCDEFGHIJ K   ", "AB\xb1\xe8  "}) {
+        for (std::size_t size : {std::size_t{9}, std::size_t{16}}) {
+            if (std::strlen(text) >= size) continue;
+            char field[16] = {}, expected[16] = {};
+            std::memcpy(field, text, std::strlen(text));
+            std::memcpy(expected, text, std::strlen(text));
+            remove_character(' ', expected);
+            EXPECT_EQ(remove_spaces(field, size), static_cast<int>(std::strlen(expected))) << text << " " << size;
+            EXPECT_EQ(std::memcmp(field, expected, size), 0) << text << " " << size;
+        }
+    }
+    // A field without its NUL is left to the caller.
+    char full[13];
+    std::memcpy(full, "ABCDEFGHIJK  ", 13);
+    EXPECT_EQ(cut_trailing_spaces(full, sizeof full), -1);
+    EXPECT_EQ(std::memcmp(full, "ABCDEFGHIJK  ", 13), 0);
 }
 
 TEST(TextPrimitives, RemoveCharacter) {

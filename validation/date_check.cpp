@@ -23,6 +23,9 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#if defined(__GLIBC__)
+#include <unistd.h>  // environ
+#endif
 
 namespace ltc {
 
@@ -34,10 +37,10 @@ namespace ltc {
 // zones east of UTC) to 2038; every other year gives -1 without a call.
 // Every month of those years has days 1..31, carried-over days included.
 
-constexpr int first_year = 1969;
-constexpr int last_year = 2038;
+using date_tables::first_year;
+using date_tables::last_year;
 constexpr int month_count = (last_year - first_year + 1) * 12;
-constexpr int days_per_month = 31;  // days 1..31 of every month, carried-over ones too
+using date_tables::days_per_month;  // days 1..31 of every month, carried-over ones too
 
 constexpr std::size_t zone_text_limit = 128;  // a longer TZ text gets no table: every date goes to mktime
 constexpr std::size_t zone_words = zone_text_limit / 8;
@@ -47,7 +50,7 @@ constexpr unsigned table_count = 4;  // settings kept at once; a fifth reuses th
 // generation * 4 + state.  64 bits, so that a generation never wraps round
 // to one whose values are gone (a table would have to be given to a new
 // setting 2^60 times).
-constexpr std::uint64_t month_empty = 0, month_filling = 1, month_ready = 2;
+constexpr std::uint64_t month_empty = 0, month_filling = 1, month_ready = date_tables::month_ready;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a lookup must not take a lock");
 
 // The values of one time zone setting.  `sequence` is odd while the table is
@@ -153,9 +156,27 @@ struct zone_key {
     std::size_t words;  // words of text that hold the setting
 };
 
+// The TZ text, as getenv("TZ") gives it.  With the GNU C library the
+// environment is read here directly, as its getenv reads it (the first
+// entry that starts with "TZ="), but without a call and testing one byte of
+// most entries: this is looked at on every grouping call, and costs a few
+// instructions for each variable of the environment.
+const char *tz_text() {
+#if defined(__GLIBC__)
+    if (environ == nullptr) return nullptr;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const char *e = *entry;
+        if (e[0] == 'T' && e[1] == 'Z' && e[2] == '=') return e + 3;
+    }
+    return nullptr;
+#else
+    return std::getenv("TZ");
+#endif
+}
+
 zone_key current_zone_key() {
     zone_key key{};
-    const char *tz = std::getenv("TZ");
+    const char *tz = tz_text();
     if (tz == nullptr) {
         key.usable = true;
         return key;
@@ -306,7 +327,27 @@ std::int32_t value_in(const date_zone &zone, int year, int month, int day) {
 
 std::int32_t form_date_value(const char *date_text) { return run_date_value(begin_date_checks(), date_text); }
 
-date_zone begin_date_checks() { return zone_of_the_moment(); }
+// The month words of date_zone without a table: never `ready` (a ready
+// word is generation * 4 + 2, and generation is at least 2), and never
+// written.  (Not const: a 64-bit atomic load may write its word back on a
+// 32-bit processor.)
+namespace {
+std::atomic<std::uint64_t> no_months[month_count]{};
+} // namespace
+static_assert(month_ready == 2, "a month's word: generation * 4 + state");
+
+date_zone begin_date_checks() {
+    date_zone zone = zone_of_the_moment();
+    if (zone.table != nullptr) {
+        zone.months = zone.table->months;
+        zone.values = zone.table->values;
+        zone.ready = zone.generation * 4 + month_ready;
+    } else {
+        zone.months = no_months;
+        zone.ready = month_ready;  // no word of no_months
+    }
+    return zone;
+}
 
 std::int32_t run_date_value(const date_zone &zone, const char *date_text) {
     if (date_text == nullptr) return -1;

@@ -11,13 +11,6 @@ namespace ltc {
 
 namespace {
 
-// A limit of a decimal rule in tenths, rounded half away from zero as lround
-// does (the limits have one decimal place: 99.9 -> 999).
-inline std::int32_t limit_in_tenths(double limit) {
-    const double x = limit * 10.0;
-    return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
-}
-
 // "0, 1, 3": the characters of a set, listed.
 std::string listed(const char *set) {
     std::string out;
@@ -33,6 +26,7 @@ std::string decimal_text(double value) {
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
 }
+
 
 } // namespace
 
@@ -106,15 +100,9 @@ validator<Mode, Version>::validator(assessment_record &rec, rule_recorder &recor
       recorder_(&recorder) {}
 
 template <run_mode Mode, version_set Version>
-bool validator<Mode, Version>::all_known(std::initializer_list<field_id> ids) const {
-    for (field_id id : ids)
-        if (!item_known(id)) return false;
-    return true;
-}
-
-template <run_mode Mode, version_set Version>
 void validator<Mode, Version>::fail_rule(const char *rule, field_id id, msg_id m) {
-    if (stopped_) return;
+    if constexpr (!collecting)
+        if (failures_ != 0) return;  // the stopping mode keeps its first failure only
     if (failures_++ == 0) {
         first_ = finding{m, id, rule};
         if (error_text_ != nullptr) {
@@ -122,80 +110,12 @@ void validator<Mode, Version>::fail_rule(const char *rule, field_id id, msg_id m
             std::memcpy(error_text_, text, std::strlen(text) + 1);
         }
     }
-    if constexpr (!collecting) {
-        stopped_ = true;
-        return;
-    }
+    if constexpr (!collecting) return;
     if (id != field_id::count) failed_items_.set(static_cast<std::size_t>(id));
     if (all_->count < all_->capacity)
         all_->items[all_->count++] = finding{m, id, rule};
     else
         all_->more = true;
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::digit_count(const char *rule, version_set vs, text_ref t, int n, msg_id m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_digits(n), {t.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(t.id)) return;
-    if (static_cast<int>(std::strlen(t.text)) != n || check_numeric(t.text) < 0) fail_rule(rule, t.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::name_length(const char *rule, version_set vs, text_ref name, int limit, msg_id m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_name_length(limit), {name.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(name.id)) return;
-    remove_character(' ', name.text);
-    const auto length = std::strlen(name.text);
-    if (length == 0 || length > static_cast<std::size_t>(limit)) fail_rule(rule, name.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::name_present(const char *rule, version_set vs, text_ref name, msg_id m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_name_present(), {name.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(name.id)) return;
-    remove_character(' ', name.text);
-    if (name.text[0] == '\0') fail_rule(rule, name.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::valid_date(const char *rule, version_set vs, text_ref date, msg_id m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_valid_date(), {date.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(date.id)) return;
-    if (run_date_value(dates_, date.text) == -1) fail_rule(rule, date.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg_id m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_date_order(admission.id, care_start.id, written.id), {admission.id, care_start.id, written.id});
-        return;
-    }
-    if (!runs(vs) || !all_known({admission.id, care_start.id, written.id})) return;
-    const std::int32_t a = run_date_value(dates_, admission.text);
-    if (a > run_date_value(dates_, care_start.text) || a > run_date_value(dates_, written.text)) fail_rule(rule, admission.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-void validator<Mode, Version>::number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg_id m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_decimal_range(lo, hi), {d.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(d.id)) return;
-    const std::int32_t value = tenths(d.value);
-    if (value < limit_in_tenths(lo) || value > limit_in_tenths(hi)) fail_rule(rule, d.id, m);
 }
 
 template <run_mode Mode, version_set Version>

@@ -16,7 +16,9 @@
 //     }
 //
 // The runner has two modes.  In the normal one the first failing rule writes
-// its message and every later rule is skipped.  In the collecting mode every
+// its message and the run's outcome is decided: the later rules still run
+// (they are not worth a test at every rule of whether one has failed, since
+// few lines fail) but nothing they find is kept.  In the collecting mode every
 // failing rule is recorded and the run goes on; a rule whose inputs include an
 // item that has already failed, or whose condition reads such an item, is
 // skipped, so each mistake is reported once and nothing that follows from it.
@@ -26,9 +28,12 @@
 #include "finding.h"
 #include "form_versions.h"
 #include "text.h"
+#include "text_words.h"
 
+#include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -90,13 +95,14 @@ struct dec_ref {
 struct text_ref {
     char *text;
     field_id id;
+    std::uint16_t size;  // the field's bytes, its NUL included
 };
 
 inline code_ref field_ref(char &value, field_id id) { return {value, id}; }
 inline int_ref field_ref(std::int32_t &value, field_id id) { return {value, id}; }
 inline dec_ref field_ref(float &value, field_id id) { return {value, id}; }
 template <std::size_t N>
-text_ref field_ref(char (&text)[N], field_id id) { return {text, id}; }
+text_ref field_ref(char (&text)[N], field_id id) { return {text, id, static_cast<std::uint16_t>(N)}; }
 
 #define F(name) ::ltc::field_ref(r.name, ::ltc::field_id::name)
 
@@ -130,13 +136,97 @@ std::string accepts_only_one();
 
 // ---- The runner -----------------------------------------------------------
 
+// Reached only by an answer_set given a character it does not take: the
+// build stops there.
+void answer_set_takes_characters_from_space_to_underscore();
+
+// The characters a code_set rule allows, written once as text ("012348")
+// and turned into bits when the library is built: bit c - ' ' for each
+// character c from ' ' to '_', so that testing an answer is one shift.
+struct answer_set {
+    const char *text;
+    std::uint64_t bits = 0;
+    consteval answer_set(const char *characters) : text(characters) {
+        for (const char *c = characters; *c != '\0'; ++c) {
+            if (*c < ' ' || *c > '_') answer_set_takes_characters_from_space_to_underscore();
+            bits |= 1ull << (*c - ' ');
+        }
+    }
+    constexpr bool has(char c) const {
+        const unsigned k = static_cast<unsigned char>(c) - unsigned{' '};
+        return k < 64 && ((bits >> k) & 1u) != 0;
+    }
+};
+
+// A limit of a decimal rule in tenths, rounded half away from zero as lround
+// does (the limits have one decimal place: 99.9 -> 999).
+constexpr std::int32_t limit_in_tenths(double limit) {
+    const double x = limit * 10.0;
+    return static_cast<std::int32_t>(x < 0 ? x - 0.5 : x + 0.5);
+}
+
 // The date values of one time zone setting (see begin_date_checks below): a
 // plain value that holds no resource.
 struct zone_table;
 struct date_zone {
     zone_table *table;         // nullptr: every date goes to the C library
     std::uint64_t generation;  // the setting the table held when it was looked up
+    // The table's month words and values, for looking up a date of a month
+    // already filled without a call (field_date_value), and the word of a
+    // month that is ready in it.  Without a table (begin_date_checks), months
+    // are words that are never `ready`.
+    const std::atomic<std::uint64_t> *months = nullptr;
+    const std::atomic<std::int32_t> *values = nullptr;
+    std::uint64_t ready = 0;
 };
+
+// How the date tables are laid out (validation/date_check.cpp): a month
+// from January 1969 to December 2038 has the values of its days 1..31, and
+// its word says `ready` (generation * 4 + 2) once they are filled.
+namespace date_tables {
+constexpr int first_year = 1969;
+constexpr int last_year = 2038;
+constexpr int days_per_month = 31;
+constexpr std::uint64_t month_ready = 2;
+} // namespace date_tables
+
+// The value of a date text: seconds from 1970-01-01 00:00 UTC to local
+// midnight of that day, or -1 when the text is not a valid date.
+std::int32_t form_date_value(const char *date_text);
+
+// The values of one time zone setting, as a validation run uses them:
+// begin_date_checks looks at the time zone setting once, at the start of the
+// run; run_date_value then gives form_date_value's value under that setting
+// without looking again for every date.
+date_zone begin_date_checks();
+std::int32_t run_date_value(const date_zone &zone, const char *date_text);
+
+// run_date_value of a date field of the record (9 bytes: 8 characters and
+// the NUL).  The usual text, eight digits, of a month whose values are
+// filled is looked up here, without a call: the same reads of the month's
+// word and value as run_date_value makes.  Anything else goes to it.
+[[gnu::always_inline]] inline std::int32_t field_date_value(const date_zone &zone, const char *date_text) {
+    using namespace date_tables;
+    if constexpr (words_hold_text_in_order) {
+        const std::uint64_t word = load_word(date_text);
+        if (all_digits(word) && date_text[8] == '\0') {
+            const std::uint64_t pairs = digit_pairs(word);
+            const unsigned month = static_cast<unsigned>((pairs >> 32) & 0xFF);
+            const unsigned day = static_cast<unsigned>(pairs >> 48);
+            if (month - 1 > 11 || day - 1 > 30) return -1;  // not a date
+            // The month's place from January of the first year: a year out
+            // of the tables' range has no valid value.
+            const unsigned m = static_cast<unsigned>(pairs & 0xFF) * 1200 +
+                               static_cast<unsigned>((pairs >> 16) & 0xFF) * 12 + month - (first_year * 12 + 1);
+            if (m >= unsigned{(last_year - first_year + 1) * 12}) return -1;
+            if (zone.months[m].load(std::memory_order_acquire) == zone.ready) {
+                const std::int32_t value = zone.values[m * days_per_month + day - 1].load(std::memory_order_acquire);
+                if (zone.months[m].load(std::memory_order_relaxed) == zone.ready) return value;
+            }
+        }
+    }
+    return run_date_value(zone, date_text);
+}
 
 // Room for every finding of one line in the collecting mode.
 struct finding_list {
@@ -221,8 +311,6 @@ public:
 
     assessment_record &record;
 
-    // True once a rule has failed in the stopping mode: nothing more runs.
-    bool stopped() const { return stopped_; }
     bool failed() const { return failures_ > 0; }
     const finding &first_failure() const { return first_; }
 
@@ -262,7 +350,8 @@ public:
         else
             return (item_known(a.id) && a.value == answer) || (item_known(b.id) && b.value == answer);
     }
-    // The item has not failed a rule (in the stopping mode: nothing has).
+    // The item has not failed a rule (always true in the stopping mode,
+    // whose outcome is decided by its first failure).
     bool known(field_id id, site where = site::current()) const {
         if constexpr (recording)
             return recorder_->condition(where, condition_kind::known, id, field_id::count, "");
@@ -273,15 +362,51 @@ public:
     // ---- Check idioms: each fails when what its comment says holds. ----
 
     // The text is not exactly n digits.
-    void digit_count(const char *rule, version_set vs, text_ref t, int n, msg_id m);
+    void digit_count(const char *rule, version_set vs, text_ref t, int n, msg_id m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_digits(n), {t.id});
+        } else if (runs(vs) && item_known(t.id) && !exactly_digits(t, n)) {
+            fail_rule(rule, t.id, m);
+        }
+    }
     // After removing its spaces in place, the name is empty or longer than limit bytes.
-    void name_length(const char *rule, version_set vs, text_ref name, int limit, msg_id m);
+    void name_length(const char *rule, version_set vs, text_ref name, int limit, msg_id m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_name_length(limit), {name.id});
+        } else if (runs(vs) && item_known(name.id)) {
+            const int length = remove_spaces(name.text, name.size);
+            if (length == 0 || length > limit) fail_rule(rule, name.id, m);
+        }
+    }
     // After removing its spaces in place, nothing of the name is left.
-    void name_present(const char *rule, version_set vs, text_ref name, msg_id m);
+    void name_present(const char *rule, version_set vs, text_ref name, msg_id m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_name_present(), {name.id});
+        } else if (runs(vs) && item_known(name.id) && remove_spaces(name.text, name.size) == 0) {
+            fail_rule(rule, name.id, m);
+        }
+    }
     // The date text is not a valid date (form_date_value gives -1).
-    void valid_date(const char *rule, version_set vs, text_ref date, msg_id m);
+    void valid_date(const char *rule, version_set vs, text_ref date, msg_id m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_valid_date(), {date.id});
+        } else if (runs(vs) && item_known(date.id)) {
+            const std::int32_t value = date_value(date);
+            remember_date(date.text, value);
+            if (value == -1) fail_rule(rule, date.id, m);
+        }
+    }
     // The admission date is later than the care start date or the written date.
-    void date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg_id m);
+    void date_order(const char *rule, version_set vs, text_ref admission, text_ref care_start, text_ref written, msg_id m) {
+        if constexpr (recording) {
+            if (runs(vs))
+                note(rule, vs, m, accepts_date_order(admission.id, care_start.id, written.id),
+                     {admission.id, care_start.id, written.id});
+        } else if (runs(vs) && item_known(admission.id) && item_known(care_start.id) && item_known(written.id)) {
+            const std::int32_t a = checked_date_value(admission);
+            if (a > checked_date_value(care_start) || a > checked_date_value(written)) fail_rule(rule, admission.id, m);
+        }
+    }
     // The code is not a character from lo to hi.
     void code_range(const char *rule, version_set vs, code_ref c, char lo, char hi, msg_id m) {
         if constexpr (recording) {
@@ -291,7 +416,13 @@ public:
         }
     }
     // The code is none of the characters of allowed.
-    void code_set(const char *rule, version_set vs, code_ref c, const char *allowed, msg_id m);
+    void code_set(const char *rule, version_set vs, code_ref c, answer_set allowed, msg_id m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_code_set(allowed.text), {c.id});
+        } else if (runs(vs) && item_known(c.id) && !allowed.has(c.value)) {
+            fail_rule(rule, c.id, m);
+        }
+    }
     // The code is not a space.
     void must_be_blank(const char *rule, version_set vs, code_ref c, msg_id m) {
         if constexpr (recording) {
@@ -309,7 +440,14 @@ public:
         }
     }
     // The decimal is below lo or above hi (both inclusive, compared in tenths).
-    void number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg_id m);
+    void number_range(const char *rule, version_set vs, dec_ref d, double lo, double hi, msg_id m) {
+        if constexpr (recording) {
+            if (runs(vs)) note(rule, vs, m, accepts_decimal_range(lo, hi), {d.id});
+        } else if (runs(vs) && item_known(d.id)) {
+            const std::int32_t value = tenths(d.value);
+            if (value < limit_in_tenths(lo) || value > limit_in_tenths(hi)) fail_rule(rule, d.id, m);
+        }
+    }
     // A result of a test not done is not exactly 0.
     void zero_if_not_done(const char *rule, version_set vs, int_ref n, msg_id m);
     void zero_if_not_done(const char *rule, version_set vs, dec_ref d, msg_id m);
@@ -357,28 +495,55 @@ public:
             fail_rule(rule, id, m);
     }
 
-    // The rule applies to this record and may run.
+    // The rule applies to this record.
     bool runs(version_set vs) const {
         if constexpr (Version != 0)
-            return !stopped_ && (vs & Version) != 0;
+            return (vs & Version) != 0;
         else
-            return !stopped_ && (vs & version_) != 0;
+            return (vs & version_) != 0;
     }
 
 private:
-    // The item has not failed (the stopping mode: nothing has failed).
-    bool item_known(field_id id) const {
+    // The item has not failed.  The stopping mode takes every item as known:
+    // its outcome is its first failure, and whatever the rules after it find
+    // is not kept (fail_rule).
+    bool item_known([[maybe_unused]] field_id id) const {
         if constexpr (collecting)
             return !failed_items_[static_cast<std::size_t>(id)];
         else
-            return !stopped_;
+            return true;
+    }
+    // The text is exactly n digits.
+    static bool exactly_digits(text_ref t, int n) {
+        if constexpr (words_hold_text_in_order) {
+            // A field of n characters and its NUL, 8 to 16 of them: two words.
+            if (t.size == n + 1 && n >= 8 && n <= 16)
+                return t.text[n] == '\0' && all_digits(load_word(t.text)) && all_digits(load_word(t.text + n - 8));
+        }
+        return static_cast<int>(std::strlen(t.text)) == n && check_numeric(t.text) > 0;
+    }
+    // The value of a date item under this run's time zone setting.
+    std::int32_t date_value(text_ref date) const {
+        return date.size == 9 ? field_date_value(dates_, date.text) : run_date_value(dates_, date.text);
+    }
+    // The values of the first dates valid_date looked up, for date_order,
+    // which compares dates that were checked just before it.
+    void remember_date(const char *text, std::int32_t value) {
+        if (remembered_dates_ < std::size(date_texts_)) {
+            date_texts_[remembered_dates_] = text;
+            date_values_[remembered_dates_++] = value;
+        }
+    }
+    std::int32_t checked_date_value(text_ref date) const {
+        for (unsigned k = 0; k < remembered_dates_; ++k)
+            if (date_texts_[k] == date.text) return date_values_[k];
+        return date_value(date);
     }
     static bool detail_one_of(char c, const char *set) {
         for (; *set != '\0'; ++set)
             if (*set == c) return true;
         return false;
     }
-    bool all_known(std::initializer_list<field_id> ids) const;
     // Every item of a rule's group is known.
     template <class Ref>
     bool all_items_known(std::initializer_list<Ref> items) const {
@@ -386,7 +551,8 @@ private:
             if (!item_known(item.id)) return false;
         return true;
     }
-    void fail_rule(const char *rule, field_id id, msg_id m);
+    // Out of the way of the rules' code: few lines fail.
+    [[gnu::cold]] void fail_rule(const char *rule, field_id id, msg_id m);
 
     // ---- The recording mode ----
     bool ask(const call_site &where, condition_kind kind, field_id a, field_id b, char answer) const {
@@ -406,29 +572,28 @@ private:
 
     char *error_text_;
     date_zone dates_;
+    const char *date_texts_[3];
+    std::int32_t date_values_[3];
+    unsigned remembered_dates_ = 0;
     finding_list *all_;
     version_set version_;
-    bool stopped_ = false;
     int failures_ = 0;
     finding first_{};
     std::bitset<field_count> failed_items_{};
     rule_recorder *recorder_ = nullptr;  // the recording mode's
 };
 
-// The value of a date text: seconds from 1970-01-01 00:00 UTC to local
-// midnight of that day, or -1 when the text is not a valid date.
-std::int32_t form_date_value(const char *date_text);
-
-// The values of one time zone setting, as a validation run uses them:
-// begin_date_checks looks at the time zone setting once, at the start of the
-// run; run_date_value then gives form_date_value's value under that setting
-// without looking again for every date.
-date_zone begin_date_checks();
-std::int32_t run_date_value(const date_zone &zone, const char *date_text);
-
 // ---- The idioms that take a group of items ---------------------------------
 //
-// Defined here so that a rule's group is only built when the rule runs.
+// Defined here so that a rule's group is only built when the rule runs.  A
+// loop over a group is unrolled whole (LTC_EVERY_ITEM), so that each item is
+// read where the record holds it, and the group is never built in memory.
+
+#if defined(__GNUC__)
+#define LTC_EVERY_ITEM _Pragma("GCC unroll 32")
+#else
+#define LTC_EVERY_ITEM
+#endif
 
 namespace detail {
 // c is one of the characters of set (never the NUL that ends it).
@@ -453,12 +618,18 @@ inline void validator<Mode, Version>::none_of_above(const char *rule_must_be_0, 
     if (!runs(vs) || !item_known(none.id)) return;
     if constexpr (collecting)  // an item that failed decides nothing
         if (!all_items_known(items)) return;
-    bool marked = false;
-    for (const code_ref &item : items) marked |= item.value == '1';
-    if (marked && none.value == '1')
-        fail_rule(rule_must_be_0, none.id, none_must_be_0);
-    else if (!marked && none.value == '0')
+    // Only an answer of 1 or 0 can fail, and the items are looked at up to
+    // the first one marked.
+    if (none.value == '1') {
+        LTC_EVERY_ITEM
+        for (const code_ref &item : items)
+            if (item.value == '1') return fail_rule(rule_must_be_0, none.id, none_must_be_0);
+    } else if (none.value == '0') {
+        LTC_EVERY_ITEM
+        for (const code_ref &item : items)
+            if (item.value == '1') return;
         fail_rule(rule_must_be_1, none.id, none_must_be_1);
+    }
 }
 
 template <run_mode Mode, version_set Version>
@@ -469,6 +640,7 @@ inline void validator<Mode, Version>::sites_required(const char *rule, version_s
         return;
     }
     if (!runs(vs) || !item_known(parent.id) || !all_items_known(sites)) return;
+    LTC_EVERY_ITEM
     for (const code_ref &site : sites)
         if (site.value == '1') return;
     fail_rule(rule, parent.id, m);
@@ -482,6 +654,7 @@ inline void validator<Mode, Version>::sites_zero(const char *rule, version_set v
         return;
     }
     if (!runs(vs) || !item_known(parent.id) || !all_items_known(sites)) return;
+    LTC_EVERY_ITEM
     for (const code_ref &site : sites) {
         if (site.value != '0') {
             fail_rule(rule, parent.id, m);
@@ -498,6 +671,7 @@ inline void validator<Mode, Version>::at_least_one(const char *rule, version_set
         return;
     }
     if (!runs(vs) || !item_known(parent.id) || !all_items_known(values)) return;
+    LTC_EVERY_ITEM
     for (const int_ref &n : values)
         if (n.value != 0) return;
     fail_rule(rule, parent.id, m);
@@ -514,6 +688,7 @@ inline void validator<Mode, Version>::frequency_match(const char *rule, version_
     }
     if (!runs(vs) || !item_known(answer.id)) return;
     bool given = false;
+    LTC_EVERY_ITEM
     for (const int_ref &n : values) {
         if (!item_known(n.id)) return;
         if (n.value > 0) given = true;
@@ -531,6 +706,7 @@ inline void validator<Mode, Version>::only_one(const char *rule, version_set vs,
     }
     if (!runs(vs) || !item_known(item.id)) return;
     int above = 0, zero = 0;
+    LTC_EVERY_ITEM
     for (const int_ref &n : values) {
         if (!item_known(n.id)) return;
         if (n.value > 0) ++above;
@@ -538,17 +714,6 @@ inline void validator<Mode, Version>::only_one(const char *rule, version_set vs,
     }
     if (above == 0) return;
     if (above != 1 || zero != static_cast<int>(values.size()) - 1) fail_rule(rule, item.id, m);
-}
-
-template <run_mode Mode, version_set Version>
-inline void validator<Mode, Version>::code_set(const char *rule, version_set vs, code_ref c, const char *allowed,
-                                               msg_id m) {
-    if constexpr (recording) {
-        if (runs(vs)) note(rule, vs, m, accepts_code_set(allowed), {c.id});
-        return;
-    }
-    if (!runs(vs) || !item_known(c.id)) return;
-    if (!detail::one_of(c.value, allowed)) fail_rule(rule, c.id, m);
 }
 
 template <version_set Version>

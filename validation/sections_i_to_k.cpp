@@ -228,7 +228,7 @@ void check_signatures(V &v) {
 
     // Both names lose their spaces before either is judged, so the nurse's
     // name is stored shortened even when the physician's name is missing.
-    if (v.runs(v_current)) remove_character(' ', r.sign_nurse_name);
+    if (v.runs(v_current)) remove_spaces(r.sign_nurse_name);
     v.name_present("sign.physician:required", v_current, F(sign_physician_name), msg::sign_physician_name_missing);
     v.name_present("sign.nurse:required", v_current, F(sign_nurse_name), msg::sign_nurse_name_missing);
 }
