@@ -255,6 +255,21 @@ struct ltc_batch {
         in_use += n;
         peak = std::max(peak, held);
     }
+    // Between inputs the batch keeps the spares the start of the next one
+    // takes, a block and a row slab for each worker (or for the feeding
+    // thread), and lets go of the rest: what a large input took is not held
+    // while the batch waits.
+    void trim_spares() {
+        const std::size_t keep = workers.size() + 1;
+        while (spare_blocks.size() > keep) {
+            spare_blocks.pop_back();
+            held -= block_cost;
+        }
+        while (spare_slabs.size() > keep) {
+            spare_slabs.pop_back();
+            held -= part_bytes;
+        }
+    }
     std::unique_ptr<ltc::input_block> get_block();
     std::unique_ptr<std::byte[]> get_slab();
     void put_block(std::unique_ptr<ltc::input_block> block) {
@@ -324,7 +339,7 @@ struct ltc_batch {
     void make_hints(ltc::worker_state &state, const char *line) const;
     std::size_t row_need(const ltc::worker_state &state) const;
     void place_row(ltc::row_part &part, const ltc::worker_state &state) const;
-    std::unique_ptr<ltc::row_part> new_part(ltc::worker_state &state, std::uint64_t index);
+    std::unique_ptr<ltc::row_part> new_part(ltc::worker_state &state, std::uint64_t index, std::uint32_t number);
     void wake_for_memory() {
         if (!memory_waiters.empty()) memory_waiters.begin()->second->notify_one();
     }
@@ -556,11 +571,20 @@ std::unique_ptr<std::byte[]> ltc_batch::get_slab() {
     return std::unique_ptr<std::byte[]>(new std::byte[part_bytes]);
 }
 
-std::unique_ptr<row_part> ltc_batch::new_part(worker_state &state, std::uint64_t index) {
+std::unique_ptr<row_part> ltc_batch::new_part(worker_state &state, std::uint64_t index, std::uint32_t number) {
     auto part = std::make_unique<row_part>();
     if (!workers.empty()) {
         std::unique_lock<std::mutex> g(lock);
-        const auto can_go_on = [&] { return stopped || affordable(part_bytes, index == delivered_blocks); };
+        // The part delivered next may use the reserve the others leave; a
+        // later part of the same block has no reserve of its own and takes
+        // only room that is free beside the bytes prepare made, or waits
+        // for the parts before it to be delivered.
+        const auto room_for = [&] {
+            if (index != delivered_blocks) return affordable(part_bytes, false);
+            if (number == delivered_parts) return affordable(part_bytes, true);
+            return in_use + user_held + part_bytes <= budget;
+        };
+        const auto can_go_on = [&] { return stopped || room_for(); };
         if (!can_go_on()) {
             const auto waiting = memory_waiters.emplace(index, &state.room);
             state.room.wait(g, can_go_on);
@@ -657,7 +681,7 @@ void ltc_batch::make_rows(worker_state &s, input_block &block) {
         const std::size_t need = row_need(s);
         if (part && part->back - part->front < need) emit(s, std::move(part));
         if (!part) {
-            part = new_part(s, block.index);
+            part = new_part(s, block.index, number);
             if (!part) return;
             part->index = block.index;
             part->number = number++;
@@ -667,7 +691,7 @@ void ltc_batch::make_rows(worker_state &s, input_block &block) {
         place_row(*part, s);
     }
     if (!part) {
-        part = new_part(s, block.index);  // no lines: an empty part keeps the count
+        part = new_part(s, block.index, number);  // no lines: an empty part keeps the count
         if (!part) return;
         part->index = block.index;
         part->number = number;
@@ -989,9 +1013,14 @@ std::int32_t ltc_batch::decide(bool whole) {
                : e == ltcgroup::text_encoding::utf16le ? LTC_BATCH_ENCODING_UTF16LE
                : e == ltcgroup::text_encoding::utf16be ? LTC_BATCH_ENCODING_UTF16BE
                                                        : LTC_BATCH_ENCODING_CP949;
+    // The sample is split from a string of its own (info's byte count adds
+    // the sample's size) and its room is kept for the next input.
     std::string start;
     start.swap(sample);
-    return split(start.data(), start.size());
+    const std::int32_t r = split(start.data(), start.size());
+    start.clear();
+    sample.swap(start);
+    return r;
 }
 
 std::int32_t ltc_batch::feed(const char *data, std::size_t size, bool last) {
@@ -1233,6 +1262,9 @@ LTC_API ltc_batch *LTC_CALL ltc_batch_create(const ltc_batch_options *options, l
         b->spare_slabs.reserve(budget / b->part_bytes + 1);
 
         b->stage.resize(128 << 10);  // made once: room lent before the encoding is known
+        // The encoding's sample, counted in the fixed cost: its room is made
+        // once too, and kept by every reset.
+        if (b->encoding_option == LTC_BATCH_ENCODING_AUTO) b->sample.reserve(ltcgroup::encoding_sample_bytes);
         for (std::uint64_t i = 0; i < states; ++i) b->states.push_back(std::make_unique<worker_state>());
         if (threads == 0) {
             b->own = b->states[0].get();
@@ -1317,11 +1349,11 @@ LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch) {
             b.put_block(std::move(b.current));
         }
         std::lock_guard<std::mutex> g(b.lock);
+        b.trim_spares();
         b.encoding = b.encoding_option;
         b.detected = false;
         b.by_lines = b.by_chunks = b.ended = false;
-        b.sample.clear();
-        b.sample.shrink_to_fit();
+        b.sample.clear();  // its room, counted in the fixed cost, is kept
         b.fed = 0;
         b.line_count = 0;
         b.first_line = true;

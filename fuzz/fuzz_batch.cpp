@@ -36,21 +36,44 @@ namespace {
 
 // ---- Rows kept past their callback -----------------------------------------------
 
-// The rows of a run, each written into one string as its bytes (pointers
-// cleared) and the texts it points to, so that runs compare as strings and
-// keeping them costs few allocations.
-struct kept_rows {
-    std::string bytes;
-    std::vector<std::size_t> ends;  // of each row in bytes
-    void clear() {
-        bytes.clear();
-        ends.clear();
+// The target's own bookkeeping is left without coverage instrumentation: the
+// rows are copied and compared byte by byte, and with a comparison hook on
+// each step the copying would cost more than the batch that made them (and
+// tell the fuzzer nothing about the library).
+#define NOT_COVERED __attribute__((no_sanitize("coverage")))
+
+// Bytes appended to one block of memory that grows and is kept (cleared,
+// not freed): std::string's append, compiled into this file with coverage,
+// would be instrumented.
+template <typename T> struct kept_array {
+    std::unique_ptr<T[]> data;
+    std::size_t size = 0, capacity = 0;
+    NOT_COVERED void append(const T *from, std::size_t n) {
+        if (size + n > capacity) {
+            const std::size_t grown = std::max(size + n, capacity * 2 + 4096 / sizeof(T));
+            std::unique_ptr<T[]> more(new T[grown]);
+            if (size > 0) std::memcpy(more.get(), data.get(), size * sizeof(T));
+            data = std::move(more);
+            capacity = grown;
+        }
+        std::memcpy(data.get() + size, from, n * sizeof(T));
+        size += n;
     }
-    void add_text(const char *text, std::uint64_t line) {
+};
+
+// The rows of a run, each written as its bytes (pointers cleared) and the
+// texts it points to, so that runs compare as bytes and keeping them costs
+// few allocations.
+struct kept_rows {
+    kept_array<char> bytes;
+    kept_array<std::size_t> ends;  // of each row in bytes
+    std::size_t count() const { return ends.size; }
+    void clear() { bytes.size = ends.size = 0; }
+    NOT_COVERED void add_text(const char *text, std::uint64_t line) {
         if (text == nullptr) fail("a text is NULL", line);
         bytes.append(text, std::strlen(text) + 1);
     }
-    void add(const ltc_batch_row &r) {
+    NOT_COVERED void add(const ltc_batch_row &r) {
         ltc_batch_row head;
         std::memcpy(static_cast<void *>(&head), &r, sizeof head);
         head.findings = nullptr;
@@ -71,7 +94,7 @@ struct kept_rows {
             f.message_cp949 = f.message_utf8 = f.field_name = f.field_label_utf8 = f.rule = f.hint_utf8 = nullptr;
             bytes.append(reinterpret_cast<const char *>(&f), sizeof f);
         }
-        ends.push_back(bytes.size());
+        ends.append(&bytes.size, 1);
     }
 };
 
@@ -197,7 +220,7 @@ bool whole_feed(const settings &s, const std::string &text, kept_rows &out) {
     runner &r = runner_for(plain);
     const int32_t result = ltc_batch_feed(r.b, text.data(), text.size(), 1);
     if (result == LTC_BATCH_ERROR_UTF16_WITHOUT_BOM && s.encoding == LTC_BATCH_ENCODING_AUTO) {
-        if (!r.c->rows.ends.empty()) fail("rows of a refused input");
+        if (r.c->rows.count() != 0) fail("rows of a refused input");
         done_with(r);
         return false;
     }
@@ -226,7 +249,7 @@ void check_refused(runner &r, const std::string &text, const std::vector<std::pa
     }
     const int32_t end = ltc_batch_feed(r.b, nullptr, 0, 1);
     if (refused ? end != LTC_BATCH_ERROR_STATE : end != LTC_BATCH_ERROR_UTF16_WITHOUT_BOM) fail("the end of a refused input");
-    if (!r.c->rows.ends.empty()) fail("rows of a refused input", r.c->rows.ends.size());
+    if (r.c->rows.count() != 0) fail("rows of a refused input", r.c->rows.count());
     if (ltc_batch_reset(r.b) != LTC_BATCH_OK) fail("reset refused");
     done_with(r);
 }
@@ -244,21 +267,21 @@ template <typename F> void feed_lines(ltc_batch *b, const std::string &text, F &
 
 // The rows got are the expected ones (the first ones, unless all); with
 // lines fed whole, their offsets are not compared.
-void check_rows(const kept_rows &got, const kept_rows &expected, bool all, bool offsets) {
-    const std::size_t n = got.ends.size();
-    if (n > expected.ends.size() || (all && n != expected.ends.size())) fail("rows lost or added", n);
+NOT_COVERED void check_rows(const kept_rows &got, const kept_rows &expected, bool all, bool offsets) {
+    const std::size_t n = got.count();
+    if (n > expected.count() || (all && n != expected.count())) fail("rows lost or added", n);
     if (n == 0) return;
-    if (!std::equal(got.ends.begin(), got.ends.end(), expected.ends.begin()))
+    if (std::memcmp(got.ends.data.get(), expected.ends.data.get(), n * sizeof(std::size_t)) != 0)
         fail("rows differ from the whole feed's in size");
+    const char *const got_bytes = got.bytes.data.get(), *const expected_bytes = expected.bytes.data.get();
     if (offsets) {
-        if (std::memcmp(got.bytes.data(), expected.bytes.data(), got.ends.back()) != 0)
-            fail("rows differ from the whole feed's");
+        if (std::memcmp(got_bytes, expected_bytes, got.ends.data[n - 1]) != 0) fail("rows differ from the whole feed's");
         return;
     }
     constexpr std::size_t at = offsetof(ltc_batch_row, offset), width = sizeof(std::uint64_t);
-    for (std::size_t i = 0, start = 0; i < n; start = got.ends[i++]) {
-        const char *a = got.bytes.data() + start, *b = expected.bytes.data() + start;
-        const std::size_t size = got.ends[i] - start;
+    for (std::size_t i = 0, start = 0; i < n; start = got.ends.data[i++]) {
+        const char *a = got_bytes + start, *b = expected_bytes + start;
+        const std::size_t size = got.ends.data[i] - start;
         if (std::memcmp(a, b, at) != 0 || std::memcmp(a + at + width, b + at + width, size - at - width) != 0)
             fail("a row differs from the whole feed's", i + 1);
     }
@@ -380,7 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (stopped != stop_seen) fail("a stop not reported");
     if (!stopped) {
         const ltc_batch_info info = info_of(b);
-        if (info.lines != expected.ends.size()) fail("info: lines");
+        if (info.lines != expected.count()) fail("info: lines");
     }
     check_rows(c.rows, expected, !stopped, !by_lines);
     const ltc_batch_info info = info_of(b);

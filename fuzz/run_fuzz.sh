@@ -6,6 +6,9 @@
 # New interesting inputs go to WORK_DIR (kept between runs); crashes are
 # written next to it as crash-* files.  The seed directory is not changed.
 # The dictionary is the one make_fuzz_corpus writes beside the seed directory.
+# Inputs are tried the more often the faster they run: a batch input repeated
+# into thousands of lines reaches new counts on every edge and so fills the
+# corpus, and without this would take most of the time.
 set -euo pipefail
 [ $# -ge 3 ] || { sed -n 2,7p "$0"; exit 2; }
 binary=$1 seeds=$2 work=$3
@@ -13,4 +16,5 @@ shift 3
 dict=$(cd "$(dirname "$seeds")" && pwd)/grouper.dict
 mkdir -p "$work"
 cd "$work/.."
-exec "$binary" -dict="$dict" -max_len=1200 -artifact_prefix="$work/../" -print_final_stats=1 "$@" "$work" "$seeds"
+exec "$binary" -dict="$dict" -max_len=1200 -entropic_scale_per_exec_time=1 -artifact_prefix="$work/../" \
+  -print_final_stats=1 "$@" "$work" "$seeds"

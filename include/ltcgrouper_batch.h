@@ -313,8 +313,9 @@ LTC_API int32_t LTC_CALL ltc_batch_feed_buffer(ltc_batch *batch, size_t size, in
 LTC_API int32_t LTC_CALL ltc_batch_feed_line(ltc_batch *batch, const char *line, size_t size);
 
 /* Starts a new input after the end of the last one (or after a stop): line
- * numbers, offsets and the encoding decision start again; threads and
- * memory are kept.  The batch then holds for its input what a new one
+ * numbers, offsets and the encoding decision start again; the threads are
+ * kept, and of the memory kept for reuse what the start of an input takes
+ * (the rest is let go).  The batch then holds for its input what a new one
  * holds (see memory_in_use), however many inputs it stopped before. */
 LTC_API int32_t LTC_CALL ltc_batch_reset(ltc_batch *batch);
 

@@ -1513,6 +1513,37 @@ TEST(Batch, BytesMadeInPrepareKeepTheBatchWithinItsBudget) {
     }
 }
 
+TEST(Batch, BytesMadeInPrepareCountAgainstEveryPartOfTheNextBlock) {
+    // Empty lines make blocks of many small parts.  The block delivered next
+    // may take the reserve for one part; its later parts, made while the
+    // first still waits to be delivered, take only room left beside the
+    // bytes prepare made for the parts held (they went past the budget).
+    constexpr uint64_t budget = 1 << 20;
+    constexpr std::size_t made = 12595;
+    const std::string input(6608, '\n');
+    struct state {
+        std::size_t rows = 0;
+    };
+    const auto prepare = [](void *, ltc_batch_block *block) { block->user_bytes = made; };
+    const auto deliver = [](void *user, const ltc_batch_block *block) {
+        static_cast<state *>(user)->rows += block->row_count;
+        return 0;
+    };
+    for (int run = 0; run < 40; ++run) {
+        state s;
+        const ltc_batch_options o = options_of(LTC_BATCH_ENCODING_AUTO, 0, 3, 3, budget);
+        ltc_batch *b = ltc_batch_create(&o, deliver, prepare, &s, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(ltc_batch_feed(b, input.data(), input.size(), 1), LTC_BATCH_OK);
+        ltc_batch_info info{};
+        info.size = sizeof info;
+        ASSERT_EQ(ltc_batch_get_info(b, &info), LTC_BATCH_OK);
+        ltc_batch_destroy(b);
+        ASSERT_EQ(s.rows, input.size()) << "run " << run;
+        ASSERT_LE(info.memory_peak, budget) << "run " << run;
+    }
+}
+
 TEST(Batch, BytesMadeInPrepareKeepThreadedBatchesWithinTheBudget) {
     // Workers make parts while others wait to be delivered with the bytes
     // their prepare made: what the batch holds, spares and those bytes
