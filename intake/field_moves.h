@@ -43,6 +43,18 @@ inline bool digits_value(const char *source, std::int32_t &number) {
     return not_digit == 0;
 }
 
+// Stores a number field's number as the record holds it: an integer, or a
+// decimal in tenths.
+template <parse_step step>
+inline void store_number(char *target, std::int32_t number) {
+    if constexpr (step.kind == field_kind::integer) {
+        std::memcpy(target, &number, sizeof number);
+    } else {
+        const float value = static_cast<float>(number) / 10.0f;
+        std::memcpy(target, &value, sizeof value);
+    }
+}
+
 // A number field that is not all digits (kept out of the way of the usual
 // one): its number as number_of_text reads it, stored as move_field stores
 // it; false when it fails its digit rule.
@@ -50,12 +62,7 @@ template <parse_step step>
 [[gnu::noinline, gnu::cold]] bool move_other_number(const char *source, char *target) {
     std::int32_t number = 0;
     if (!number_of_text(step.field, source, step.width, number)) return false;
-    if constexpr (step.kind == field_kind::integer) {
-        std::memcpy(target, &number, sizeof number);
-    } else {
-        const float value = static_cast<float>(number) / 10.0f;
-        std::memcpy(target, &value, sizeof value);
-    }
+    store_number<step>(target, number);
     return true;
 }
 
@@ -81,12 +88,7 @@ inline bool move_field(const char *line, assessment_record &record, field_id &fa
             failed = step.field;
             return false;
         }
-        if constexpr (step.kind == field_kind::integer) {
-            std::memcpy(target, &number, sizeof number);
-        } else {
-            const float value = static_cast<float>(number) / 10.0f;
-            std::memcpy(target, &value, sizeof value);
-        }
+        store_number<step>(target, number);
     }
     return true;
 }
